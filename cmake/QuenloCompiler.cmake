@@ -1,0 +1,26 @@
+# Compiler settings shared by every target of the project.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+option(QUENLO_WERROR "Treat warnings as errors" OFF)
+option(QUENLO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(quenlo_options INTERFACE)
+target_compile_options(quenlo_options INTERFACE -Wall -Wextra -Wpedantic)
+if(QUENLO_WERROR)
+  target_compile_options(quenlo_options INTERFACE -Werror)
+endif()
+target_compile_definitions(quenlo_options INTERFACE
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_USE_QSTRINGBUILDER
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+if(QUENLO_SANITIZE)
+  target_compile_options(quenlo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined)
+  target_link_options(quenlo_options INTERFACE -fsanitize=address,undefined)
+endif()

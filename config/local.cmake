@@ -1,0 +1,35 @@
+# Settings for development against localnet: every address is on 127.0.0.1.
+# The credentials here are the stand-in network's own; they open nothing outside this machine.
+# Ports: see tools/localnet and scripts/services.sh, which use the same numbers.
+
+set(QUENLO_ENVIRONMENT "local")
+
+# X application credentials (localnet's consumer; it verifies signatures with the same pair)
+set(QUENLO_TWITTER_CONSUMER_KEY "LocalNetConsumerKey000001")
+set(QUENLO_TWITTER_CONSUMER_SECRET "LocalNetConsumerSecret0000000000000000000000000001")
+
+# OAuth callback and delegation links
+set(QUENLO_DEEP_LINK_SCHEME "quenlonetwork")
+set(QUENLO_DEEP_LINK_HOST "nodeapp")
+
+# Backend
+set(QUENLO_BASE_URL "http://127.0.0.1:18080/api")
+set(QUENLO_WS_URL "ws://127.0.0.1:18081")
+set(QUENLO_CANISTER_ID "bkyz2-fmaaa-aaaaa-qaaaq-cai")
+set(QUENLO_IC_GATEWAY_HOST "http://127.0.0.1:18084")
+
+# X
+set(QUENLO_TWITTER_API_HOST "http://127.0.0.1:18082")
+set(QUENLO_TWITTER_OAUTH_WEB_HOST "http://127.0.0.1:18082")
+set(QUENLO_TWITTER_WEB_HOST "http://127.0.0.1:18083")
+
+# Page the embedded web view of the home page starts on
+set(QUENLO_WEBVIEW_START_PAGE "http://127.0.0.1:18080/blank")
+
+# Remote error log: the throwaway cluster that scripts/services.sh starts
+set(QUENLO_POSTGRES_HOST "127.0.0.1")
+set(QUENLO_POSTGRES_PORT 15432)
+set(QUENLO_POSTGRES_DB "quenlo_logs")
+set(QUENLO_POSTGRES_USER "quenlo")
+set(QUENLO_POSTGRES_PASSWORD "localnet-only")
+set(QUENLO_POSTGRES_SSL_MODE "disable")

@@ -1,0 +1,69 @@
+// The launcher: creates the application object and the hidden main window, registers the platform
+// services and starts the application library.
+
+#include "main_window.h"
+#include "single_instance.h"
+
+#include "app/app.h"
+#include "app/application.h"
+#include "app/core/env/app_env.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/platform/platform.h"
+#include "app/core/platform/qt_platform.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENLO_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlo Network"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quenlonetwork"));
+
+    qn::Application app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    // Benchmarks ask for the moment the window is first shown, on standard output.
+    const bool reportShown = arguments.removeAll(QStringLiteral("--report-shown")) > 0;
+
+    QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtimeDir.isEmpty())
+        runtimeDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    qn::SingleInstance instance(runtimeDir, qn::appEnv().deepLinkScheme());
+    if (!instance.claim()) {
+        if (!instance.forward(arguments))
+            std::fputs("quenlonetwork: another instance holds the lock but does not answer\n", stderr);
+        return 0;
+    }
+
+    qn::MainWindow window;
+    if (reportShown) {
+        QObject::connect(&window, &qn::MainWindow::shown, &window, [] {
+            std::printf("window-shown-epoch-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stdout);
+        });
+    }
+    QObject::connect(&instance, &qn::SingleInstance::activated, &window, [&window] {
+        if (window.isVisible()) {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        }
+    });
+
+    qn::Platform::registerPaths(std::make_shared<qn::QtPathProvider>());
+    qn::Platform::registerScreen(std::make_shared<qn::QtScreenInfo>());
+    qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
+    qn::Platform::registerWindowManager(std::make_shared<qn::QtWindowManager>(&window));
+
+    qn::main(arguments);
+    const int status = app.exec();
+
+    // Long-lived objects go before the window and the application object they may refer to.
+    qn::ServiceRegistry::instance().reset();
+    qn::Platform::reset();
+    return status;
+}

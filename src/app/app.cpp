@@ -1,0 +1,127 @@
+#include "app/app.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/injection/configure_dependencies.h"
+#include "app/core/logger/log.h"
+#include "app/core/platform/platform.h"
+#include "app/core/platform/screen_info.h"
+#include "app/core/platform/window_manager.h"
+#include "app/crash_capture.h"
+#include "feature/widgets/loading_overlay.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace qn {
+
+namespace {
+
+// Stands in for the root view of the navigation until the sign-in and home screens exist.
+QWidget* placeholderHome()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("placeholderHome"));
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(QStringLiteral("Quenlo Network"), page);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSize(28);
+    font.setBold(true);
+    label->setFont(font);
+    layout->addWidget(label);
+    return page;
+}
+
+QPalette shellPalette()
+{
+    // Dark scheme from a black seed: light text and icons on near-black surfaces.
+    QPalette p;
+    const QColor surface(0x12, 0x12, 0x12);
+    const QColor card(0x1F, 0x1F, 0x1F);
+    p.setColor(QPalette::Window, surface);
+    p.setColor(QPalette::Base, card);
+    p.setColor(QPalette::AlternateBase, card);
+    p.setColor(QPalette::Button, card);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, card);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    return p;
+}
+
+} // namespace
+
+MyApp::MyApp(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("myApp"));
+    setWindowTitle(QStringLiteral("Quenlo Network"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setPalette(shellPalette());
+    setAutoFillBackground(true);
+    setHome(placeholderHome());
+    // The overlay host sits above every page.
+    new LoadingOverlay(this);
+}
+
+void MyApp::setHome(QWidget* page)
+{
+    delete m_home;
+    m_home = page;
+    m_home->setParent(this);
+    m_home->setGeometry(rect());
+    m_home->show();
+    if (auto* overlay = LoadingOverlay::current(); overlay && overlay->parentWidget() == this)
+        overlay->raise();
+}
+
+void MyApp::resizeEvent(QResizeEvent* event)
+{
+    if (m_home)
+        m_home->setGeometry(QRect(QPoint(), event->size()));
+    QWidget::resizeEvent(event);
+}
+
+QCoro::Task<> initApp()
+{
+    // Not awaited: the registrations up to the HTTP client are made right here, the rest complete
+    // on the event loop before anything looks them up.
+    spawn(configureDependencies());
+    Log::configureLogger();
+    LoadingOverlay::configure(LoadingOverlayStyle{});
+    co_return;
+}
+
+QCoro::Task<> runApp(QStringList arguments)
+{
+    Q_UNUSED(arguments);
+    WindowManager& windowManager = Platform::windowManager();
+    co_await windowManager.ensureInitialized();
+    co_await initApp();
+
+    const QSize display = Platform::screen().primaryDisplaySize();
+    WindowOptions options;
+    options.size = display;
+    options.center = true;
+    options.backgroundColor = Qt::transparent;
+    options.skipTaskbar = false;
+    options.title = QStringLiteral("Quenlo Network");
+    windowManager.waitUntilReadyToShow(options, []() -> QCoro::Task<> {
+        WindowManager& wm = Platform::windowManager();
+        co_await wm.show();
+        co_await wm.focus();
+    });
+
+    windowManager.setRootView(new MyApp);
+    CrashCapture::installEventErrorListener();
+}
+
+void main(const QStringList& arguments)
+{
+    spawn(runApp(arguments));
+}
+
+} // namespace qn

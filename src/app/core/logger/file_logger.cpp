@@ -1,0 +1,163 @@
+#include "app/core/logger/file_logger.h"
+
+#include "app/core/async/clock.h"
+#include "app/core/platform/path_provider.h"
+#include "app/core/platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace qn {
+
+namespace {
+
+const QString kErrorLogFile = QStringLiteral("error_logs.json");
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QDateTime localNow() { return Clock::current().now().toLocalTime(); }
+
+bool appendTo(const QString& path, const QString& record)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = record.toUtf8();
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return ok;
+}
+
+std::vector<FileLogger::Entry> readErrorLogList()
+{
+    QFile file(FileLogger::getLogFile(kErrorLogFile));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    auto parsed = nlohmann::ordered_json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return {};
+    std::vector<FileLogger::Entry> entries;
+    entries.reserve(parsed.size());
+    for (auto& element : parsed) {
+        if (!element.is_object())
+            return {};
+        entries.push_back(std::move(element));
+    }
+    return entries;
+}
+
+} // namespace
+
+QString FileLogger::datePart(const QDateTime& t)
+{
+    const QDate d = t.date();
+    return QString::number(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day());
+}
+
+QString FileLogger::timestamp(const QDateTime& t)
+{
+    // Qt keeps milliseconds only, so the optional microsecond digits never apply.
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(twoDigits(d.month()), twoDigits(d.day()), twoDigits(c.hour()), twoDigits(c.minute()), twoDigits(c.second()))
+        .arg(c.msec(), 3, 10, QLatin1Char('0'));
+}
+
+QString FileLogger::separatorLine() { return QString(31, QChar(0x2500)) + QLatin1Char('\n'); }
+
+QString FileLogger::getLogFile(const QString& name)
+{
+    const QString dir = QDir(Platform::paths().applicationSupportDirectory()).filePath(QStringLiteral("QuenloNetwork/logs"));
+    if (!QDir(dir).exists())
+        QDir().mkpath(dir);
+    return QDir(dir).filePath(name);
+}
+
+QCoro::Task<> FileLogger::appendDaily(QString suffix, QString record)
+{
+    try {
+        const QString path = getLogFile(datePart(localNow()) + suffix);
+        appendTo(path, record);
+    } catch (...) {
+        // A diagnostic record that cannot be written is dropped.
+    }
+    co_return;
+}
+
+QCoro::Task<> FileLogger::logCrash(QString message, QString stackTrace)
+{
+    // The file is chosen by the date when writing starts; the timestamp is read afresh.
+    const QDateTime day = localNow();
+    try {
+        const QString path = getLogFile(datePart(day) + QStringLiteral("_crash.log"));
+        const QString record = QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ERROR: ") + message + QLatin1Char('\n')
+            + QStringLiteral("StackTrace: ") + stackTrace + QLatin1Char('\n') + separatorLine();
+        appendTo(path, record);
+    } catch (...) {
+    }
+    co_return;
+}
+
+QCoro::Task<> FileLogger::logScrap(QString message, QString level)
+{
+    co_await appendDaily(QStringLiteral("_scrap.log"),
+                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + message
+                             + QLatin1Char('\n') + separatorLine());
+}
+
+QCoro::Task<> FileLogger::logWebsocket(QString message, QString level)
+{
+    co_await appendDaily(QStringLiteral("_websocket.log"),
+                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + message
+                             + QLatin1Char('\n') + separatorLine());
+}
+
+QCoro::Task<> FileLogger::logError(QString message, QString stackTrace)
+{
+    // Read, append and rewrite happen in one turn of the event loop, so overlapping calls cannot
+    // read the same old list. The new list replaces the file atomically: a failed write leaves the
+    // previous list in place.
+    try {
+        std::vector<Entry> entries = readErrorLogList();
+        Entry entry = Entry::object();
+        entry["message"] = message.toStdString();
+        entry["timestamp"] = timestamp(localNow()).toStdString();
+        entry["trace"] = stackTrace.toStdString();
+        entries.push_back(std::move(entry));
+
+        const Entry list(entries);
+        const std::string text = list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        QSaveFile file(getLogFile(kErrorLogFile));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text.data(), static_cast<qint64>(text.size()));
+            file.commit();
+        }
+    } catch (...) {
+    }
+    co_return;
+}
+
+QCoro::Task<std::vector<FileLogger::Entry>> FileLogger::readLogs()
+{
+    try {
+        co_return readErrorLogList();
+    } catch (...) {
+        co_return std::vector<Entry>{};
+    }
+}
+
+QCoro::Task<> FileLogger::clearLogs()
+{
+    QFile file(getLogFile(kErrorLogFile));
+    if (file.exists() && !file.remove())
+        throw std::runtime_error("Cannot delete " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    co_return;
+}
+
+} // namespace qn

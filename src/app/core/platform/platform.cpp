@@ -1,0 +1,50 @@
+#include "app/core/platform/platform.h"
+
+#include "app/core/platform/app_info.h"
+#include "app/core/platform/path_provider.h"
+#include "app/core/platform/screen_info.h"
+#include "app/core/platform/window_manager.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace qn {
+
+namespace {
+
+struct Services {
+    std::shared_ptr<PathProvider> paths;
+    std::shared_ptr<ScreenInfo> screen;
+    std::shared_ptr<WindowManager> windowManager;
+    std::shared_ptr<AppInfo> appInfo;
+};
+
+Services& services()
+{
+    static Services s;
+    return s;
+}
+
+template <typename T>
+T& require(const std::shared_ptr<T>& service, const char* name)
+{
+    if (!service)
+        throw std::logic_error(std::string("Platform service not registered: ") + name);
+    return *service;
+}
+
+} // namespace
+
+void Platform::registerPaths(std::shared_ptr<PathProvider> service) { services().paths = std::move(service); }
+void Platform::registerScreen(std::shared_ptr<ScreenInfo> service) { services().screen = std::move(service); }
+void Platform::registerWindowManager(std::shared_ptr<WindowManager> service) { services().windowManager = std::move(service); }
+void Platform::registerAppInfo(std::shared_ptr<AppInfo> service) { services().appInfo = std::move(service); }
+
+PathProvider& Platform::paths() { return require(services().paths, "paths"); }
+ScreenInfo& Platform::screen() { return require(services().screen, "screen"); }
+WindowManager& Platform::windowManager() { return require(services().windowManager, "window manager"); }
+AppInfo& Platform::appInfo() { return require(services().appInfo, "app info"); }
+
+void Platform::reset() { services() = Services{}; }
+
+} // namespace qn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+namespace qn {
+
+class AppInfo;
+class PathProvider;
+class ScreenInfo;
+class WindowManager;
+
+// The platform services that the launcher (or a test) registers before the application runs.
+// Looking up one that was not registered throws std::logic_error.
+class Platform {
+public:
+    static void registerPaths(std::shared_ptr<PathProvider> service);
+    static void registerScreen(std::shared_ptr<ScreenInfo> service);
+    static void registerWindowManager(std::shared_ptr<WindowManager> service);
+    static void registerAppInfo(std::shared_ptr<AppInfo> service);
+
+    [[nodiscard]] static PathProvider& paths();
+    [[nodiscard]] static ScreenInfo& screen();
+    [[nodiscard]] static WindowManager& windowManager();
+    [[nodiscard]] static AppInfo& appInfo();
+
+    // Drops every registration (tests, and the launcher at exit before the application object goes).
+    static void reset();
+};
+
+} // namespace qn
