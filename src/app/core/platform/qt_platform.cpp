@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace qn {
 
@@ -58,23 +59,33 @@ void QtWindowManager::waitUntilReadyToShow(WindowOptions options, std::function<
         }
         if (options.size.isValid())
             w->resize(options.size);
-        if (options.center) {
-            if (const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
-                QRect frame(QPoint(), w->size());
-                frame.moveCenter(screen->geometry().center());
-                w->move(frame.topLeft());
-            }
-        }
+        m_center = options.center;
+        if (m_center)
+            centre();
         if (onReady)
             spawn(onReady());
     });
 }
 
+void QtWindowManager::centre()
+{
+    QWidget* w = m_window;
+    if (const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+        const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        QRect frame = QRect(QPoint(), w->size()).marginsAdded(margins);
+        frame.moveCenter(screen->geometry().center());
+        w->move(frame.topLeft());
+    }
+}
+
 QCoro::Task<> QtWindowManager::show()
 {
-    if (m_window)
-        m_window->show();
-    co_return;
+    if (!m_window)
+        co_return;
+    m_window->show();
+    // The frame's size is known only once the window is shown: centre the whole frame again.
+    if (m_center)
+        centre();
 }
 
 QCoro::Task<> QtWindowManager::focus()

@@ -38,7 +38,10 @@ public:
     [[nodiscard]] QWidget* window() const override { return m_window; }
 
 private:
+    void centre();
+
     QPointer<QWidget> m_window;
+    bool m_center = false;
 };
 
 } // namespace qn

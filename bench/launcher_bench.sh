@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Launcher benchmark: process start -> main window shown, over several launches, then the whole
+# process tree's memory and CPU over a minute of idling. Prints figures; asserts nothing.
+# Usage: bench/launcher_bench.sh [launches=5] [idle-seconds=60]
+set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+cd "$QUENLO_ROOT"
+launches="${1:-5}"
+idle="${2:-60}"
+
+quenlo_build release --target quenlonetwork >/dev/null
+quenlo_ensure_display
+quenlo_web_engine_env
+quenlo_runtime_dir
+app="$QUENLO_ROOT/build/release/bin/quenlonetwork"
+home="$(mktemp -d)"
+_quenlo_cleanup+=("rm -rf '$home'")
+export HOME="$home" XDG_DATA_HOME="$home/.local/share"
+
+# Pids of a process and all its descendants.
+tree_pids() {
+  local pid="$1" child
+  echo "$pid"
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do tree_pids "$child"; done
+}
+# Sum of utime+stime (clock ticks) over the tree.
+tree_ticks() {
+  local total=0 p
+  for p in $(tree_pids "$1"); do
+    [ -r /proc/"$p"/stat ] || continue
+    total=$((total + $(awk '{print $14 + $15}' /proc/"$p"/stat)))
+  done
+  echo "$total"
+}
+# Sum of Pss and Rss (kB) over the tree.
+tree_memory() {
+  local pss=0 rss=0 p
+  for p in $(tree_pids "$1"); do
+    [ -r /proc/"$p"/smaps_rollup ] || continue
+    pss=$((pss + $(awk '/^Pss:/{print $2}' /proc/"$p"/smaps_rollup)))
+    rss=$((rss + $(awk '/^Rss:/{print $2}' /proc/"$p"/smaps_rollup)))
+  done
+  echo "$pss $rss"
+}
+
+launch() { dbus-run-session -- "$app" --report-shown; }
+
+echo "launcher start -> window shown ($launches launches, DISPLAY=$DISPLAY)"
+times=()
+for i in $(seq 1 "$launches"); do
+  out="$(mktemp)"
+  start=$(date +%s%3N)
+  launch >"$out" 2>/dev/null &
+  pid=$!
+  shown=""
+  for _ in $(seq 1 300); do
+    shown=$(awk '/^window-shown-epoch-ms/{print $2}' "$out")
+    [ -n "$shown" ] && break
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  pkill -f "$app" 2>/dev/null || true
+  rm -f "$out"
+  if [ -z "$shown" ]; then echo "  launch $i: window never shown"; continue; fi
+  times+=($((shown - start)))
+  echo "  launch $i: $((shown - start)) ms"
+done
+if [ ${#times[@]} -gt 0 ]; then
+  sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+  echo "  median: $(echo "$sorted" | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}') ms, min: $(echo "$sorted" | head -1) ms, max: $(echo "$sorted" | tail -1) ms"
+fi
+
+echo "idle for ${idle} s"
+"$app" >/dev/null 2>&1 &
+pid=$!
+_quenlo_cleanup+=("kill $pid 2>/dev/null")
+sleep 5
+read -r pss0 rss0 < <(tree_memory "$pid")
+ticks0=$(tree_ticks "$pid")
+sleep "$idle"
+ticks1=$(tree_ticks "$pid")
+read -r pss1 rss1 < <(tree_memory "$pid")
+hz=$(getconf CLK_TCK)
+echo "  processes in tree: $(tree_pids "$pid" | wc -l)"
+echo "  memory at start of idle: PSS $((pss0 / 1024)) MiB, RSS $((rss0 / 1024)) MiB"
+echo "  memory at end of idle:   PSS $((pss1 / 1024)) MiB, RSS $((rss1 / 1024)) MiB"
+awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle" \
+  'BEGIN{printf "  CPU over idle: %.2f s (%.2f %% of one core)\n", t/hz, 100*t/hz/s}'

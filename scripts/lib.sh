@@ -1,0 +1,56 @@
+# Shared helpers of the run, test and bench scripts. Source it; do not run it.
+
+# Repository root, whatever the caller's directory.
+QUENLO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+_quenlo_cleanup=()
+
+quenlo_on_exit() {
+  local i
+  for ((i = ${#_quenlo_cleanup[@]} - 1; i >= 0; i--)); do
+    eval "${_quenlo_cleanup[i]}" || true
+  done
+}
+trap quenlo_on_exit EXIT
+
+# Builds the given preset (configuring it first when needed).
+quenlo_build() {
+  local preset="$1"; shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" "$@"
+}
+
+# Starts a virtual X server when there is no display, and exports DISPLAY.
+quenlo_ensure_display() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    return 0
+  fi
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  local pid=$!
+  _quenlo_cleanup+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
+  local i
+  for i in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$n"
+  echo "No display found: started a virtual one (Xvfb) at DISPLAY=$DISPLAY; windows are drawn there, not on a screen." >&2
+}
+
+# The web engine refuses to start its sandbox as root.
+quenlo_web_engine_env() {
+  if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+  fi
+}
+
+# A per-user runtime directory (single-instance lock and socket).
+quenlo_runtime_dir() {
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/quenlo-runtime-$(id -u)"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  fi
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the app and starts it. Arguments are passed to the app.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+cd "$QUENLO_ROOT"
+
+./scripts/setup.sh
+quenlo_build release --target quenlonetwork
+quenlo_ensure_display
+quenlo_web_engine_env
+quenlo_runtime_dir
+
+app="$QUENLO_ROOT/build/release/bin/quenlonetwork"
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  # No session bus (a bare console or CI): give the app one of its own.
+  dbus-run-session -- "$app" "$@"
+else
+  "$app" "$@"
+fi

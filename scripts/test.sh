@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets everything up, builds and runs the whole test suite.
+# Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer build)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+cd "$QUENLO_ROOT"
+preset="${1:-debug}"
+
+./scripts/setup.sh
+quenlo_build "$preset"
+quenlo_runtime_dir
+quenlo_web_engine_env
+
+# UI tests draw offscreen; a display is only started for tests that need a real one.
+unset DISPLAY WAYLAND_DISPLAY
+if [ "$preset" = "asan" ]; then
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+ctest --preset "$preset"

@@ -1,0 +1,57 @@
+#include "app_fixture.h"
+
+#include "fakes.h"
+
+#include "app/core/injection/service_registry.h"
+#include "app/core/logger/log.h"
+#include "app/core/platform/platform.h"
+#include "app/crash_capture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+namespace qn::test {
+
+void AppFixture::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    Platform::registerPaths(std::make_shared<FakePaths>(m_dir.path()));
+    clock = std::make_shared<VirtualClock>(startTime());
+    m_previousClock = Clock::install(clock);
+}
+
+void AppFixture::TearDown()
+{
+    processEvents();
+    ServiceRegistry::instance().reset();
+    CrashCapture::reset();
+    Log::setRemoteSink({});
+    Platform::reset();
+    Clock::install(m_previousClock);
+}
+
+QDateTime AppFixture::startTime() const { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9, 123)); }
+
+QString AppFixture::logDir() const { return QDir(m_dir.path()).filePath(QStringLiteral("QuenloNetwork/logs")); }
+
+QString AppFixture::readLog(const QString& name) const
+{
+    QFile f(QDir(logDir()).filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+bool AppFixture::logExists(const QString& name) const { return QFile::exists(QDir(logDir()).filePath(name)); }
+
+void AppFixture::processEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace qn::test
