@@ -1,7 +1,11 @@
 #include "app/core/async/spawn.h"
 #include "app/core/async/virtual_clock.h"
 
+#include "await.h"
+
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <vector>
 
@@ -92,6 +96,30 @@ TEST(VirtualClockTest, NowIsLocalTime)
     auto clock = makeClock();
     EXPECT_EQ(clock->now().timeSpec(), Qt::LocalTime);
     EXPECT_EQ(clock->now(), QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+}
+
+} // namespace
+} // namespace qn
+
+namespace qn {
+namespace {
+
+// The production clock on real Qt timers, with intervals short enough not to slow the suite.
+TEST(SystemClockTest, SleepAndPeriodicRunOnQtTimers)
+{
+    SystemClock clock;
+    const qint64 before = clock.steadyMs();
+    test::await(clock.sleep(20ms));
+    EXPECT_GE(clock.steadyMs() - before, 19);
+
+    int ticks = 0;
+    TimerHandle handle = clock.periodic(5ms, [&ticks] { ++ticks; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, 5000));
+    handle.cancel();
+    const int stopped = ticks;
+    QTest::qWait(30);
+    EXPECT_EQ(ticks, stopped);
+    EXPECT_LE(std::abs(clock.now().secsTo(QDateTime::currentDateTime())), 1);
 }
 
 } // namespace
