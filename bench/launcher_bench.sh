@@ -43,7 +43,8 @@ tree_memory() {
   echo "$pss $rss"
 }
 
-launch() { dbus-run-session -- "$app" --report-shown; }
+quenlo_start_session_bus
+launch() { "$app" --report-shown; }
 
 echo "launcher start -> window shown ($launches launches, DISPLAY=$DISPLAY)"
 times=()

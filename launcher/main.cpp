@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/core/env/app_env.h"
 #include "app/core/injection/service_registry.h"
+#include "app/core/platform/keychain_store.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_platform.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     qn::Platform::registerPaths(std::make_shared<qn::QtPathProvider>());
     qn::Platform::registerScreen(std::make_shared<qn::QtScreenInfo>());
     qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
+    qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
     qn::Platform::registerWindowManager(std::make_shared<qn::QtWindowManager>(&window));
 
     qn::main(arguments);

@@ -54,3 +54,25 @@ quenlo_runtime_dir() {
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   fi
 }
+
+# A private D-Bus session bus; exports DBUS_SESSION_BUS_ADDRESS. It ends with the script.
+quenlo_start_session_bus() {
+  local bus pid
+  { read -r bus; read -r pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  _quenlo_cleanup+=("kill $pid 2>/dev/null")
+  export DBUS_SESSION_BUS_ADDRESS="$bus"
+}
+
+# A private session bus with an unlocked gnome-keyring (the Secret Service) in a throwaway home.
+quenlo_start_keyring() {
+  local home
+  home="$(mktemp -d)"
+  _quenlo_cleanup+=("rm -rf '$home'")
+  mkdir -p -m 700 "$home/runtime"
+  quenlo_start_session_bus
+  printf 'quenlo-test-keyring' | HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
+    gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  _quenlo_cleanup+=("pkill -f -u $(id -u) 'gnome-keyring-daemon --unlock --components=secrets' 2>/dev/null")
+  export QUENLO_TEST_KEYRING=1
+  echo "Started a private keyring (Secret Service) on $DBUS_SESSION_BUS_ADDRESS" >&2
+}

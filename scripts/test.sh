@@ -10,6 +10,7 @@ preset="${1:-debug}"
 quenlo_build "$preset"
 quenlo_runtime_dir
 quenlo_web_engine_env
+quenlo_start_keyring
 
 # UI tests draw offscreen; a display is only started for tests that need a real one.
 unset DISPLAY WAYLAND_DISPLAY

@@ -5,6 +5,7 @@
 #include "app/core/injection/service_registry.h"
 #include "app/core/logger/log.h"
 #include "app/core/platform/platform.h"
+#include "app/core/platform/secure_key_value_store.h"
 #include "app/crash_capture.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ void AppFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     Platform::registerPaths(std::make_shared<FakePaths>(m_dir.path()));
+    store = std::make_shared<MemoryStore>();
+    Platform::registerSecureStore(store);
     clock = std::make_shared<VirtualClock>(startTime());
     m_previousClock = Clock::install(clock);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/async/virtual_clock.h"
+#include "memory_store.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ protected:
     static void processEvents();
 
     std::shared_ptr<VirtualClock> clock;
+    // The platform's secure store for this test.
+    std::shared_ptr<MemoryStore> store;
 
 private:
     QTemporaryDir m_dir;

@@ -1,5 +1,11 @@
 #include "await.h"
+#include "app_fixture.h"
+
+#include "app/core/env/app_env.h"
 #include "app/core/injection/configure_dependencies.h"
+#include "app/core/network/network.h"
+#include "app/core/storage/secure_storage.h"
+#include "feature/app/data/auth_local_data_source.h"
 #include "app/core/injection/service_registry.h"
 #include "feature/home/wallet_controller.h"
 
@@ -128,13 +134,22 @@ TEST_F(ServiceRegistryTest, ResetDestroysLazilyCreatedObjectsBeforeTheOnesTheyUs
     EXPECT_FALSE(registry.isRegistered<Base>());
 }
 
-TEST_F(ServiceRegistryTest, ConfigureDependenciesRegistersWithoutCreating)
+class ConfigureDependenciesTest : public test::AppFixture {};
+
+TEST_F(ConfigureDependenciesTest, RegistersInOrderAndCreatesOnlyWhatItMust)
 {
+    ServiceRegistry& registry = ServiceRegistry::instance();
     test::await(configureDependencies());
+    EXPECT_TRUE(registry.isInstantiated<SecureStorage>());
+    // The HTTP client's registration completes with its initialised instance.
+    EXPECT_TRUE(registry.isInstantiated<Network>());
+    for (bool lazy : {registry.isInstantiated<WalletController>(), registry.isInstantiated<AuthLocalDataSource>()})
+        EXPECT_FALSE(lazy);
     EXPECT_TRUE(registry.isRegistered<WalletController>());
-    EXPECT_FALSE(registry.isInstantiated<WalletController>());
+    EXPECT_TRUE(registry.isRegistered<AuthLocalDataSource>());
     EXPECT_EQ(registry.get<WalletController>().state().status, RequestStatus::initial);
     EXPECT_EQ(&registry.get<WalletController>(), &registry.get<WalletController>());
+    EXPECT_EQ(registry.get<Network>().baseUrl(), appEnv().baseUrl());
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "app/core/injection/configure_dependencies.h"
 
 #include "app/core/injection/service_registry.h"
+#include "app/core/network/network.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/secure_storage.h"
+#include "feature/app/data/auth_local_data_source.h"
 #include "feature/home/wallet_controller.h"
 
 namespace qn {
@@ -12,8 +16,15 @@ QCoro::Task<> configureDependencies()
     // Rows are added here in their fixed order as their types come into being: the secure store,
     // the page scraper, the wallet, the local auth data source, then (after the HTTP client's
     // asynchronous registration) the data sources, repositories and state holders.
+    registry.registerSingleton<SecureStorage>(std::make_shared<SecureStorage>(Platform::secureStore()));
     registry.registerLazySingleton<WalletController>([] { return std::make_shared<WalletController>(); });
-    co_return;
+    registry.registerLazySingleton<AuthLocalDataSource>(
+        [&registry] { return std::make_shared<AuthLocalDataSource>(registry.get<SecureStorage>()); });
+    co_await registry.registerSingletonAsync<Network>([&registry]() -> QCoro::Task<std::shared_ptr<Network>> {
+        auto network = std::make_shared<Network>(registry.get<SecureStorage>());
+        co_await network->initialize();
+        co_return network;
+    });
 }
 
 } // namespace qn

@@ -3,6 +3,7 @@
 #include "app/core/platform/app_info.h"
 #include "app/core/platform/path_provider.h"
 #include "app/core/platform/screen_info.h"
+#include "app/core/platform/secure_key_value_store.h"
 #include "app/core/platform/window_manager.h"
 
 #include <stdexcept>
@@ -17,6 +18,7 @@ struct Services {
     std::shared_ptr<ScreenInfo> screen;
     std::shared_ptr<WindowManager> windowManager;
     std::shared_ptr<AppInfo> appInfo;
+    std::shared_ptr<SecureKeyValueStore> secureStore;
 };
 
 Services& services()
@@ -39,11 +41,18 @@ void Platform::registerPaths(std::shared_ptr<PathProvider> service) { services()
 void Platform::registerScreen(std::shared_ptr<ScreenInfo> service) { services().screen = std::move(service); }
 void Platform::registerWindowManager(std::shared_ptr<WindowManager> service) { services().windowManager = std::move(service); }
 void Platform::registerAppInfo(std::shared_ptr<AppInfo> service) { services().appInfo = std::move(service); }
+void Platform::registerSecureStore(std::shared_ptr<SecureKeyValueStore> service) { services().secureStore = std::move(service); }
 
 PathProvider& Platform::paths() { return require(services().paths, "paths"); }
 ScreenInfo& Platform::screen() { return require(services().screen, "screen"); }
 WindowManager& Platform::windowManager() { return require(services().windowManager, "window manager"); }
 AppInfo& Platform::appInfo() { return require(services().appInfo, "app info"); }
+
+std::shared_ptr<SecureKeyValueStore> Platform::secureStore()
+{
+    (void)require(services().secureStore, "secure store");
+    return services().secureStore;
+}
 
 void Platform::reset() { services() = Services{}; }
 

@@ -7,6 +7,7 @@ namespace qn {
 class AppInfo;
 class PathProvider;
 class ScreenInfo;
+class SecureKeyValueStore;
 class WindowManager;
 
 // The platform services that the launcher (or a test) registers before the application runs.
@@ -17,11 +18,13 @@ public:
     static void registerScreen(std::shared_ptr<ScreenInfo> service);
     static void registerWindowManager(std::shared_ptr<WindowManager> service);
     static void registerAppInfo(std::shared_ptr<AppInfo> service);
+    static void registerSecureStore(std::shared_ptr<SecureKeyValueStore> service);
 
     [[nodiscard]] static PathProvider& paths();
     [[nodiscard]] static ScreenInfo& screen();
     [[nodiscard]] static WindowManager& windowManager();
     [[nodiscard]] static AppInfo& appInfo();
+    [[nodiscard]] static std::shared_ptr<SecureKeyValueStore> secureStore();
 
     // Drops every registration (tests, and the launcher at exit before the application object goes).
     static void reset();

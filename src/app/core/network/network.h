@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/core/network/http_interceptor.h"
+#include "app/core/network/http_types.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace qn {
+
+class SecureStorage;
+
+// The application's one HTTP client: the backend's base URL, a fixed user-agent, a 30-second limit
+// on the connection phase, JSON bodies, and the interceptor chain (request logger, then the session
+// stage that adds the principal headers and signs the user out on 401).
+class Network {
+public:
+    static constexpr std::chrono::seconds kConnectTimeout{30};
+    static constexpr const char* kUserAgent = "quenlo-http/4.0.6";
+    static constexpr const char* kStoreFailureMessage = "Failed to read principalId from secure storage";
+    static constexpr const char* kUnauthorizedMessage = "Your session has ended. Please sign in again.";
+
+    using SignOut = std::function<QCoro::Task<>()>;
+
+    // `baseUrl`: the REST API's base (the environment's baseUrl unless given).
+    explicit Network(SecureStorage& storage, QString baseUrl = {});
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    // Builds the client; performs no input or output.
+    QCoro::Task<> initialize();
+
+    // The sign-out run on a 401 and when the secure store cannot be read.
+    void setSignOut(SignOut signOut) { m_signOut = std::move(signOut); }
+
+    [[nodiscard]] QCoro::Task<HttpResponse> get(QString path, nlohmann::ordered_json query = nlohmann::ordered_json::object());
+    [[nodiscard]] QCoro::Task<HttpResponse> post(QString path, nlohmann::ordered_json body);
+    [[nodiscard]] QCoro::Task<HttpResponse> getBytes(QString path);
+    [[nodiscard]] QCoro::Task<HttpResponse> twitterGet(QUrl url, std::vector<std::pair<QString, QString>> headers);
+    [[nodiscard]] QCoro::Task<HttpResponse> twitterPost(QUrl url, std::vector<std::pair<QString, QString>> headers);
+
+    // Any request through the whole chain. Throws HttpFailure.
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    [[nodiscard]] const QString& baseUrl() const { return m_baseUrl; }
+
+private:
+    class SessionInterceptor;
+
+    [[nodiscard]] HttpRequest makeRequest(QByteArray method, QUrl url) const;
+    [[nodiscard]] QUrl resolve(const QString& path) const;
+    [[nodiscard]] QCoro::Task<HttpResponse> perform(HttpRequest request);
+    void runSignOut();
+
+    SecureStorage& m_storage;
+    QString m_baseUrl;
+    SignOut m_signOut;
+    std::unique_ptr<QNetworkAccessManager> m_client;
+    std::vector<std::unique_ptr<HttpInterceptor>> m_interceptors;
+};
+
+} // namespace qn

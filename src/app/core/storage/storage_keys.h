@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace qn::StorageKeys {
+
+// Every key of the secure store.
+inline const QString principalId = QStringLiteral("principalId");
+inline const QString pubKey = QStringLiteral("pubKey");
+inline const QString privKey = QStringLiteral("privKey");
+inline const QString pubKeySaved = QStringLiteral("pubKeySaved");
+inline const QString privKeySaved = QStringLiteral("privKeySaved");
+inline const QString delegation = QStringLiteral("delegation");
+inline const QString twitterSession = QStringLiteral("twitterSession");
+// Developer switches, kept with the default options.
+inline const QString isBrowserViewEnabled = QStringLiteral("isBrowserViewEnabled");
+inline const QString isBrowserConsoleEnabled = QStringLiteral("isBrowserConsoleEnabled");
+
+// The keys kept with the session options: what deleteAll removes.
+inline const std::array<QString, 7> sessionKeys{principalId, pubKey, privKey, pubKeySaved, privKeySaved, delegation, twitterSession};
+
+} // namespace qn::StorageKeys
