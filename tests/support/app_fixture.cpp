@@ -31,6 +31,7 @@ void AppFixture::TearDown()
     ServiceRegistry::instance().reset();
     CrashCapture::reset();
     Log::setRemoteSink({});
+    Log::setConsoleWriter({});
     Platform::reset();
     Clock::install(m_previousClock);
 }

@@ -19,6 +19,12 @@ Log::RemoteSink& remoteSink()
     return sink;
 }
 
+Log::ConsoleWriter& consoleWriter()
+{
+    static Log::ConsoleWriter writer;
+    return writer;
+}
+
 const char* levelName(LogLevel level)
 {
     switch (level) {
@@ -71,6 +77,10 @@ void Log::console(LogLevel level, const QString& message, const QString& details
         addLines(details);
     }
     block += QStringLiteral("└") + rule + QLatin1Char('\n');
+    if (const ConsoleWriter& writer = consoleWriter()) {
+        writer(block);
+        return;
+    }
     const QByteArray bytes = block.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
@@ -94,6 +104,8 @@ QCoro::Task<> Log::errorAsync(QString message, std::optional<QString> trace)
     if (const RemoteSink& sink = remoteSink())
         sink(message, trace);
 }
+
+void Log::setConsoleWriter(ConsoleWriter writer) { consoleWriter() = std::move(writer); }
 
 void Log::setRemoteSink(RemoteSink sink) { remoteSink() = std::move(sink); }
 

@@ -31,6 +31,10 @@ public:
     // Where error() queues its entries for the remote log table (none until the sink exists).
     static void setRemoteSink(RemoteSink sink);
 
+    // Where console entries go (standard error unless replaced; tests capture them here).
+    using ConsoleWriter = std::function<void(const QString& block)>;
+    static void setConsoleWriter(ConsoleWriter writer);
+
     // Whether console entries are written at all: true in development builds, false in release builds.
     [[nodiscard]] static bool consoleEnabled();
 

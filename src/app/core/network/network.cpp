@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -210,6 +211,16 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     QObject::connect(reply, &QNetworkReply::requestSent, reply, markConnected);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, markConnected);
     QObject::connect(reply, &QNetworkReply::encrypted, reply, markConnected);
+    if (request.url.scheme() == QLatin1String("http")) {
+        // Over plain HTTP this Qt reports nothing between starting to connect and the answer, so a
+        // probe connection to the same address tells when the server accepts connections.
+        auto* probe = new QTcpSocket(reply);
+        QObject::connect(probe, &QTcpSocket::connected, reply, [pending, probe] {
+            pending->connected = true;
+            probe->abort();
+        });
+        probe->connectToHost(request.url.host(), static_cast<quint16>(request.url.port(80)));
+    }
     spawn([](std::shared_ptr<Pending> p) -> QCoro::Task<> {
         co_await Clock::current().sleep(kConnectTimeout);
         if (!p->connected && !p->finished && p->reply) {
