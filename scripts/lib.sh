@@ -76,3 +76,19 @@ quenlo_start_keyring() {
   export QUENLO_TEST_KEYRING=1
   echo "Started a private keyring (Secret Service) on $DBUS_SESSION_BUS_ADDRESS" >&2
 }
+
+# A throwaway PostgreSQL cluster with the log database on 127.0.0.1:PORT (a free port when none is
+# given). Exports QUENLO_TEST_PG_DIR and QUENLO_TEST_PG_PORT; the cluster is removed at exit.
+quenlo_start_postgres() {
+  local port="${1:-}" dir
+  if [ -z "$port" ]; then
+    for port in $(seq 25432 25532); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+    done
+  fi
+  dir="$(mktemp -d /tmp/quenlo-pg.XXXXXX)"
+  "$QUENLO_ROOT/scripts/pg_cluster.sh" init "$dir" "$port"
+  _quenlo_cleanup+=("'$QUENLO_ROOT/scripts/pg_cluster.sh' remove '$dir'")
+  export QUENLO_TEST_PG_DIR="$dir" QUENLO_TEST_PG_PORT="$port"
+  echo "Started PostgreSQL on 127.0.0.1:$port (data in $dir)" >&2
+}

@@ -9,6 +9,12 @@ quenlo_build release --target quenlonetwork
 quenlo_ensure_display
 quenlo_web_engine_env
 quenlo_runtime_dir
+# The local profile's remote error log: a throwaway cluster on its port, removed when the app ends.
+if (exec 3<>/dev/tcp/127.0.0.1/15432) 2>/dev/null; then
+  echo "Port 15432 is taken: not starting the local log database (errors stay queued in the app)." >&2
+else
+  quenlo_start_postgres 15432
+fi
 
 app="$QUENLO_ROOT/build/release/bin/quenlonetwork"
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then

@@ -11,6 +11,7 @@ quenlo_build "$preset"
 quenlo_runtime_dir
 quenlo_web_engine_env
 quenlo_start_keyring
+quenlo_start_postgres
 
 # UI tests draw offscreen; a display is only started for tests that need a real one.
 unset DISPLAY WAYLAND_DISPLAY

@@ -6,6 +6,7 @@
 #include "app/core/platform/platform.h"
 #include "app/core/platform/screen_info.h"
 #include "app/core/platform/window_manager.h"
+#include "app/core/storage/postgres_service.h"
 #include "app/crash_capture.h"
 #include "feature/widgets/loading_overlay.h"
 
@@ -91,6 +92,8 @@ QCoro::Task<> initApp()
     // on the event loop before anything looks them up.
     spawn(configureDependencies());
     Log::configureLogger();
+    // Logged errors also go to the remote log table; the sink starts with the first error.
+    Log::setRemoteSink([](const QString& message, const std::optional<QString>& stack) { PostgresService::instance().addLog(message, stack); });
     LoadingOverlay::configure(LoadingOverlayStyle{});
     co_return;
 }
