@@ -4,7 +4,12 @@
 #include "app/core/network/network.h"
 #include "app/core/platform/platform.h"
 #include "app/core/storage/secure_storage.h"
+#include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
+#include "feature/home/data/home_remote_data_source.h"
+#include "feature/home/data/home_repository.h"
+#include "feature/referral/data/referral_data_source.h"
+#include "feature/referral/data/referral_repository.h"
 #include "feature/home/wallet_controller.h"
 
 namespace qn {
@@ -25,6 +30,14 @@ QCoro::Task<> configureDependencies()
         co_await network->initialize();
         co_return network;
     });
+    registry.registerLazySingleton<HomeRemoteDataSource>(
+        [&registry] { return std::make_shared<HomeRemoteDataSource>(registry.get<Network>()); });
+    registry.registerLazySingleton<ReferralDataSource>([&registry] { return std::make_shared<ReferralDataSource>(registry.get<Network>()); });
+    registry.registerLazySingleton<AppDataSource>([&registry] { return std::make_shared<AppDataSource>(registry.get<Network>()); });
+    registry.registerLazySingleton<ReferralRepository>(
+        [&registry] { return std::make_shared<ReferralRepositoryImpl>(registry.get<ReferralDataSource>()); });
+    registry.registerLazySingleton<HomeRepository>(
+        [&registry] { return std::make_shared<HomeRepositoryImpl>(registry.get<HomeRemoteDataSource>()); });
 }
 
 } // namespace qn

@@ -1,0 +1,130 @@
+#include "app/core/network/web_socket_service.h"
+
+#include "app/core/logger/log.h"
+#include "app/core/stack_trace.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace qn {
+
+WebSocketService::WebSocketService(QObject* parent)
+    : QObject(parent)
+{
+}
+
+WebSocketService::~WebSocketService()
+{
+    if (m_channel) {
+        QObject::disconnect(m_channel, nullptr, this, nullptr);
+        m_channel->abort();
+        m_channel->deleteLater();
+    }
+    if (m_messages)
+        m_messages->deleteLater();
+}
+
+void WebSocketService::publish(const std::function<void(WebSocketStream*)>& event)
+{
+    // Delivered on a later turn, never inside connect() or send().
+    QPointer<WebSocketStream> target = m_messages;
+    QTimer::singleShot(0, target, [target, event] {
+        if (target)
+            event(target);
+    });
+}
+
+QCoro::Task<> WebSocketService::connect(QUrl url)
+{
+    m_manuallyClosed = false;
+    m_messages = new WebSocketStream(this); // a previous stream is replaced, not closed
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    QPointer<WebSocketService> self(this);
+    QString failure;
+    bool opened = false;
+    bool finished = false;
+    // The handshake ends with `connected`, or with an error / a close before it.
+    auto c1 = QObject::connect(socket, &QWebSocket::connected, this, [&] {
+        opened = true;
+        finished = true;
+        emit handshakeEnded();
+    });
+    auto c2 = QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [&](QAbstractSocket::SocketError) {
+        failure = socket->errorString();
+        finished = true;
+        emit handshakeEnded();
+    });
+    auto c3 = QObject::connect(socket, &QWebSocket::disconnected, this, [&] {
+        if (failure.isEmpty())
+            failure = socket->errorString().isEmpty() ? QStringLiteral("connection closed during the handshake") : socket->errorString();
+        finished = true;
+        emit handshakeEnded();
+    });
+    if (!url.isValid() || (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss"))) {
+        failure = QStringLiteral("invalid WebSocket address: ") + url.toString();
+        finished = true;
+    } else {
+        socket->open(url);
+    }
+    while (!finished)
+        co_await qCoro(this, &WebSocketService::handshakeEnded);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    QObject::disconnect(c3);
+    if (!self)
+        co_return;
+    if (!opened) {
+        socket->deleteLater();
+        const QString text = QStringLiteral("WebSocketService: Failed to connect ") + failure;
+        Log::error(text, currentStackTrace());
+        throw WebSocketError(failure.toStdString());
+    }
+
+    m_channel = socket;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& frame) {
+        publish([frame](WebSocketStream* s) { emit s->message(frame); });
+    });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& frame) {
+        const QString text = QString::fromUtf8(frame);
+        publish([text](WebSocketStream* s) { emit s->message(text); });
+    });
+    // The first error ends the subscription: listeners see it and no end of stream follows.
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+        const QString error = socket->errorString();
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        publish([error](WebSocketStream* s) { emit s->error(error); });
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this] {
+        publish([](WebSocketStream* s) { emit s->done(); });
+    });
+}
+
+void WebSocketService::send(const QString& data, bool log)
+{
+    if (log)
+        Log::info(QStringLiteral("WebSocketService: Sending data: ") + data);
+    if (m_channel)
+        m_channel->sendTextMessage(data);
+}
+
+void WebSocketService::disconnect()
+{
+    m_manuallyClosed = true;
+    if (m_channel) {
+        QObject::disconnect(m_channel, nullptr, this, nullptr);
+        m_channel->close();
+        m_channel->deleteLater();
+        m_channel = nullptr;
+    }
+    if (m_messages) {
+        publish([](WebSocketStream* s) {
+            emit s->done();
+            s->deleteLater();
+        });
+        m_messages = nullptr;
+    }
+}
+
+} // namespace qn

@@ -1,0 +1,47 @@
+#include "feature/home/home_state.h"
+
+namespace qn {
+
+HomeState HomeState::copyWith(const HomeStateChanges& c) const
+{
+    HomeState next = *this;
+    if (c.status)
+        next.status = *c.status;
+    if (c.userDataEntity)
+        next.userDataEntity = c.userDataEntity;
+    if (c.isActive)
+        next.isActive = *c.isActive;
+    if (c.webViewController)
+        next.webViewController = *c.webViewController;
+    if (c.internetSpeed)
+        next.internetSpeed = *c.internetSpeed;
+    if (c.internetPing)
+        next.internetPing = *c.internetPing;
+    if (c.chartData)
+        next.chartData = *c.chartData;
+    next.snackbarMessage = c.snackbarMessage;
+    if (c.reconnectAttempts)
+        next.reconnectAttempts = *c.reconnectAttempts;
+    if (c.jobs)
+        next.jobs = *c.jobs;
+    if (c.webSocketService)
+        next.webSocketService = *c.webSocketService;
+    if (c.wsClientId)
+        next.wsClientId = c.wsClientId;
+    if (c.wsStatus)
+        next.wsStatus = *c.wsStatus;
+    return next;
+}
+
+HomeState HomeState::setOff() const
+{
+    HomeState off;
+    off.userDataEntity = userDataEntity;
+    off.internetSpeed = internetSpeed;
+    off.internetPing = internetPing;
+    off.chartData = chartData;
+    off.reconnectAttempts = reconnectAttempts;
+    return off;
+}
+
+} // namespace qn

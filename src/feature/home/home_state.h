@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/core/base_state.h"
+#include "app/core/request_status.h"
+#include "feature/home/data/chart_entity.h"
+#include "feature/home/data/user_data_entity.h"
+#include "feature/home/job_table.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace qn {
+
+class EmbeddedWebView;
+class WebSocketService;
+
+// The fields a HomeState::copyWith may replace; an absent one keeps the current value, except
+// `snackbarMessage`, which is taken exactly as passed (absent = no notice).
+struct HomeStateChanges {
+    std::optional<RequestStatus> status;
+    std::optional<UserDataEntity> userDataEntity;
+    std::optional<bool> isActive;
+    std::optional<std::shared_ptr<EmbeddedWebView>> webViewController;
+    std::optional<double> internetSpeed;
+    std::optional<qint64> internetPing;
+    std::optional<QList<ChartEntity>> chartData;
+    std::optional<QString> snackbarMessage;
+    std::optional<int> reconnectAttempts;
+    std::optional<JobTable> jobs;
+    std::optional<std::shared_ptr<WebSocketService>> webSocketService;
+    std::optional<QString> wsClientId;
+    std::optional<RequestStatus> wsStatus;
+};
+
+// The node worker's state. Records compare by value; the web view and channel handles by identity.
+struct HomeState : BaseState {
+    RequestStatus status = RequestStatus::initial;
+    std::optional<UserDataEntity> userDataEntity;
+    bool isActive = false;
+    std::shared_ptr<EmbeddedWebView> webViewController;
+    double internetSpeed = 0.0;
+    qint64 internetPing = 0;
+    QList<ChartEntity> chartData;
+    std::optional<QString> snackbarMessage;
+    int reconnectAttempts = 0;
+    JobTable jobs;
+    std::shared_ptr<WebSocketService> webSocketService;
+    std::optional<QString> wsClientId;
+    RequestStatus wsStatus = RequestStatus::initial;
+
+    bool operator==(const HomeState&) const = default;
+
+    [[nodiscard]] HomeState copyWith(const HomeStateChanges& changes = {}) const;
+    // A switched-off node: keeps user data, speed figures, chart and reconnect attempts.
+    [[nodiscard]] HomeState setOff() const;
+};
+
+} // namespace qn

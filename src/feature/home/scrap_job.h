@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace qn {
+
+// One scraping job received over the job channel.
+struct ScrapJob {
+    QString type; // "TWITTER_PROFILE", "TWITTER_POST", "TWITTER_FOLLOW_LIST"; anything else: the page's HTML
+    QString url;
+    QString jobId;
+    QDateTime receivedAt;
+    std::optional<QString> result;
+    bool completed = false;
+    int limit = 0;
+    int scrollPauseTime = 1000; // milliseconds, at least 1000
+    int baseWaitSeconds = 0;
+
+    bool operator==(const ScrapJob&) const = default;
+
+    // Only these three change after the job was created.
+    [[nodiscard]] ScrapJob copyWith(std::optional<std::optional<QString>> newResult = std::nullopt, std::optional<bool> newCompleted = std::nullopt,
+                                    std::optional<int> newBaseWaitSeconds = std::nullopt) const
+    {
+        ScrapJob copy = *this;
+        if (newResult)
+            copy.result = *newResult;
+        if (newCompleted)
+            copy.completed = *newCompleted;
+        if (newBaseWaitSeconds)
+            copy.baseWaitSeconds = *newBaseWaitSeconds;
+        return copy;
+    }
+};
+
+} // namespace qn
