@@ -257,10 +257,10 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     if (!request.rawBytes && !response.bytes.isEmpty()) {
         if (isJson(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
             response.data = nlohmann::ordered_json::parse(response.bytes.constBegin(), response.bytes.constEnd(), nullptr, false);
-            if (response.data.is_discarded()) {
+            // A body that claims JSON and is not stays text: the reader that expected an object
+            // reports the wrong shape.
+            if (response.data.is_discarded())
                 response.data = QString::fromUtf8(response.bytes).toStdString();
-                throw HttpFailure(HttpFailureKind::unknown, request, QStringLiteral("The response body is not valid JSON"), response);
-            }
         } else {
             response.data = QString::fromUtf8(response.bytes).toStdString();
         }

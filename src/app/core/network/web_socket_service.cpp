@@ -1,9 +1,9 @@
 #include "app/core/network/web_socket_service.h"
 
+#include "app/core/async/wakeup.h"
 #include "app/core/logger/log.h"
 #include "app/core/stack_trace.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -45,22 +45,23 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     QString failure;
     bool opened = false;
     bool finished = false;
+    Wakeup handshake;
     // The handshake ends with `connected`, or with an error / a close before it.
     auto c1 = QObject::connect(socket, &QWebSocket::connected, this, [&] {
         opened = true;
         finished = true;
-        emit handshakeEnded();
+        handshake.notify();
     });
     auto c2 = QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [&](QAbstractSocket::SocketError) {
         failure = socket->errorString();
         finished = true;
-        emit handshakeEnded();
+        handshake.notify();
     });
     auto c3 = QObject::connect(socket, &QWebSocket::disconnected, this, [&] {
         if (failure.isEmpty())
             failure = socket->errorString().isEmpty() ? QStringLiteral("connection closed during the handshake") : socket->errorString();
         finished = true;
-        emit handshakeEnded();
+        handshake.notify();
     });
     if (!url.isValid() || (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss"))) {
         failure = QStringLiteral("invalid WebSocket address: ") + url.toString();
@@ -69,7 +70,7 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
         socket->open(url);
     }
     while (!finished)
-        co_await qCoro(this, &WebSocketService::handshakeEnded);
+        co_await handshake.wait();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);
@@ -99,6 +100,9 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     QObject::connect(socket, &QWebSocket::disconnected, this, [this] {
         publish([](WebSocketStream* s) { emit s->done(); });
     });
+    // The peer may have closed already while this coroutine waited for its turn.
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        publish([](WebSocketStream* s) { emit s->done(); });
 }
 
 void WebSocketService::send(const QString& data, bool log)

@@ -51,10 +51,6 @@ public:
     [[nodiscard]] bool manuallyClosed() const { return m_manuallyClosed; }
     [[nodiscard]] bool isConnected() const { return m_channel != nullptr; }
 
-signals:
-    // Internal: the opening handshake ended, one way or the other.
-    void handshakeEnded();
-
 private:
     void publish(const std::function<void(WebSocketStream*)>& event);
     void detach();

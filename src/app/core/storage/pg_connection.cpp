@@ -1,6 +1,5 @@
 #include "app/core/storage/pg_connection.h"
 
-#include <QCoroSignal>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSocketNotifier>
@@ -30,8 +29,8 @@ void PgConnection::watch(bool read, bool write)
         if (socket >= 0) {
             m_readNotifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
             m_writeNotifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
-            connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PgConnection::wake);
-            connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PgConnection::wake);
+            connect(m_readNotifier.get(), &QSocketNotifier::activated, this, [this] { m_wakeup.notify(); });
+            connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] { m_wakeup.notify(); });
         }
     }
     if (m_readNotifier)
@@ -47,7 +46,7 @@ QCoro::Task<> PgConnection::waitFor(bool read, bool write)
     watch(read, write);
     if (m_socket < 0)
         throw PgError("connection has no socket");
-    co_await qCoro(this, &PgConnection::wake);
+    co_await m_wakeup.wait();
     watch(false, false);
     if (m_aborted)
         throw PgError("connection aborted");
@@ -66,10 +65,10 @@ QCoro::Task<> PgConnection::open(PgSettings settings)
         const int lookup = QHostInfo::lookupHost(settings.host, this, [this, &info, &resolved](const QHostInfo& result) {
             info = result;
             resolved = true;
-            emit wake();
+            m_wakeup.notify();
         });
         while (!resolved && !m_aborted)
-            co_await qCoro(this, &PgConnection::wake);
+            co_await m_wakeup.wait();
         if (!resolved) {
             QHostInfo::abortHostLookup(lookup);
             throw PgError("connection aborted");
@@ -157,7 +156,7 @@ QCoro::Task<> PgConnection::execute(QString sql, std::vector<std::optional<QStri
 void PgConnection::abort()
 {
     m_aborted = true;
-    emit wake();
+    m_wakeup.notify();
     close();
 }
 

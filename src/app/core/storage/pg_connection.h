@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/async/wakeup.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,6 @@ struct PgSettings {
 // socket notifiers waking the coroutine when the socket is ready. Host names are resolved
 // asynchronously before libpq sees them.
 class PgConnection final : public QObject {
-    Q_OBJECT
 public:
     PgConnection();
     ~PgConnection() override;
@@ -51,9 +52,6 @@ public:
     void abort();
     void close();
 
-signals:
-    void wake();
-
 private:
     QCoro::Task<> waitFor(bool read, bool write);
     void watch(bool read, bool write);
@@ -64,6 +62,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     bool m_aborted = false;
+    Wakeup m_wakeup;
 };
 
 } // namespace qn

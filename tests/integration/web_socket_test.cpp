@@ -1,0 +1,125 @@
+// The WebSocket channel service against localnet's job channel.
+#include "app_fixture.h"
+#include "await.h"
+#include "localnet_process.h"
+
+#include "app/core/logger/file_logger.h"
+#include "app/core/logger/log.h"
+#include "app/core/network/web_socket_service.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace qn {
+namespace {
+
+using test::await;
+
+class WebSocketTest : public test::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(localnet.isRunning());
+        Log::setConsoleWriter([this](const QString& block) { console += block; });
+    }
+    [[nodiscard]] QUrl channelUrl(const QString& principal = QStringLiteral("em77e-bvlzu-aq")) const
+    {
+        QUrl url(localnet.wsBase());
+        url.setQuery(QStringLiteral("principalId=Bearer%20") + principal);
+        return url;
+    }
+    void connectService() { await(service.connect(channelUrl())); }
+    nlohmann::ordered_json received() { return localnet.control("GET", QStringLiteral("/_control/ws/received")); }
+
+    test::LocalnetProcess localnet;
+    WebSocketService service;
+    QString console;
+};
+
+TEST_F(WebSocketTest, FramesReachEveryListenerOnALaterTurn)
+{
+    EXPECT_EQ(service.stream(), nullptr);
+    connectService();
+    ASSERT_NE(service.stream(), nullptr);
+    EXPECT_TRUE(service.isConnected());
+    EXPECT_FALSE(service.manuallyClosed());
+
+    QSignalSpy first(service.stream(), &WebSocketStream::message);
+    QSignalSpy second(service.stream(), &WebSocketStream::message);
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"type":"REGISTERED","clientId":"c-1"})"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.count() == 1 && second.count() == 1; }, 5000));
+    EXPECT_EQ(first.at(0).at(0).toString(), QStringLiteral(R"({"type":"REGISTERED","clientId":"c-1"})"));
+}
+
+TEST_F(WebSocketTest, SendWritesTheLogLineOnlyWhenAsked)
+{
+    connectService();
+    service.send(QStringLiteral(R"({"text":"hello"})"));
+    service.send(QStringLiteral(R"({"text":"INTERNET_SPEED_TEST"})"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received().size() == 2; }, 5000));
+    EXPECT_EQ(received()[0], R"({"text":"hello"})");
+    EXPECT_TRUE(console.contains(QStringLiteral(R"(WebSocketService: Sending data: {"text":"hello"})")));
+    EXPECT_FALSE(console.contains(QStringLiteral("INTERNET_SPEED_TEST")));
+}
+
+TEST_F(WebSocketTest, PeerCloseEndsTheStreamWhileNotManuallyClosed)
+{
+    connectService();
+    QSignalSpy done(service.stream(), &WebSocketStream::done);
+    localnet.control("POST", QStringLiteral("/_control/ws/close"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 5000));
+    EXPECT_FALSE(service.manuallyClosed());
+}
+
+TEST_F(WebSocketTest, DisconnectEndsTheStreamAndDropsLaterSends)
+{
+    connectService();
+    bool manualAtEnd = false;
+    int ends = 0;
+    QObject::connect(service.stream(), &WebSocketStream::done, [&] {
+        ++ends;
+        manualAtEnd = service.manuallyClosed();
+    });
+    service.disconnect();
+    EXPECT_EQ(service.stream(), nullptr);
+    EXPECT_EQ(ends, 0) << "delivered on a later turn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 5000));
+    EXPECT_TRUE(manualAtEnd);
+
+    service.disconnect(); // nothing left to close
+    EXPECT_TRUE(service.manuallyClosed());
+    service.send(QStringLiteral("after"));
+    EXPECT_TRUE(console.contains(QStringLiteral("WebSocketService: Sending data: after")));
+    QTest::qWait(100);
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(WebSocketTest, FailedHandshakesAreLoggedAndPassedOn)
+{
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
+    EXPECT_THROW(connectService(), WebSocketError);
+    EXPECT_FALSE(service.isConnected());
+    EXPECT_NE(service.stream(), nullptr) << "the stream stays open with no events";
+    EXPECT_THROW(await(service.connect(QUrl(QStringLiteral("http://127.0.0.1:1/not-a-socket")))), WebSocketError);
+    processEvents();
+    const auto entries = await(FileLogger::readLogs());
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& entry : entries)
+        EXPECT_TRUE(QString::fromStdString(entry["message"].get<std::string>()).startsWith(QStringLiteral("WebSocketService: Failed to connect ")));
+
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+    connectService();
+    EXPECT_TRUE(service.isConnected());
+}
+
+TEST_F(WebSocketTest, AnUnknownPrincipalIsClosedByTheServer)
+{
+    await(service.connect(channelUrl(QStringLiteral("aaaaa-aa"))));
+    QSignalSpy done(service.stream(), &WebSocketStream::done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 5000));
+    EXPECT_FALSE(service.manuallyClosed());
+}
+
+} // namespace
+} // namespace qn

@@ -1,0 +1,49 @@
+// localnet: the stand-in for every outside service of the node, on 127.0.0.1 only.
+//   localnet [--port N] [--ws-port N] [--download-size BYTES] [--auto-register]
+// Port 0 picks a free port. The first line printed tells where it listens.
+#include "backend_state.h"
+#include "job_channel_server.h"
+#include "rest_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("localnet"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in backend for the Quenlo Network node"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("REST port (0: any free)"), QStringLiteral("port"), QStringLiteral("18080"));
+    const QCommandLineOption wsPortOption(QStringLiteral("ws-port"), QStringLiteral("Job channel port (0: any free)"), QStringLiteral("port"),
+                                          QStringLiteral("18081"));
+    const QCommandLineOption downloadOption(QStringLiteral("download-size"), QStringLiteral("Bytes of /speed_check/download"),
+                                            QStringLiteral("bytes"), QStringLiteral("1000000"));
+    const QCommandLineOption autoRegisterOption(QStringLiteral("auto-register"),
+                                                QStringLiteral("Treat an unknown principal as a new user instead of answering 401"));
+    parser.addOptions({portOption, wsPortOption, downloadOption, autoRegisterOption});
+    parser.process(app);
+
+    localnet::BackendState state;
+    state.downloadSize = parser.value(downloadOption).toLongLong();
+    state.referralCodes = {QStringLiteral("QNL-7F3K"), QStringLiteral("WELCOME2025")};
+    for (const char* principal : {"em77e-bvlzu-aq", "2chl6-4hpzw-vqaaa-aaaaa-c"})
+        state.users.insert(QString::fromLatin1(principal), localnet::BackendState::seededUser(QString::fromLatin1(principal), 95));
+
+    localnet::JobChannelServer channel(state);
+    if (!channel.listen(static_cast<quint16>(parser.value(wsPortOption).toUInt()))) {
+        std::fprintf(stderr, "localnet: cannot listen on job channel port %s\n", qPrintable(parser.value(wsPortOption)));
+        return 1;
+    }
+    localnet::RestServer rest(state, channel, parser.isSet(autoRegisterOption));
+    if (!rest.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
+        std::fprintf(stderr, "localnet: cannot listen on REST port %s\n", qPrintable(parser.value(portOption)));
+        return 1;
+    }
+    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u\n", rest.port(), channel.port());
+    std::fflush(stdout);
+    return app.exec();
+}

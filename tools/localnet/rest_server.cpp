@@ -1,0 +1,236 @@
+#include "rest_server.h"
+
+#include "job_channel_server.h"
+
+#include <QHttpServerRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace localnet {
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+void send(QHttpServerResponder& responder, int status, const QByteArray& body, const QByteArray& type = "application/json")
+{
+    responder.write(body, type, static_cast<Status>(status));
+}
+
+QByteArray dump(const Json& j) { return QByteArray::fromStdString(j.dump()); }
+
+Json parseBody(const QHttpServerRequest& request)
+{
+    const QByteArray body = request.body();
+    auto j = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    return j.is_discarded() ? Json::object() : j;
+}
+
+} // namespace
+
+RestServer::RestServer(BackendState& state, JobChannelServer& channel, bool autoRegister)
+    : m_state(state)
+    , m_channel(channel)
+    , m_autoRegister(autoRegister)
+{
+}
+
+bool RestServer::start(quint16 port)
+{
+    m_tcp = new QTcpServer(this);
+    if (!m_tcp->listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_tcp->serverPort();
+    bind(m_tcp);
+    return true;
+}
+
+void RestServer::refuseFor(int ms)
+{
+    m_tcp->close();
+    QTimer::singleShot(ms, this, [this] { m_tcp->listen(QHostAddress::LocalHost, m_port); });
+}
+
+void RestServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    auto r = makeResponder(request, socket);
+    send(r, 404, R"({"message":"Not found"})");
+}
+
+bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const QString path = request.url().path();
+    if (path.startsWith(QStringLiteral("/_control/"))) {
+        control(request, socket, path);
+        return true;
+    }
+    RecordedRequest recorded{QString::fromLatin1(QVariant::fromValue(request.method()).toString().toLatin1()).toUpper(), path,
+                             request.url().query(), {}, request.body()};
+    for (const auto& [name, value] : request.headers())
+        recorded.headers.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
+    m_state.requests.append(recorded);
+
+    if (m_state.faults.contains(path)) {
+        const Fault fault = m_state.faults.value(path);
+        auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
+        if (fault.stall)
+            m_stalled.push_back(std::move(responder)); // accepted, never answered
+        else
+            send(*responder, fault.status, fault.body, fault.contentType);
+        return true;
+    }
+    api(request, socket, path);
+    return true;
+}
+
+void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path)
+{
+    auto r = makeResponder(request, socket);
+    if (path == QStringLiteral("/blank")) {
+        send(r, 200, "<!doctype html><html><head><title>Quenlo Network</title></head><body></body></html>", "text/html");
+        return;
+    }
+    if (path == QStringLiteral("/api/speed_check/ping")) {
+        send(r, 200, R"({"pong":true})");
+        return;
+    }
+    if (path == QStringLiteral("/api/speed_check/download")) {
+        send(r, 200, QByteArray(static_cast<qsizetype>(m_state.downloadSize), 'q'), "application/octet-stream");
+        return;
+    }
+    const QString principal = QString::fromUtf8(request.value("Authorization")).trimmed();
+    if (!m_state.users.contains(principal)) {
+        if (!m_autoRegister || principal.isEmpty()) {
+            send(r, 401, R"({"message":"Unauthorized"})");
+            return;
+        }
+        m_state.users.insert(principal, BackendState::seededUser(principal, 45));
+    }
+    User& user = m_state.users[principal];
+    const bool get = request.method() == QHttpServerRequest::Method::Get;
+    if (get && path == QStringLiteral("/api/node/user/data")) {
+        send(r, 200, dump({{"data", user.userData}}));
+    } else if (get && path == QStringLiteral("/api/node/user/uptime")) {
+        send(r, 200, dump({{"data", user.uptime}}));
+    } else if (get && path == QStringLiteral("/api/node/user/reward-history/chart")) {
+        send(r, 200, dump({{"data", {{"chartData", user.chartRows}}}}));
+    } else if (get && path == QStringLiteral("/api/node/user/reward-history")) {
+        const QUrlQuery q(request.url());
+        const qint64 page = std::max<qint64>(1, q.queryItemValue(QStringLiteral("page")).toLongLong());
+        const qint64 limit = std::max<qint64>(1, q.queryItemValue(QStringLiteral("limit")).toLongLong());
+        const qint64 total = static_cast<qint64>(user.rewards.size());
+        const qint64 pages = std::max<qint64>(1, (total + limit - 1) / limit);
+        Json rows = Json::array();
+        for (qint64 i = (page - 1) * limit; i < std::min(total, page * limit); ++i)
+            rows.push_back(user.rewards[static_cast<size_t>(i)]);
+        const Json pagination = {{"currentPage", page},  {"totalPages", pages},      {"totalItems", total},
+                                 {"itemsPerPage", limit}, {"hasNextPage", page < pages}, {"hasPrevPage", page > 1}};
+        send(r, 200, dump({{"data", {{"rewards", rows}, {"pagination", pagination}}}}));
+    } else if (get && path == QStringLiteral("/api/referral/status")) {
+        send(r, 200, dump({{"data", {{"registered", user.referralRegistered}}}}));
+    } else if (get && path == QStringLiteral("/api/referral/stats")) {
+        send(r, 200, dump({{"data", user.referralStats}}));
+    } else if (!get && path == QStringLiteral("/api/referral/register")) {
+        const Json body = parseBody(request);
+        const QString code = body.contains("referral_code") && body["referral_code"].is_string()
+            ? QString::fromStdString(body["referral_code"].get<std::string>())
+            : QString();
+        if (user.referralRegistered)
+            send(r, 400, R"({"message":"A referral code is already registered for this account"})");
+        else if (!m_state.referralCodes.contains(code))
+            send(r, 400, R"({"message":"Invalid referral code"})");
+        else {
+            user.referralRegistered = true;
+            send(r, 200, R"({"message":"Referral code applied"})");
+        }
+    } else {
+        send(r, 404, R"({"message":"Not found"})");
+    }
+}
+
+void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path)
+{
+    auto r = makeResponder(request, socket);
+    const Json body = parseBody(request);
+    const auto method = request.method();
+    static const QString usersPrefix = QStringLiteral("/_control/users/");
+    if (path.startsWith(usersPrefix)) {
+        const QString principal = path.mid(usersPrefix.size());
+        if (method == QHttpServerRequest::Method::Delete) {
+            m_state.users.remove(principal);
+        } else {
+            User user = m_state.users.value(principal, BackendState::seededUser(principal, 95));
+            if (body.contains("userData"))
+                user.userData = body["userData"];
+            if (body.contains("uptime"))
+                user.uptime = body["uptime"];
+            if (body.contains("chartRows"))
+                user.chartRows = body["chartRows"];
+            if (body.contains("rewards"))
+                user.rewards = body["rewards"];
+            if (body.contains("referralStats"))
+                user.referralStats = body["referralStats"];
+            if (body.contains("referralRegistered") && body["referralRegistered"].is_boolean())
+                user.referralRegistered = body["referralRegistered"].get<bool>();
+            m_state.users.insert(principal, user);
+        }
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/faults")) {
+        if (method == QHttpServerRequest::Method::Delete) {
+            m_state.faults.clear();
+            m_stalled.clear();
+        } else {
+            Fault f;
+            f.status = body.value("status", 500);
+            if (body.contains("body"))
+                f.body = QByteArray::fromStdString(body["body"].get<std::string>());
+            f.contentType = QByteArray::fromStdString(body.value("contentType", std::string("application/json")));
+            f.stall = body.value("stall", false);
+            m_state.faults.insert(QString::fromStdString(body.value("path", std::string())), f);
+        }
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/requests")) {
+        Json list = Json::array();
+        for (const RecordedRequest& rec : std::as_const(m_state.requests)) {
+            Json headers = Json::object();
+            for (auto it = rec.headers.begin(); it != rec.headers.end(); ++it)
+                headers[it.key().toStdString()] = it.value().toStdString();
+            list.push_back({{"method", rec.method.toStdString()},
+                            {"path", rec.path.toStdString()},
+                            {"query", rec.query.toStdString()},
+                            {"headers", headers},
+                            {"body", rec.body.toStdString()}});
+        }
+        if (method == QHttpServerRequest::Method::Delete)
+            m_state.requests.clear();
+        send(r, 200, dump(list));
+    } else if (path == QStringLiteral("/_control/download-size")) {
+        m_state.downloadSize = body.value("bytes", qint64(1'000'000));
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/refuse")) {
+        send(r, 200, "{}");
+        const int ms = body.value("ms", 1000);
+        QTimer::singleShot(0, this, [this, ms] { refuseFor(ms); });
+    } else if (path == QStringLiteral("/_control/ws/send")) {
+        m_channel.broadcast(QString::fromStdString(body.value("text", std::string())));
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/close")) {
+        m_channel.closeAll();
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/refuse")) {
+        m_channel.setRefusing(body.value("on", true));
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/received")) {
+        Json list = Json::array();
+        for (const QString& text : m_channel.received())
+            list.push_back(text.toStdString());
+        send(r, 200, dump(list));
+    } else {
+        send(r, 404, R"({"message":"Unknown control"})");
+    }
+}
+
+} // namespace localnet
