@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 cd "$QUENLO_ROOT"
 
 ./scripts/setup.sh
-quenlo_build release --target quenlonetwork
+quenlo_build release --target quenlonetwork --target localnet
 quenlo_ensure_display
 quenlo_web_engine_env
 quenlo_runtime_dir
@@ -14,6 +14,15 @@ if (exec 3<>/dev/tcp/127.0.0.1/15432) 2>/dev/null; then
   echo "Port 15432 is taken: not starting the local log database (errors stay queued in the app)." >&2
 else
   quenlo_start_postgres 15432
+fi
+
+# The stand-in network on the local profile's ports; unknown principals become new users.
+if (exec 3<>/dev/tcp/127.0.0.1/18080) 2>/dev/null; then
+  echo "Port 18080 is taken: assuming localnet already runs there." >&2
+else
+  "$QUENLO_ROOT/build/release/bin/localnet" --auto-register &
+  localnet_pid=$!
+  _quenlo_cleanup+=("kill $localnet_pid 2>/dev/null")
 fi
 
 app="$QUENLO_ROOT/build/release/bin/quenlonetwork"

@@ -5,7 +5,12 @@
 #include "app/core/injection/configure_dependencies.h"
 #include "app/core/network/network.h"
 #include "app/core/storage/secure_storage.h"
+#include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
+#include "feature/home/data/home_remote_data_source.h"
+#include "feature/home/data/home_repository.h"
+#include "feature/referral/data/referral_data_source.h"
+#include "feature/referral/data/referral_repository.h"
 #include "app/core/injection/service_registry.h"
 #include "feature/home/wallet_controller.h"
 
@@ -143,8 +148,15 @@ TEST_F(ConfigureDependenciesTest, RegistersInOrderAndCreatesOnlyWhatItMust)
     EXPECT_TRUE(registry.isInstantiated<SecureStorage>());
     // The HTTP client's registration completes with its initialised instance.
     EXPECT_TRUE(registry.isInstantiated<Network>());
-    for (bool lazy : {registry.isInstantiated<WalletController>(), registry.isInstantiated<AuthLocalDataSource>()})
+    for (bool lazy : {registry.isInstantiated<WalletController>(), registry.isInstantiated<AuthLocalDataSource>(),
+                      registry.isInstantiated<HomeRemoteDataSource>(), registry.isInstantiated<ReferralDataSource>(),
+                      registry.isInstantiated<AppDataSource>(), registry.isInstantiated<ReferralRepository>(),
+                      registry.isInstantiated<HomeRepository>()})
         EXPECT_FALSE(lazy);
+    // Registered under the interface; the instance is the implementation, created with its data source.
+    EXPECT_NE(dynamic_cast<HomeRepositoryImpl*>(&registry.get<HomeRepository>()), nullptr);
+    EXPECT_TRUE(registry.isInstantiated<HomeRemoteDataSource>());
+    EXPECT_NE(dynamic_cast<ReferralRepositoryImpl*>(&registry.get<ReferralRepository>()), nullptr);
     EXPECT_TRUE(registry.isRegistered<WalletController>());
     EXPECT_TRUE(registry.isRegistered<AuthLocalDataSource>());
     EXPECT_EQ(registry.get<WalletController>().state().status, RequestStatus::initial);

@@ -19,19 +19,19 @@ class WebSocketService;
 // The fields a HomeState::copyWith may replace; an absent one keeps the current value, except
 // `snackbarMessage`, which is taken exactly as passed (absent = no notice).
 struct HomeStateChanges {
-    std::optional<RequestStatus> status;
-    std::optional<UserDataEntity> userDataEntity;
-    std::optional<bool> isActive;
-    std::optional<std::shared_ptr<EmbeddedWebView>> webViewController;
-    std::optional<double> internetSpeed;
-    std::optional<qint64> internetPing;
-    std::optional<QList<ChartEntity>> chartData;
-    std::optional<QString> snackbarMessage;
-    std::optional<int> reconnectAttempts;
-    std::optional<JobTable> jobs;
-    std::optional<std::shared_ptr<WebSocketService>> webSocketService;
-    std::optional<QString> wsClientId;
-    std::optional<RequestStatus> wsStatus;
+    std::optional<RequestStatus> status = std::nullopt;
+    std::optional<UserDataEntity> userDataEntity = std::nullopt;
+    std::optional<bool> isActive = std::nullopt;
+    std::optional<std::shared_ptr<EmbeddedWebView>> webViewController = std::nullopt;
+    std::optional<double> internetSpeed = std::nullopt;
+    std::optional<qint64> internetPing = std::nullopt;
+    std::optional<QList<ChartEntity>> chartData = std::nullopt;
+    std::optional<QString> snackbarMessage = std::nullopt;
+    std::optional<int> reconnectAttempts = std::nullopt;
+    std::optional<JobTable> jobs = std::nullopt;
+    std::optional<std::shared_ptr<WebSocketService>> webSocketService = std::nullopt;
+    std::optional<QString> wsClientId = std::nullopt;
+    std::optional<RequestStatus> wsStatus = std::nullopt;
 };
 
 // The node worker's state. Records compare by value; the web view and channel handles by identity.

@@ -1,0 +1,111 @@
+#include "app/core/network/web_socket_service.h"
+#include "feature/home/home_state.h"
+
+#include <gtest/gtest.h>
+
+namespace qn {
+namespace {
+
+ScrapJob job(const QString& id)
+{
+    ScrapJob j;
+    j.type = QStringLiteral("TWITTER_PROFILE");
+    j.url = QStringLiteral("http://127.0.0.1:18083/ada");
+    j.jobId = id;
+    j.receivedAt = QDateTime(QDate(2025, 3, 7), QTime(14, 0));
+    j.limit = 20;
+    j.scrollPauseTime = 1500;
+    j.baseWaitSeconds = 60;
+    return j;
+}
+
+HomeState busyState()
+{
+    HomeState s;
+    UserDataEntity user;
+    user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
+    user.balance = 12.5;
+    JobTable jobs;
+    jobs.insert(job(QStringLiteral("a")));
+    return s.copyWith({.status = RequestStatus::success,
+                       .userDataEntity = user,
+                       .isActive = true,
+                       .internetSpeed = 42.0,
+                       .internetPing = 18,
+                       .chartData = QList<ChartEntity>{ChartEntity::filler(QStringLiteral("2025-03-07"))},
+                       .snackbarMessage = QStringLiteral("Connected"),
+                       .reconnectAttempts = 3,
+                       .jobs = jobs,
+                       .webSocketService = std::make_shared<WebSocketService>(),
+                       .wsClientId = QStringLiteral("c-1"),
+                       .wsStatus = RequestStatus::success});
+}
+
+TEST(HomeStateTest, CopyWithKeepsWhatIsNotPassedButNeverTheNotice)
+{
+    const HomeState s = busyState();
+    const HomeState copy = s.copyWith();
+    EXPECT_FALSE(copy.snackbarMessage.has_value());
+    EXPECT_NE(copy, s);
+    EXPECT_EQ(copy.copyWith(), copy) << "without a notice, an empty copyWith is the same state";
+    EXPECT_EQ(copy.userDataEntity, s.userDataEntity);
+    EXPECT_EQ(copy.webSocketService, s.webSocketService);
+    EXPECT_EQ(copy.jobs, s.jobs);
+    EXPECT_EQ(copy.reconnectAttempts, 3);
+}
+
+TEST(HomeStateTest, HandlesCompareByIdentity)
+{
+    const HomeState s = busyState();
+    HomeState other = s.copyWith({.webSocketService = std::make_shared<WebSocketService>()});
+    EXPECT_NE(other.webSocketService, s.webSocketService);
+    EXPECT_NE(other, s.copyWith());
+}
+
+TEST(HomeStateTest, SetOffKeepsFiguresAndAttemptsAndClearsTheRest)
+{
+    const HomeState s = busyState();
+    const HomeState off = s.setOff();
+    EXPECT_EQ(off.userDataEntity, s.userDataEntity);
+    EXPECT_EQ(off.internetSpeed, 42.0);
+    EXPECT_EQ(off.internetPing, 18);
+    EXPECT_EQ(off.chartData, s.chartData);
+    EXPECT_EQ(off.reconnectAttempts, 3);
+    EXPECT_EQ(off.status, RequestStatus::initial);
+    EXPECT_EQ(off.wsStatus, RequestStatus::initial);
+    EXPECT_FALSE(off.isActive);
+    EXPECT_TRUE(off.jobs.isEmpty());
+    EXPECT_EQ(off.webSocketService, nullptr);
+    EXPECT_FALSE(off.wsClientId.has_value());
+    EXPECT_FALSE(off.snackbarMessage.has_value());
+}
+
+TEST(JobTableTest, ReplacingAJobKeepsItsPlace)
+{
+    JobTable jobs;
+    jobs.insert(job(QStringLiteral("a")));
+    jobs.insert(job(QStringLiteral("b")));
+    jobs.insert(job(QStringLiteral("a")).copyWith(QStringLiteral("[]"), true));
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(jobs.begin()->jobId, QStringLiteral("a"));
+    EXPECT_TRUE(jobs.find(QStringLiteral("a"))->completed);
+    EXPECT_EQ(jobs.find(QStringLiteral("a"))->result, QStringLiteral("[]"));
+    EXPECT_TRUE(jobs.remove(QStringLiteral("a")));
+    EXPECT_FALSE(jobs.remove(QStringLiteral("a")));
+    EXPECT_EQ(jobs.size(), 1);
+}
+
+TEST(ScrapJobTest, CopyWithChangesOnlyResultCompletedAndWait)
+{
+    const ScrapJob j = job(QStringLiteral("x"));
+    EXPECT_FALSE(j.result.has_value());
+    EXPECT_FALSE(j.completed);
+    const ScrapJob c = j.copyWith(std::nullopt, std::nullopt, 90);
+    EXPECT_EQ(c.baseWaitSeconds, 90);
+    EXPECT_EQ(c.limit, 20);
+    EXPECT_EQ(c.url, j.url);
+    EXPECT_FALSE(c.result.has_value());
+}
+
+} // namespace
+} // namespace qn
