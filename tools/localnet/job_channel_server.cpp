@@ -34,12 +34,77 @@ void JobChannelServer::onConnection()
             continue;
         }
         m_clients.append(socket);
-        connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { m_received.append(text); });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { onMessage(socket, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_clients.removeAll(socket);
+            m_registered.remove(socket);
             socket->deleteLater();
         });
     }
+}
+
+void JobChannelServer::onMessage(QWebSocket* socket, const QString& text)
+{
+    m_received.append(text);
+    const QByteArray utf8 = text.toUtf8();
+    const Json message = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (!message.is_object())
+        return;
+    const std::string kind = message.value("text", std::string());
+    if (kind.empty() && message.contains("principal_id")) {
+        // Registration: confirm with a client id of this connection.
+        Client client{QString::fromStdString(message.value("principal_id", std::string())), QStringLiteral("client-%1").arg(m_nextClient++)};
+        m_registered.insert(socket, client);
+        const Json reply = {{"success", true}, {"message", "Registration successful"}, {"clientId", client.clientId.toStdString()}};
+        socket->sendTextMessage(QString::fromStdString(reply.dump()));
+    } else if (kind == "INTERNET_SPEED_TEST") {
+        socket->sendTextMessage(QStringLiteral(R"({"message":"SpeedTestComplete","status":"ok"})"));
+    } else if (kind == "TWITTER_SCRAPE_RESULT") {
+        // A result counts when it names an open job and this connection's client id and principal.
+        const QString jobId = QString::fromStdString(message.value("job_id", std::string()));
+        const auto client = m_registered.constFind(socket);
+        const bool valid = m_openJobs.contains(jobId) && client != m_registered.cend()
+            && message.value("client_id", std::string()) == client->clientId.toStdString()
+            && message.value("user_principal_id", std::string()) == client->principal.toStdString();
+        if (!valid)
+            return;
+        const double reward = m_openJobs.take(jobId);
+        if (m_state.users.contains(client->principal)) {
+            Json& data = m_state.users[client->principal].userData;
+            if (data.is_object() && data.contains("balance") && data["balance"].is_string()) {
+                const double balance = QString::fromStdString(data["balance"].get<std::string>()).toDouble() + reward;
+                data["balance"] = QString::number(balance, 'f', 2).toStdString();
+            }
+        }
+        const Json complete = {{"function", "JobComplete"}, {"jobId", jobId.toStdString()}, {"reward", reward}};
+        socket->sendTextMessage(QString::fromStdString(complete.dump()));
+    }
+}
+
+QString JobChannelServer::sendJob(Json job, double reward)
+{
+    if (!job.contains("job_id"))
+        job["job_id"] = QStringLiteral("job-%1").arg(m_nextJob++).toStdString();
+    job["function"] = "TWITTER_SCRAPE";
+    const QString jobId = QString::fromStdString(job["job_id"].is_string() ? job["job_id"].get<std::string>() : job["job_id"].dump());
+    m_openJobs.insert(jobId, reward);
+    for (auto it = m_registered.cbegin(); it != m_registered.cend(); ++it)
+        it.key()->sendTextMessage(QString::fromStdString(job.dump()));
+    return jobId;
+}
+
+void JobChannelServer::scheduleJobs(int seconds, const QString& url)
+{
+    delete m_schedule;
+    m_schedule = nullptr;
+    if (seconds <= 0)
+        return;
+    m_schedule = new QTimer(this);
+    connect(m_schedule, &QTimer::timeout, this, [this, url] {
+        if (!m_registered.isEmpty())
+            sendJob({{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"post_count", 10}}, 0.5);
+    });
+    m_schedule->start(seconds * 1000);
 }
 
 void JobChannelServer::broadcast(const QString& text)

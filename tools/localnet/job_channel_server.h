@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <QWebSocketServer>
 
 class QWebSocket;
@@ -22,6 +24,10 @@ public:
     [[nodiscard]] quint16 port() const { return m_port; }
 
     void broadcast(const QString& text);
+    // Sends a "TWITTER_SCRAPE" job to every registered connection; a correct result earns `reward`.
+    QString sendJob(Json job, double reward);
+    // Sends a profile job every `seconds` (0: never).
+    void scheduleJobs(int seconds, const QString& url);
     void closeAll();
     // Refusing: the port stops listening (connections are refused) until allowed again.
     void setRefusing(bool refusing);
@@ -29,6 +35,17 @@ public:
 
 private:
     void onConnection();
+    void onMessage(QWebSocket* socket, const QString& text);
+
+    struct Client {
+        QString principal;
+        QString clientId;
+    };
+    QHash<QWebSocket*, Client> m_registered;
+    QHash<QString, double> m_openJobs; // job id → reward
+    int m_nextClient = 1;
+    int m_nextJob = 1;
+    QTimer* m_schedule = nullptr;
 
     BackendState& m_state;
     QWebSocketServer m_server;

@@ -24,7 +24,9 @@ int main(int argc, char** argv)
                                             QStringLiteral("bytes"), QStringLiteral("1000000"));
     const QCommandLineOption autoRegisterOption(QStringLiteral("auto-register"),
                                                 QStringLiteral("Treat an unknown principal as a new user instead of answering 401"));
-    parser.addOptions({portOption, wsPortOption, downloadOption, autoRegisterOption});
+    const QCommandLineOption jobsOption(QStringLiteral("job-every"), QStringLiteral("Send a profile job to every registered node every N seconds"),
+                                        QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({portOption, wsPortOption, downloadOption, autoRegisterOption, jobsOption});
     parser.process(app);
 
     localnet::BackendState state;
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "localnet: cannot listen on job channel port %s\n", qPrintable(parser.value(wsPortOption)));
         return 1;
     }
+    channel.scheduleJobs(parser.value(jobsOption).toInt(), QStringLiteral("http://127.0.0.1:18083/quenlo_demo"));
     localnet::RestServer rest(state, channel, parser.isSet(autoRegisterOption));
     if (!rest.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "localnet: cannot listen on REST port %s\n", qPrintable(parser.value(portOption)));

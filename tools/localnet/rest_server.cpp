@@ -217,6 +217,10 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
     } else if (path == QStringLiteral("/_control/ws/send")) {
         m_channel.broadcast(QString::fromStdString(body.value("text", std::string())));
         send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/job")) {
+        Json job = body.contains("job") ? body["job"] : Json::object();
+        const QString jobId = m_channel.sendJob(job, body.value("reward", 0.5));
+        send(r, 200, dump({{"job_id", jobId.toStdString()}}));
     } else if (path == QStringLiteral("/_control/ws/close")) {
         m_channel.closeAll();
         send(r, 200, "{}");

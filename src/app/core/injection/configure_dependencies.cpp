@@ -8,6 +8,8 @@
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/home/data/home_remote_data_source.h"
 #include "feature/home/data/home_repository.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/home/scrap_service.h"
 #include "feature/referral/data/referral_data_source.h"
 #include "feature/referral/data/referral_repository.h"
 #include "feature/home/wallet_controller.h"
@@ -38,6 +40,10 @@ QCoro::Task<> configureDependencies()
         [&registry] { return std::make_shared<ReferralRepositoryImpl>(registry.get<ReferralDataSource>()); });
     registry.registerLazySingleton<HomeRepository>(
         [&registry] { return std::make_shared<HomeRepositoryImpl>(registry.get<HomeRemoteDataSource>()); });
+    // Needs the page scraper (ScrapService), which is registered with it.
+    registry.registerLazySingleton<HomeController>([&registry] {
+        return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>());
+    });
 }
 
 } // namespace qn

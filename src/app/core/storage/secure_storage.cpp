@@ -33,7 +33,8 @@ QCoro::Task<bool> SecureStorage::readSwitch(SecureKeyValueStore& store, QString 
 
 QCoro::Task<> SecureStorage::writeSwitch(SecureKeyValueStore& store, QString key, bool value)
 {
-    co_await store.write(std::move(key), value ? QStringLiteral("true") : QStringLiteral("false"), StoreOptions::defaults);
+    QString text = value ? QStringLiteral("true") : QStringLiteral("false"); // outside the co_await (GCC 12)
+    co_await store.write(std::move(key), std::move(text), StoreOptions::defaults);
 }
 
 } // namespace qn

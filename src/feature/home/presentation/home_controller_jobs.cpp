@@ -1,0 +1,228 @@
+// HomeController: job messages, scraping and results.
+#include "feature/home/presentation/home_controller.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/logger/file_logger.h"
+#include "app/core/logger/log.h"
+#include "app/core/network/web_socket_service.h"
+#include "app/core/platform/embedded_web_view.h"
+#include "app/core/stack_trace.h"
+#include "feature/home/scrap_service.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qn {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<qint64> optionalIntegerField(const Json& message, const char* key)
+{
+    const auto it = message.find(key);
+    if (it == message.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer())
+        throw std::invalid_argument(std::string("type error: \"") + key + "\" is not an integer");
+    return it->get<qint64>();
+}
+
+QString textField(const Json& message, const char* key)
+{
+    const auto it = message.find(key);
+    if (it == message.end() || !it->is_string())
+        throw std::invalid_argument(std::string("type error: \"") + key + "\" is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// A JSON array whose elements are all objects, or an exception.
+Json arrayOfObjects(const QString& data)
+{
+    const QByteArray utf8 = data.toUtf8();
+    Json list = Json::parse(utf8.constBegin(), utf8.constEnd());
+    if (!list.is_array())
+        throw std::invalid_argument("result is not a JSON array");
+    for (const auto& element : list)
+        if (!element.is_object())
+            throw std::invalid_argument("result holds an element that is not an object");
+    return list;
+}
+
+} // namespace
+
+QString HomeController::mapText(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_object()) {
+        QStringList entries;
+        for (const auto& [key, item] : value.items())
+            entries << QString::fromStdString(key) + QStringLiteral(": ") + mapText(item);
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    if (value.is_array()) {
+        QStringList items;
+        for (const auto& item : value)
+            items << mapText(item);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    return QString::fromStdString(value.dump());
+}
+
+ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& receivedAt)
+{
+    const auto typeIt = message.find("type");
+    const bool typeIsText = typeIt != message.end() && typeIt->is_string();
+    const std::string type = typeIsText ? typeIt->get<std::string>() : std::string();
+    int limit = 20;
+    const std::optional<qint64> postCount = optionalIntegerField(message, "post_count");
+    if (type == "TWITTER_PROFILE" && postCount && *postCount >= 1)
+        limit = static_cast<int>(*postCount);
+    const std::optional<qint64> repliesCount = optionalIntegerField(message, "replies_count");
+    if (type == "TWITTER_POST" && repliesCount && *repliesCount > 0)
+        limit = static_cast<int>(*repliesCount);
+
+    ScrapJob job;
+    job.type = textField(message, "type");
+    job.url = textField(message, "url");
+    job.jobId = textField(message, "job_id");
+    job.receivedAt = receivedAt;
+    job.limit = limit;
+    const auto pause = message.find("scrollPauseTime");
+    job.scrollPauseTime = pause != message.end() && pause->is_number_integer() && pause->get<qint64>() >= 1000
+        ? static_cast<int>(pause->get<qint64>())
+        : 1000;
+    job.baseWaitSeconds = static_cast<int>(std::ceil(job.limit / 4.0 * job.scrollPauseTime / 1000.0)) + 3;
+    return job;
+}
+
+QCoro::Task<> HomeController::handleJobMessage(Json message)
+{
+    // Counts are checked before anything is logged; type, url and job id after.
+    (void)optionalIntegerField(message, "post_count");
+    (void)optionalIntegerField(message, "replies_count");
+    co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
+    const ScrapJob job = jobFromMessage(message, Clock::current().now());
+    spawn(startScraping(job));
+}
+
+QCoro::Task<> HomeController::handleJobComplete(Json message)
+{
+    const auto jobIdIt = message.find("jobId");
+    const auto rewardIt = message.find("reward");
+    // Built before the co_await: GCC 12 mishandles conditional temporaries inside co_await expressions.
+    const QString jobIdText = jobIdIt == message.end() ? QStringLiteral("null") : mapText(*jobIdIt);
+    const QString rewardText = rewardIt == message.end() ? QStringLiteral("null") : mapText(*rewardIt);
+    co_await FileLogger::logScrap(QStringLiteral("JobComplete: ") + jobIdText + QStringLiteral(" with reward ") + rewardText);
+    co_await _getUserDataOnce(false, false);
+    if (rewardIt == message.end() || !rewardIt->is_number_float())
+        throw std::invalid_argument("type error: \"reward\" is not a floating-point number");
+    const QString jobId = textField(message, "jobId");
+    co_await updateUserBalance(jobId);
+}
+
+QCoro::Task<> HomeController::startScraping(ScrapJob job)
+{
+    if (const auto webView = state().webViewController)
+        co_await webView->clearCache();
+    JobTable jobs = state().jobs;
+    jobs.insert(job);
+    update({.jobs = jobs});
+    co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
+    const QString jobId = job.jobId;
+    m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job);
+}
+
+QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
+{
+    QString failure;
+    QString trace;
+    try {
+        const bool invalid = data.isEmpty() || data == QStringLiteral("null") || data == QStringLiteral("[]");
+        if (invalid) {
+            Log::error(QStringLiteral("sendScrapResult: Invalid data ") + data);
+            co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Invalid data for jobId: %1, data: %2").arg(jobId, data), QStringLiteral("WARNING"));
+            data = QStringLiteral("[]");
+        } else {
+            co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Valid data for jobId: ") + jobId);
+        }
+        const ScrapJob* found = state().jobs.find(jobId);
+        if (found) {
+            const ScrapJob job = *found;
+            Json payload = data.toStdString();
+            if (job.type == QStringLiteral("TWITTER_POST") && !invalid) {
+                const Json list = arrayOfObjects(data);
+                const QString path = QUrl(job.url).path();
+                if (path.isEmpty())
+                    throw std::invalid_argument("the job's address has no path: " + job.url.toStdString());
+                const std::string target = path.section(QLatin1Char('/'), -1).toStdString();
+                std::optional<size_t> postIndex;
+                for (size_t i = 0; i < list.size() && !postIndex; ++i) {
+                    const auto id = list[i].find("tweetId");
+                    if (id != list[i].end() && ((id->is_string() && id->get<std::string>() == target) || (!id->is_string() && id->dump() == target)))
+                        postIndex = i;
+                }
+                Json replies = Json::array();
+                for (size_t i = 0; i < list.size() && static_cast<int>(replies.size()) < job.limit; ++i)
+                    if (!postIndex || i != *postIndex)
+                        replies.push_back(list[i]);
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Replies Scraped for jobId: %1 is %2").arg(jobId).arg(replies.size()));
+                payload = Json::object();
+                payload["post"] = postIndex ? list[*postIndex] : Json::object();
+                payload["reply"] = replies;
+            } else if (job.type == QStringLiteral("TWITTER_PROFILE") && !invalid) {
+                const Json list = arrayOfObjects(data);
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: %1 is %2").arg(jobId).arg(list.size()));
+            }
+            if (const auto clientId = state().wsClientId) {
+                Json result = Json::object();
+                result["data"] = payload;
+                result["text"] = "TWITTER_SCRAPE_RESULT";
+                result["client_id"] = clientId->toStdString();
+                result["job_id"] = jobId.toStdString();
+                result["user_principal_id"] = principalId().toStdString();
+                if (const auto service = state().webSocketService)
+                    service->send(QString::fromStdString(result.dump()));
+            }
+            const qint64 elapsed = job.receivedAt.secsTo(Clock::current().now());
+            const qint64 minutes = elapsed / 60;
+            const qint64 seconds = elapsed % 60;
+            Log::info(QStringLiteral("Scraping Time: %1 minutes %2 seconds").arg(minutes).arg(seconds));
+            co_await FileLogger::logScrap(
+                QStringLiteral("sendScrapResult: Scraping Time for jobId: %1 is %2 minutes %3 seconds").arg(jobId).arg(minutes).arg(seconds));
+            JobTable jobs = state().jobs; // the table as it is now, after the waits above
+            if (const ScrapJob* current = jobs.find(jobId))
+                jobs.insert(current->copyWith(data, true));
+            update({.jobs = jobs});
+        }
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty()) {
+        co_await FileLogger::logCrash(QStringLiteral("sendScrapResult Error: ") + failure, trace);
+        Log::error(QStringLiteral("sendScrapResult Error: ") + failure, trace);
+    }
+    update({}); // clears a pending notice
+}
+
+QCoro::Task<> HomeController::updateUserBalance(QString jobId)
+{
+    try {
+        const ScrapJob* job = state().jobs.find(jobId);
+        if (job && job->result) {
+            JobTable jobs = state().jobs;
+            jobs.remove(jobId);
+            update({.jobs = jobs});
+        }
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("Failed to Update User Balance ") + exceptionText(e), currentStackTrace());
+    }
+    co_return;
+}
+
+} // namespace qn

@@ -1,0 +1,348 @@
+// The node worker against localnet's job channel, with fakes for the repository and the scraper.
+#include "app_fixture.h"
+#include "await.h"
+#include "home_fakes.h"
+#include "localnet_process.h"
+
+#include "app/core/logger/file_logger.h"
+#include "app/core/logger/log.h"
+#include "app/core/network/web_socket_service.h"
+#include "app/core/storage/secure_storage.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/data/auth_local_data_source.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/widgets/loading_overlay.h"
+
+#include <QTest>
+
+namespace qn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using Json = nlohmann::ordered_json;
+
+const QString kPrincipal = QStringLiteral("em77e-bvlzu-aq");
+
+class HomeControllerTest : public test::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(localnet.isRunning());
+        storage = std::make_unique<SecureStorage>(store);
+        authLocal = std::make_unique<AuthLocalDataSource>(*storage);
+        UserDataEntity user;
+        user.userPrincipalId = kPrincipal;
+        user.balance = 10;
+        repository.userData = user;
+        controller = std::make_unique<HomeController>(repository, scraper, *authLocal, localnet.wsBase());
+        await(controller->getUserData());
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        AppFixture::TearDown();
+    }
+    const HomeState& state() const { return controller->state(); }
+    Json received() { return localnet.control("GET", QStringLiteral("/_control/ws/received")); }
+    // The frames localnet received whose "text" is `kind` (or registrations when kind is empty).
+    std::vector<Json> receivedOf(const std::string& kind)
+    {
+        std::vector<Json> out;
+        for (const auto& frame : received()) {
+            const std::string text = frame.get<std::string>();
+            Json j = Json::parse(text, nullptr, false);
+            if (j.is_object() && j.value("text", std::string()) == kind)
+                out.push_back(j);
+        }
+        return out;
+    }
+    void switchOn()
+    {
+        await(controller->setActive(true, webView));
+        ASSERT_TRUE(state().isActive);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return state().wsClientId.has_value(); }, 5000));
+    }
+    void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(QTest::qWaitFor(condition, 5000)); }
+
+    test::LocalnetProcess localnet;
+    test::FakeHomeRepository repository;
+    test::FakeScrapService scraper;
+    std::shared_ptr<test::FakeWebView> webView = std::make_shared<test::FakeWebView>();
+    std::unique_ptr<SecureStorage> storage;
+    std::unique_ptr<AuthLocalDataSource> authLocal;
+    std::unique_ptr<HomeController> controller;
+};
+
+TEST(HomeControllerRetryTest, BackOffDelays)
+{
+    const int expected[] = {5, 10, 30, 60, 90, 120, 120, 120};
+    for (int attempt = 1; attempt <= 8; ++attempt)
+        EXPECT_EQ(HomeController::_getRetryDelay(attempt), expected[attempt - 1]) << "attempt " << attempt;
+}
+
+TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
+{
+    store->set(StorageKeys::twitterSession,
+               QStringLiteral(R"({"authToken":"t","authTokenSecret":"s","userId":1,"userName":"Ada","screenName":"ada","thumbnail":"u"})"));
+    switchOn();
+    EXPECT_EQ(state().wsStatus, RequestStatus::success);
+    EXPECT_EQ(state().reconnectAttempts, 0);
+    EXPECT_EQ(state().webViewController, webView);
+    EXPECT_EQ(state().wsClientId, QStringLiteral("client-1"));
+    // localnet accepted "?principalId=Bearer%20<id>" for a known user, then took the registration.
+    const Json frames = received();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0], R"({"principal_id":"em77e-bvlzu-aq","twitter_id":"Ada"})");
+    const auto reports = receivedOf("INTERNET_SPEED_TEST");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].dump(), R"({"data":{"downloadSpeed":0.0,"ping":0},"text":"INTERNET_SPEED_TEST","client_id":null,"user_principal_id":"em77e-bvlzu-aq"})");
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("] INFO: WebSocket connected successfully\n")));
+
+    // The speed report goes out every 60 seconds while the node is on, now with the client id.
+    clock->advance(60s);
+    waitFor([this] { return receivedOf("INTERNET_SPEED_TEST").size() == 2; });
+    EXPECT_EQ(receivedOf("INTERNET_SPEED_TEST")[1]["client_id"], "client-1");
+
+    await(controller->setActive(false));
+    EXPECT_FALSE(state().isActive);
+    EXPECT_EQ(state().wsStatus, RequestStatus::initial);
+    EXPECT_FALSE(controller->speedReportRunning());
+}
+
+TEST_F(HomeControllerTest, RegistrationWithoutAnXAccountLeavesTheKeyOut)
+{
+    switchOn();
+    EXPECT_EQ(received()[0], R"({"principal_id":"em77e-bvlzu-aq"})");
+}
+
+TEST_F(HomeControllerTest, FailedConnectionsBackOffAndOffCancelsTheRetry)
+{
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
+    await(controller->setActive(true, webView));
+    EXPECT_FALSE(state().isActive);
+    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
+    EXPECT_EQ(state().reconnectAttempts, 1);
+    EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 5 seconds... (attempt 1)"));
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("] ERROR: connectWebSocket error ")));
+
+    for (const auto& [delay, attempt] : std::vector<std::pair<int, int>>{{5, 2}, {10, 3}, {30, 4}, {60, 5}, {90, 6}, {120, 7}}) {
+        clock->advance(std::chrono::seconds(delay) - 1ms);
+        QTest::qWait(20);
+        EXPECT_EQ(state().reconnectAttempts, attempt - 1) << "retried too early";
+        clock->advance(1ms);
+        waitFor([&] { return state().reconnectAttempts == attempt; });
+        EXPECT_EQ(state().webViewController, webView) << "the retry uses the last handle";
+    }
+    EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 120 seconds... (attempt 7)"));
+
+    await(controller->setActive(false));
+    EXPECT_FALSE(controller->retryPending());
+    EXPECT_EQ(state().reconnectAttempts, 0);
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+    clock->advance(10min);
+    QTest::qWait(50);
+    EXPECT_FALSE(state().isActive);
+    EXPECT_EQ(state().wsStatus, RequestStatus::initial);
+}
+
+TEST_F(HomeControllerTest, ARetryThatSucceedsResetsTheAttempts)
+{
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
+    await(controller->setActive(true, webView));
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+    clock->advance(5s);
+    waitFor([this] { return state().isActive; });
+    EXPECT_EQ(state().reconnectAttempts, 0);
+}
+
+TEST_F(HomeControllerTest, AServerCloseReconnectsAfterFiveSecondsWithTheSameHandle)
+{
+    switchOn();
+    const auto first = state().webSocketService;
+    localnet.control("POST", QStringLiteral("/_control/ws/close"));
+    waitFor([this] {
+        return readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("WARNING: WebSocket connection closed unexpectedly"));
+    });
+    EXPECT_TRUE(state().isActive) << "unchanged during the pause";
+    clock->advance(5s);
+    waitFor([&] { return state().isActive && state().webSocketService && state().webSocketService != first; });
+    EXPECT_EQ(state().reconnectAttempts, 0);
+    EXPECT_EQ(state().webViewController, webView);
+}
+
+TEST_F(HomeControllerTest, FramesThatAreNotObjectsAreDroppedAndRecordedAsCrashes)
+{
+    switchOn();
+    for (const char* frame : {"", "not json", "[1,2]"})
+        localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", frame}});
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"success":true,"message":"Registration successful"})"}});
+    waitFor([this] { return state().wsClientId == QStringLiteral("null"); });
+    const QString crashes = readLog(QStringLiteral("2025-03-07_crash.log"));
+    EXPECT_EQ(crashes.count(QStringLiteral("StackTrace: ")), 2) << crashes.toStdString();
+    EXPECT_TRUE(state().isActive) << "the connection stays open";
+}
+
+TEST(HomeControllerJobTest, JobFieldsFromTheMessage)
+{
+    struct Case {
+        Json message;
+        int limit;
+        int scrollPause;
+        int wait;
+    };
+    const Json base = {{"function", "TWITTER_SCRAPE"}, {"url", "http://x/ada"}, {"job_id", "j"}};
+    const auto with = [&base](Json extra) {
+        Json m = base;
+        for (const auto& [k, v] : extra.items())
+            m[k] = v;
+        return m;
+    };
+    const Case cases[] = {
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 0}}), 20, 1000, 8},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 50}}), 50, 1000, 16},
+        {with({{"type", "TWITTER_POST"}, {"replies_count", 0}, {"post_count", 50}}), 20, 1000, 8},
+        {with({{"type", "TWITTER_POST"}, {"replies_count", 35}}), 35, 1000, 12},
+        {with({{"type", "TWITTER_FOLLOW_LIST"}, {"post_count", 70}}), 20, 1000, 8},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 100}, {"scrollPauseTime", 1500}}), 100, 1500, 41},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 1}}), 1, 1000, 4},
+        {with({{"type", "HTML"}, {"scrollPauseTime", 500}}), 20, 1000, 8},
+        {with({{"type", "HTML"}, {"scrollPauseTime", 1000.5}}), 20, 1000, 8},
+        {with({{"type", "HTML"}, {"scrollPauseTime", "2000"}}), 20, 1000, 8},
+        {with({{"type", "HTML"}, {"scrollPauseTime", 2500}}), 20, 2500, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.dump());
+        const ScrapJob job = HomeController::jobFromMessage(c.message, QDateTime());
+        EXPECT_EQ(job.limit, c.limit);
+        EXPECT_EQ(job.scrollPauseTime, c.scrollPause);
+        EXPECT_EQ(job.baseWaitSeconds, c.wait);
+    }
+    EXPECT_THROW((void)HomeController::jobFromMessage(with({{"type", "TWITTER_PROFILE"}, {"post_count", "5"}}), QDateTime()), std::invalid_argument);
+    EXPECT_THROW((void)HomeController::jobFromMessage(with({{"type", 5}}), QDateTime()), std::invalid_argument);
+    EXPECT_EQ(HomeController::mapText(with({{"type", "X"}, {"post_count", 2}})), QStringLiteral("{function: TWITTER_SCRAPE, url: http://x/ada, job_id: j, type: X, post_count: 2}"));
+}
+
+TEST_F(HomeControllerTest, AJobRunsIsSentAndLeavesOnCompletion)
+{
+    switchOn();
+    const int loadsBefore = repository.userDataCalls;
+    localnet.control("POST", QStringLiteral("/_control/ws/job"),
+                     {{"job", {{"type", "TWITTER_PROFILE"}, {"url", "http://127.0.0.1:18083/ada"}, {"job_id", "job-a"}, {"post_count", 2}}}, {"reward", 0.5}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    EXPECT_EQ(scraper.jobs[0].jobId, QStringLiteral("job-a"));
+    EXPECT_EQ(scraper.jobs[0].limit, 2);
+    EXPECT_EQ(webView->cacheClears, 1);
+    ASSERT_TRUE(state().jobs.contains(QStringLiteral("job-a")));
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log"))
+                    .contains(QStringLiteral("Start Scrapping: ID: job-a, Type: TWITTER_PROFILE, URL: http://127.0.0.1:18083/ada, Limit: 2")));
+
+    clock->advance(65s);
+    const QString posts = QStringLiteral(R"([{"tweetId":"1","text":"a"},{"tweetId":"2","text":"b"}])");
+    scraper.deliver(0, posts);
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    const Json result = receivedOf("TWITTER_SCRAPE_RESULT")[0];
+    EXPECT_EQ(result.dump(), Json({{"data", posts.toStdString()}, {"text", "TWITTER_SCRAPE_RESULT"}, {"client_id", "client-1"},
+                                   {"job_id", "job-a"}, {"user_principal_id", kPrincipal.toStdString()}})
+                                 .dump());
+    // localnet checks the result and answers "JobComplete" with a floating-point reward.
+    waitFor([this] { return !state().jobs.contains(QStringLiteral("job-a")); });
+    EXPECT_GT(repository.userDataCalls, loadsBefore);
+    const QString scrapLog = readLog(QStringLiteral("2025-03-07_scrap.log"));
+    EXPECT_TRUE(scrapLog.contains(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: job-a is 2")));
+    EXPECT_TRUE(scrapLog.contains(QStringLiteral("sendScrapResult: Scraping Time for jobId: job-a is 1 minutes 5 seconds")));
+    EXPECT_TRUE(scrapLog.contains(QStringLiteral("JobComplete: job-a with reward 0.5")));
+}
+
+TEST_F(HomeControllerTest, PostResultsSplitThePostFromItsRepliesUpToTheLimit)
+{
+    switchOn();
+    localnet.control("POST", QStringLiteral("/_control/ws/job"),
+                     {{"job", {{"type", "TWITTER_POST"}, {"url", "http://127.0.0.1:18083/ada/status/77"}, {"job_id", "p"}, {"replies_count", 3}}}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    Json items = Json::array();
+    for (int i = 0; i < 6; ++i)
+        items.push_back({{"tweetId", i == 2 ? "77" : std::to_string(100 + i)}});
+    scraper.deliver(0, QString::fromStdString(items.dump()));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    const Json data = receivedOf("TWITTER_SCRAPE_RESULT")[0]["data"];
+    EXPECT_EQ(data["post"], Json({{"tweetId", "77"}}));
+    EXPECT_EQ(data["reply"], Json::parse(R"([{"tweetId":"100"},{"tweetId":"101"},{"tweetId":"103"}])"));
+}
+
+TEST_F(HomeControllerTest, InvalidResultsAreSentAsAnEmptyList)
+{
+    switchOn();
+    for (const char* text : {"null", "[]", ""}) {
+        localnet.control("POST", QStringLiteral("/_control/ws/job"), {{"job", {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}}}});
+        const size_t index = scraper.jobs.size();
+        waitFor([&] { return scraper.jobs.size() == index + 1; });
+        const QString jobId = scraper.jobs[index].jobId;
+        // Hold the completion back: localnet answers only results of open jobs, so look before it does.
+        scraper.deliver(index, QString::fromLatin1(text));
+        waitFor([&] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == index + 1; });
+        EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[index]["data"], "[]") << text;
+    }
+}
+
+TEST_F(HomeControllerTest, JobCompleteWithAnIntegerRewardRefreshesButKeepsTheJob)
+{
+    switchOn();
+    localnet.control("POST", QStringLiteral("/_control/ws/job"), {{"job", {{"type", "HTML"}, {"url", "http://x/a"}, {"job_id", "k"}}}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    const int loads = repository.userDataCalls;
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"function":"JobComplete","jobId":"k","reward":5})"}});
+    waitFor([&] { return repository.userDataCalls > loads; });
+    QTest::qWait(50);
+    EXPECT_TRUE(state().jobs.contains(QStringLiteral("k")));
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_crash.log")).contains(QStringLiteral("\"reward\" is not a floating-point number")));
+}
+
+TEST_F(HomeControllerTest, EarningsRefreshOnlyWhileOn)
+{
+    repository.userDataCalls = 0;
+    controller->_startUserDataAutoRefresh();
+    clock->advance(60s);
+    QTest::qWait(20);
+    EXPECT_EQ(repository.userDataCalls, 0) << "off: the tick loads nothing";
+    switchOn();
+    const int loads = repository.userDataCalls;
+    clock->advance(60s);
+    waitFor([&] { return repository.userDataCalls == loads + 1; });
+}
+
+TEST_F(HomeControllerTest, StartWithAnUnreachableBackend)
+{
+    test::FakeHomeRepository failing;
+    failing.chart = std::unexpected(test::FakeHomeRepository::failure());
+    HomeController fresh(failing, scraper, *authLocal, localnet.wsBase());
+    await(fresh.onStart());
+    EXPECT_EQ(fresh.state().status, RequestStatus::failure);
+    EXPECT_FALSE(fresh.state().userDataEntity.has_value());
+    EXPECT_TRUE(fresh.state().chartData.isEmpty());
+    EXPECT_EQ(fresh.state().internetSpeed, 0.0);
+    EXPECT_EQ(fresh.state().internetPing, 0);
+    EXPECT_FALSE(LoadingOverlay::isShown());
+}
+
+TEST_F(HomeControllerTest, SpeedFiguresAreKeptOnlyWhenMeasured)
+{
+    repository.ping = 42;
+    repository.speed = 20.0;
+    await(controller->checkSpeedTest());
+    EXPECT_EQ(state().internetPing, 42);
+    EXPECT_EQ(state().internetSpeed, 20.0);
+    repository.ping = std::unexpected(test::FakeHomeRepository::failure());
+    repository.speed = 30.0;
+    clock->advance(300s);
+    waitFor([this] { return state().internetSpeed == 30.0; });
+    EXPECT_EQ(state().internetPing, 42);
+    repository.speed = 0.0;
+    clock->advance(300s);
+    QTest::qWait(20);
+    EXPECT_EQ(state().internetSpeed, 30.0) << "a measurement of 0 is not stored";
+}
+
+} // namespace
+} // namespace qn

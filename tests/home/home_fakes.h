@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/core/platform/embedded_web_view.h"
+#include "feature/home/data/home_repository.h"
+#include "feature/home/scrap_service.h"
+
+#include <QList>
+
+#include <functional>
+#include <vector>
+
+namespace qn::test {
+
+// Repository answers chosen by the test. Each answer is copied before it is returned: QCoro's
+// co_return moves from any non-const lvalue, which would empty the member.
+class FakeHomeRepository final : public HomeRepository {
+public:
+    QCoro::Task<Result<UserDataEntity>> getUserData() override
+    {
+        ++userDataCalls;
+        co_return copy(userData);
+    }
+    QCoro::Task<Result<QList<ChartEntity>>> getChartData() override
+    {
+        ++chartCalls;
+        co_return copy(chart);
+    }
+    QCoro::Task<Result<RewardResponse>> getRewardHistory(int, int) override { co_return RewardResponse{}; }
+    QCoro::Task<Result<qint64>> getSpeedTestPing() override
+    {
+        ++pingCalls;
+        co_return copy(ping);
+    }
+    QCoro::Task<Result<double>> getSpeedTestNetworkQuality() override { co_return copy(speed); }
+
+    template <typename T>
+    static T copy(const T& value)
+    {
+        return value;
+    }
+    static NetworkError failure() { return {ErrorType::server, QStringLiteral("Something went wrong!"), QStringLiteral("test"), {}}; }
+
+    Result<UserDataEntity> userData = std::unexpected(failure());
+    Result<QList<ChartEntity>> chart = QList<ChartEntity>{};
+    Result<qint64> ping = std::unexpected(failure());
+    Result<double> speed = std::unexpected(failure());
+    int userDataCalls = 0;
+    int chartCalls = 0;
+    int pingCalls = 0;
+};
+
+// Records the jobs it is given; the test delivers their results.
+class FakeScrapService final : public ScrapService {
+public:
+    void scrapper(ResultCallback onResult, const ScrapJob& job) override
+    {
+        jobs.push_back(job);
+        callbacks.push_back(std::move(onResult));
+    }
+    void deliver(size_t index, const QString& text) { callbacks.at(index)(text, QStringLiteral("application/json")); }
+
+    std::vector<ScrapJob> jobs;
+    std::vector<ResultCallback> callbacks;
+};
+
+class FakeWebView final : public EmbeddedWebView {
+public:
+    QCoro::Task<> clearCache() override
+    {
+        ++cacheClears;
+        co_return;
+    }
+    int cacheClears = 0;
+};
+
+} // namespace qn::test
