@@ -109,6 +109,12 @@ TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
     EXPECT_FALSE(state().isActive);
     EXPECT_EQ(state().wsStatus, RequestStatus::initial);
     EXPECT_FALSE(controller->speedReportRunning());
+    // Off: no more reports, but the 300-second measurements go on.
+    const int pings = repository.pingCalls;
+    const size_t reportsBefore = receivedOf("INTERNET_SPEED_TEST").size();
+    clock->advance(300s);
+    waitFor([&] { return repository.pingCalls == pings + 1; });
+    EXPECT_EQ(receivedOf("INTERNET_SPEED_TEST").size(), reportsBefore);
 }
 
 TEST_F(HomeControllerTest, RegistrationWithoutAnXAccountLeavesTheKeyOut)
@@ -127,7 +133,7 @@ TEST_F(HomeControllerTest, FailedConnectionsBackOffAndOffCancelsTheRetry)
     EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 5 seconds... (attempt 1)"));
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("] ERROR: connectWebSocket error ")));
 
-    for (const auto& [delay, attempt] : std::vector<std::pair<int, int>>{{5, 2}, {10, 3}, {30, 4}, {60, 5}, {90, 6}, {120, 7}}) {
+    for (const auto& [delay, attempt] : std::vector<std::pair<int, int>>{{5, 2}, {10, 3}, {30, 4}, {60, 5}, {90, 6}, {120, 7}, {120, 8}}) {
         clock->advance(std::chrono::seconds(delay) - 1ms);
         QTest::qWait(20);
         EXPECT_EQ(state().reconnectAttempts, attempt - 1) << "retried too early";
@@ -135,7 +141,7 @@ TEST_F(HomeControllerTest, FailedConnectionsBackOffAndOffCancelsTheRetry)
         waitFor([&] { return state().reconnectAttempts == attempt; });
         EXPECT_EQ(state().webViewController, webView) << "the retry uses the last handle";
     }
-    EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 120 seconds... (attempt 7)"));
+    EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 120 seconds... (attempt 8)"));
 
     await(controller->setActive(false));
     EXPECT_FALSE(controller->retryPending());
@@ -271,19 +277,88 @@ TEST_F(HomeControllerTest, PostResultsSplitThePostFromItsRepliesUpToTheLimit)
     EXPECT_EQ(data["reply"], Json::parse(R"([{"tweetId":"100"},{"tweetId":"101"},{"tweetId":"103"}])"));
 }
 
-TEST_F(HomeControllerTest, InvalidResultsAreSentAsAnEmptyList)
+// Jobs sent as raw frames are unknown to localnet's checker, so no "JobComplete" takes them away.
+void sendRawJob(test::LocalnetProcess& localnet, const Json& job)
+{
+    Json message = job;
+    message["function"] = "TWITTER_SCRAPE";
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", message.dump()}});
+}
+
+TEST_F(HomeControllerTest, InvalidResultsAreSentAndStoredAsAnEmptyList)
 {
     switchOn();
-    for (const char* text : {"null", "[]", ""}) {
-        localnet.control("POST", QStringLiteral("/_control/ws/job"), {{"job", {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}}}});
-        const size_t index = scraper.jobs.size();
-        waitFor([&] { return scraper.jobs.size() == index + 1; });
-        const QString jobId = scraper.jobs[index].jobId;
-        // Hold the completion back: localnet answers only results of open jobs, so look before it does.
-        scraper.deliver(index, QString::fromLatin1(text));
-        waitFor([&] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == index + 1; });
-        EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[index]["data"], "[]") << text;
+    const char* texts[] = {"null", "[]", ""};
+    for (size_t i = 0; i < 3; ++i) {
+        const QString jobId = QStringLiteral("raw-%1").arg(i);
+        sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", jobId.toStdString()}});
+        waitFor([&] { return scraper.jobs.size() == i + 1; });
+        scraper.deliver(i, QString::fromLatin1(texts[i]));
+        waitFor([&] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == i + 1; });
+        EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[i]["data"], "[]") << texts[i];
+        waitFor([&] { return state().jobs.find(jobId) && state().jobs.find(jobId)->completed; });
+        EXPECT_EQ(state().jobs.find(jobId)->result, QStringLiteral("[]"));
     }
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log")).contains(QStringLiteral("WARNING: sendScrapResult: Invalid data for jobId: raw-0, data: null")));
+}
+
+TEST_F(HomeControllerTest, APostNobodyMatchesSendsAnEmptyPostAndTheFirstReplies)
+{
+    switchOn();
+    sendRawJob(localnet, {{"type", "TWITTER_POST"}, {"url", "http://x/ada/status/9"}, {"job_id", "p"}, {"replies_count", 2}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"},{"tweetId":"2"},{"tweetId":"3"}])"));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    const Json data = receivedOf("TWITTER_SCRAPE_RESULT")[0]["data"];
+    EXPECT_EQ(data["post"], Json::object());
+    EXPECT_EQ(data["reply"], Json::parse(R"([{"tweetId":"1"},{"tweetId":"2"}])"));
+}
+
+TEST_F(HomeControllerTest, TwoJobsRunSideBySideAndAnswerUnderTheirOwnIds)
+{
+    switchOn();
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "first"}});
+    clock->advance(1s);
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/b"}, {"job_id", "second"}});
+    waitFor([this] { return scraper.jobs.size() == 2; });
+    EXPECT_EQ(state().jobs.size(), 2);
+    scraper.deliver(1, QStringLiteral(R"([{"tweetId":"b"}])"));
+    scraper.deliver(0, QStringLiteral(R"([{"tweetId":"a"}])"));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 2; });
+    const auto results = receivedOf("TWITTER_SCRAPE_RESULT");
+    EXPECT_EQ(results[0]["job_id"], "second");
+    EXPECT_EQ(results[0]["data"], R"([{"tweetId":"b"}])");
+    EXPECT_EQ(results[1]["job_id"], "first");
+    waitFor([this] { return state().jobs.find(QStringLiteral("first"))->completed && state().jobs.find(QStringLiteral("second"))->completed; });
+}
+
+TEST_F(HomeControllerTest, ACompletionBeforeTheResultKeepsTheJobUntilTheNextSetOff)
+{
+    switchOn();
+    sendRawJob(localnet, {{"type", "HTML"}, {"url", "http://x/a"}, {"job_id", "early"}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    const int loads = repository.userDataCalls;
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"function":"JobComplete","jobId":"early","reward":1.0})"}});
+    waitFor([&] { return repository.userDataCalls > loads; });
+    QTest::qWait(20);
+    ASSERT_TRUE(state().jobs.contains(QStringLiteral("early")));
+    scraper.deliver(0, QStringLiteral("<html></html>"));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    waitFor([this] { return state().jobs.find(QStringLiteral("early"))->completed; });
+    await(controller->setActive(false));
+    EXPECT_TRUE(state().jobs.isEmpty());
+}
+
+TEST_F(HomeControllerTest, AJobWithWrongTypesIsDroppedAndRecorded)
+{
+    switchOn();
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "bad"}, {"post_count", "5"}});
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", 42}, {"job_id", "bad2"}});
+    waitFor([this] { return readLog(QStringLiteral("2025-03-07_crash.log")).count(QStringLiteral("StackTrace: ")) == 2; });
+    EXPECT_TRUE(scraper.jobs.empty());
+    EXPECT_TRUE(state().isActive) << "the channel stays open";
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "good"}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
 }
 
 TEST_F(HomeControllerTest, JobCompleteWithAnIntegerRewardRefreshesButKeepsTheJob)

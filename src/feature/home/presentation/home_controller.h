@@ -37,6 +37,9 @@ public:
     QCoro::Task<> setActive(bool active, std::shared_ptr<EmbeddedWebView> webView = nullptr);
     QCoro::Task<> connectWebSocket();
     QCoro::Task<> onWebsocketMessage(Json message);
+    // One frame of the channel: logged, decoded (it must be a JSON object) and dispatched without
+    // waiting. Throws for a frame that is not a JSON object.
+    QCoro::Task<> onFrame(QString frame);
     QCoro::Task<> _retryConnection();
     [[nodiscard]] static int _getRetryDelay(int attempt);
 
@@ -69,7 +72,6 @@ public:
 private:
     void update(const HomeStateChanges& changes) { emitState(state().copyWith(changes)); }
     void subscribe(const std::shared_ptr<WebSocketService>& service);
-    QCoro::Task<> onFrame(QString frame);
     QCoro::Task<> onChannelError(QString error);
     QCoro::Task<> onChannelEnd(std::shared_ptr<WebSocketService> service);
     QCoro::Task<> handleJobMessage(Json message);
