@@ -1,0 +1,139 @@
+#include "feature/app/data/twitter_service.h"
+
+#include "app/core/async/clock.h"
+#include "app/core/env/app_env.h"
+#include "app/core/network/network.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace qn {
+
+// Braced lists stay out of co_await expressions here: GCC 12 miscompiles them there.
+namespace {
+
+QString replyText(const HttpResponse& response)
+{
+    if (!response.data.is_string())
+        throw std::invalid_argument("the X reply is not text");
+    return QString::fromStdString(response.data.get<std::string>());
+}
+
+QString optionalText(const nlohmann::ordered_json& json, const char* key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return {};
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("type error: profile \"") + key + "\" is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+TwitterService::TwitterService(Network& network)
+    : TwitterService(network, {appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), appEnv().twitterApiHost()})
+{
+}
+
+TwitterService::TwitterService(Network& network, Credentials credentials)
+    : m_network(network)
+    , m_credentials(std::move(credentials))
+{
+}
+
+OAuthParams TwitterService::requestHeader(const QString& oauthToken, const QString& oauthVerifier, const QString& redirectURI) const
+{
+    const qint64 ms = Clock::current().now().toMSecsSinceEpoch(); // one reading for timestamp and nonce
+    OAuthParams params{
+        {QStringLiteral("oauth_consumer_key"), m_credentials.consumerKey},
+        {QStringLiteral("oauth_token"), oauthToken},
+        {QStringLiteral("oauth_signature_method"), QStringLiteral("HMAC-SHA1")},
+        {QStringLiteral("oauth_timestamp"), QString::number(ms / 1000)},
+        {QStringLiteral("oauth_nonce"), QString::number(ms)},
+        {QStringLiteral("oauth_version"), QStringLiteral("1.0")},
+    };
+    if (!redirectURI.isEmpty())
+        params.emplace_back(QStringLiteral("oauth_callback"), redirectURI);
+    if (!oauthVerifier.isEmpty())
+        params.emplace_back(QStringLiteral("oauth_verifier"), oauthVerifier);
+    return params;
+}
+
+QString TwitterService::generateAuthHeader(const OAuthParams& params)
+{
+    QStringList entries;
+    for (const auto& [key, value] : params)
+        entries << key + QStringLiteral("=\"") + Signature::encode(value) + QLatin1Char('"');
+    return QStringLiteral("OAuth ") + entries.join(QStringLiteral(", "));
+}
+
+OAuthParams TwitterService::signedParams(OAuthParams params, const QString& url, const QString& method, const QString& tokenSecret) const
+{
+    const QString signature = Signature(url, method, params, m_credentials.consumerSecret, tokenSecret).signatureHmacSha1();
+    params.emplace_back(QStringLiteral("oauth_signature"), signature);
+    return params;
+}
+
+QMap<QString, QString> TwitterService::splitQuery(const QString& text)
+{
+    QMap<QString, QString> map;
+    const auto decode = [](QString part) { return QUrl::fromPercentEncoding(part.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()); };
+    for (const QString& pair : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        map.insert(decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+    }
+    return map;
+}
+
+QCoro::Task<QMap<QString, QString>> TwitterService::getTwitterOauthToken(QString callback)
+{
+    const QString url = m_credentials.apiHost + QStringLiteral("/oauth/request_token");
+    const OAuthParams params = signedParams(requestHeader({}, {}, callback), url, QStringLiteral("POST"), {});
+    std::vector<std::pair<QString, QString>> headers{{QStringLiteral("Authorization"), generateAuthHeader(params)}};
+    const HttpResponse response = co_await m_network.twitterPost(QUrl(url), std::move(headers));
+    co_return splitQuery(replyText(response));
+}
+
+QString TwitterService::getAuthorizeUrl(const QString& token) const
+{
+    return m_credentials.apiHost + QStringLiteral("/oauth/authorize?oauth_token=") + token;
+}
+
+QCoro::Task<TwitterEntity> TwitterService::getTwitterAccessToken(QString token, QString verifier)
+{
+    const QString url = m_credentials.apiHost + QStringLiteral("/oauth/access_token");
+    const OAuthParams params = signedParams(requestHeader(token, verifier), url, QStringLiteral("POST"), {});
+    std::vector<std::pair<QString, QString>> headers{{QStringLiteral("Authorization"), generateAuthHeader(params)}};
+    const HttpResponse response = co_await m_network.twitterPost(QUrl(url), std::move(headers));
+    const QMap<QString, QString> reply = splitQuery(replyText(response));
+    const QString accessToken = reply.value(QStringLiteral("oauth_token"));
+    const QString accessSecret = reply.value(QStringLiteral("oauth_token_secret"));
+    const nlohmann::ordered_json profile = co_await getTwitterUserInfo(accessToken, accessSecret);
+
+    TwitterEntity entity;
+    entity.authToken = accessToken;
+    entity.authTokenSecret = accessSecret;
+    bool ok = false;
+    const qint64 userId = reply.value(QStringLiteral("user_id"), QStringLiteral("0")).toLongLong(&ok);
+    entity.userId = ok ? userId : 0;
+    entity.userName = optionalText(profile, "name");
+    entity.screenName = reply.value(QStringLiteral("screen_name"));
+    entity.thumbnail = optionalText(profile, "profile_image_url_https");
+    co_return entity;
+}
+
+QCoro::Task<nlohmann::ordered_json> TwitterService::getTwitterUserInfo(QString accessToken, QString accessSecret)
+{
+    const QString url = m_credentials.apiHost + QStringLiteral("/1.1/account/verify_credentials.json?include_email=true");
+    const OAuthParams params = signedParams(requestHeader(accessToken), url, QStringLiteral("GET"), accessSecret);
+    std::vector<std::pair<QString, QString>> headers{{QStringLiteral("Authorization"), generateAuthHeader(params)}};
+    const HttpResponse response = co_await m_network.twitterGet(QUrl(url), std::move(headers));
+    if (!response.data.is_object())
+        throw std::invalid_argument("the profile reply is not a JSON object");
+    co_return response.data;
+}
+
+} // namespace qn
