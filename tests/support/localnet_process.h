@@ -17,6 +17,7 @@ public:
     [[nodiscard]] bool isRunning() const { return m_restPort != 0; }
     [[nodiscard]] QString apiBase() const { return QStringLiteral("http://127.0.0.1:%1/api").arg(m_restPort); }
     [[nodiscard]] QString wsBase() const { return QStringLiteral("ws://127.0.0.1:%1").arg(m_wsPort); }
+    [[nodiscard]] QString xOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_xPort); }
 
     // A control call (blocking; tests only). Returns the JSON answer.
     nlohmann::ordered_json control(const QByteArray& method, const QString& path, const nlohmann::ordered_json& body = nlohmann::ordered_json::object());
@@ -27,6 +28,7 @@ private:
     QProcess m_process;
     quint16 m_restPort = 0;
     quint16 m_wsPort = 0;
+    quint16 m_xPort = 0;
 };
 
 } // namespace qn::test

@@ -107,7 +107,10 @@ TEST_F(TwitterHeaderTest, RequestTokenParametersAndHeader)
     // The virtual clock: 2025-03-07 14:05:09.123 local time.
     const qint64 ms = clock->now().toMSecsSinceEpoch();
     EXPECT_EQ(params[3].second, QString::number(ms / 1000));
-    EXPECT_EQ(params[4].second, QString::number(ms));
+    // The nonce starts with the same reading; random digits make it unique.
+    EXPECT_TRUE(params[4].second.startsWith(QString::number(ms)));
+    EXPECT_EQ(params[4].second.size(), QString::number(ms).size() + 9);
+    EXPECT_NE(service.requestHeader()[4].second, params[4].second);
 
     const QString header = TwitterService::generateAuthHeader(params);
     EXPECT_TRUE(header.startsWith(QStringLiteral("OAuth oauth_consumer_key=\"ck\", oauth_token=\"\", oauth_signature_method=\"HMAC-SHA1\", ")));

@@ -3,6 +3,7 @@
 // Port 0 picks a free port. The first line printed tells where it listens.
 #include "backend_state.h"
 #include "job_channel_server.h"
+#include "oauth_server.h"
 #include "rest_server.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,13 @@ int main(int argc, char** argv)
                                                 QStringLiteral("Treat an unknown principal as a new user instead of answering 401"));
     const QCommandLineOption jobsOption(QStringLiteral("job-every"), QStringLiteral("Send a profile job to every registered node every N seconds"),
                                         QStringLiteral("seconds"), QStringLiteral("0"));
-    parser.addOptions({portOption, wsPortOption, downloadOption, autoRegisterOption, jobsOption});
+    const QCommandLineOption xPortOption(QStringLiteral("x-port"), QStringLiteral("X stand-in port (0: any free)"), QStringLiteral("port"),
+                                         QStringLiteral("18082"));
+    const QCommandLineOption keyOption(QStringLiteral("consumer-key"), QStringLiteral("OAuth consumer key the X stand-in accepts"),
+                                       QStringLiteral("key"), QStringLiteral(QUENLO_LOCAL_CONSUMER_KEY));
+    const QCommandLineOption secretOption(QStringLiteral("consumer-secret"), QStringLiteral("OAuth consumer secret the X stand-in signs with"),
+                                          QStringLiteral("secret"), QStringLiteral(QUENLO_LOCAL_CONSUMER_SECRET));
+    parser.addOptions({portOption, wsPortOption, xPortOption, downloadOption, autoRegisterOption, jobsOption, keyOption, secretOption});
     parser.process(app);
 
     localnet::BackendState state;
@@ -41,12 +48,18 @@ int main(int argc, char** argv)
         return 1;
     }
     channel.scheduleJobs(parser.value(jobsOption).toInt(), QStringLiteral("http://127.0.0.1:18083/quenlo_demo"));
-    localnet::RestServer rest(state, channel, parser.isSet(autoRegisterOption));
+    localnet::OAuthServer oauth(parser.value(keyOption), parser.value(secretOption));
+    localnet::RestServer rest(state, channel, oauth, parser.isSet(autoRegisterOption));
     if (!rest.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "localnet: cannot listen on REST port %s\n", qPrintable(parser.value(portOption)));
         return 1;
     }
-    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u\n", rest.port(), channel.port());
+    if (!rest.startX(static_cast<quint16>(parser.value(xPortOption).toUInt()))) {
+        std::fprintf(stderr, "localnet: cannot listen on X port %s\n", qPrintable(parser.value(xPortOption)));
+        return 1;
+    }
+    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u\n", rest.port(),
+                channel.port(), rest.xPort());
     std::fflush(stdout);
     return app.exec();
 }

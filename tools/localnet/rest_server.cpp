@@ -31,9 +31,10 @@ Json parseBody(const QHttpServerRequest& request)
 
 } // namespace
 
-RestServer::RestServer(BackendState& state, JobChannelServer& channel, bool autoRegister)
+RestServer::RestServer(BackendState& state, JobChannelServer& channel, OAuthServer& oauth, bool autoRegister)
     : m_state(state)
     , m_channel(channel)
+    , m_oauth(oauth)
     , m_autoRegister(autoRegister)
 {
 }
@@ -45,6 +46,16 @@ bool RestServer::start(quint16 port)
         return false;
     m_port = m_tcp->serverPort();
     bind(m_tcp);
+    return true;
+}
+
+bool RestServer::startX(quint16 port)
+{
+    auto* tcp = new QTcpServer(this);
+    if (!tcp->listen(QHostAddress::LocalHost, port))
+        return false;
+    m_xPort = tcp->serverPort();
+    bind(tcp);
     return true;
 }
 
@@ -73,6 +84,17 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         recorded.headers.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
     m_state.requests.append(recorded);
 
+    OAuthServer::Reply oauthReply;
+    if (m_oauth.handle(request, oauthReply)) {
+        auto r = makeResponder(request, socket);
+        if (!oauthReply.location.isEmpty()) {
+            r.write(oauthReply.body, {{"Content-Type", oauthReply.contentType}, {"Location", oauthReply.location}},
+                    static_cast<Status>(oauthReply.status));
+        } else {
+            send(r, oauthReply.status, oauthReply.body, oauthReply.contentType);
+        }
+        return true;
+    }
     if (m_state.faults.contains(path)) {
         const Fault fault = m_state.faults.value(path);
         auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_state.h"
+#include "oauth_server.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerResponder>
@@ -18,10 +19,13 @@ class JobChannelServer;
 class RestServer final : public QAbstractHttpServer {
     Q_OBJECT
 public:
-    RestServer(BackendState& state, JobChannelServer& channel, bool autoRegister);
+    RestServer(BackendState& state, JobChannelServer& channel, OAuthServer& oauth, bool autoRegister);
 
     bool start(quint16 port);
+    // The X stand-in's own port (the same handler; its paths do not meet the API's).
+    bool startX(quint16 port);
     [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] quint16 xPort() const { return m_xPort; }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -34,6 +38,8 @@ private:
 
     BackendState& m_state;
     JobChannelServer& m_channel;
+    OAuthServer& m_oauth;
+    quint16 m_xPort = 0;
     bool m_autoRegister;
     QTcpServer* m_tcp = nullptr;
     quint16 m_port = 0;

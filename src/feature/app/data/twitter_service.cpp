@@ -4,6 +4,7 @@
 #include "app/core/env/app_env.h"
 #include "app/core/network/network.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
 
@@ -47,12 +48,15 @@ TwitterService::TwitterService(Network& network, Credentials credentials)
 OAuthParams TwitterService::requestHeader(const QString& oauthToken, const QString& oauthVerifier, const QString& redirectURI) const
 {
     const qint64 ms = Clock::current().now().toMSecsSinceEpoch(); // one reading for timestamp and nonce
+    // The nonce must never repeat: the clock reading alone repeats for two calls in one millisecond
+    // (the access token and the profile call follow each other that fast), so random digits follow it.
+    const QString nonce = QString::number(ms) + QString::number(QRandomGenerator::system()->generate64() % 1000000000ULL).rightJustified(9, QLatin1Char('0'));
     OAuthParams params{
         {QStringLiteral("oauth_consumer_key"), m_credentials.consumerKey},
         {QStringLiteral("oauth_token"), oauthToken},
         {QStringLiteral("oauth_signature_method"), QStringLiteral("HMAC-SHA1")},
         {QStringLiteral("oauth_timestamp"), QString::number(ms / 1000)},
-        {QStringLiteral("oauth_nonce"), QString::number(ms)},
+        {QStringLiteral("oauth_nonce"), nonce},
         {QStringLiteral("oauth_version"), QStringLiteral("1.0")},
     };
     if (!redirectURI.isEmpty())

@@ -1,0 +1,146 @@
+// Linking an X account end to end against localnet's X stand-in, which verifies every signature.
+#include "app_fixture.h"
+#include "await.h"
+#include "localnet_process.h"
+
+#include "app/core/env/app_env.h"
+#include "app/core/network/network.h"
+#include "app/core/storage/secure_storage.h"
+#include "feature/app/data/auth_local_data_source.h"
+#include "feature/app/data/twitter_service.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace qn {
+namespace {
+
+using test::await;
+
+struct RawReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+};
+
+// A plain request without the app's client (no redirects followed, no interceptors).
+RawReply raw(const QByteArray& method, const QUrl& url, const QByteArray& authorization = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    QNetworkReply* reply = manager.sendCustomRequest(request, method);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    RawReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location")};
+    reply->deleteLater();
+    return out;
+}
+
+class TwitterLinkTest : public test::AppFixture {
+protected:
+    // Signatures carry real time: the stand-in refuses timestamps five minutes off.
+    [[nodiscard]] QDateTime startTime() const override { return QDateTime::currentDateTime(); }
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(localnet.isRunning());
+        storage = std::make_unique<SecureStorage>(store);
+        network = std::make_unique<Network>(*storage, localnet.apiBase());
+        await(network->initialize());
+        service = std::make_unique<TwitterService>(
+            *network, TwitterService::Credentials{appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), localnet.xOrigin()});
+    }
+    // What the user's browser does on the authorization page: press "Authorize app".
+    std::pair<QString, QString> authorize(const QString& token)
+    {
+        const RawReply page = raw("GET", QUrl(service->getAuthorizeUrl(token)));
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(page.body.contains("Authorize app"));
+        const RawReply approved = raw("GET", QUrl(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token));
+        EXPECT_EQ(approved.status, 302);
+        const QUrl callback(QString::fromUtf8(approved.location));
+        EXPECT_EQ(callback.scheme(), QStringLiteral("quenlonetwork"));
+        EXPECT_EQ(callback.host(), QStringLiteral("nodeapp"));
+        const QUrlQuery q(callback);
+        return {q.queryItemValue(QStringLiteral("oauth_token")), q.queryItemValue(QStringLiteral("oauth_verifier"))};
+    }
+
+    test::LocalnetProcess localnet;
+    std::unique_ptr<SecureStorage> storage;
+    std::unique_ptr<Network> network;
+    std::unique_ptr<TwitterService> service;
+};
+
+TEST_F(TwitterLinkTest, LinksAnAccountEndToEnd)
+{
+    const auto requestToken = await(service->getTwitterOauthToken(appEnv().oauthCallbackUrl()));
+    const QString token = requestToken.value(QStringLiteral("oauth_token"));
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(requestToken.value(QStringLiteral("oauth_callback_confirmed")), QStringLiteral("true"));
+
+    const auto [callbackToken, verifier] = authorize(token);
+    EXPECT_EQ(callbackToken, token);
+    const TwitterEntity account = await(service->getTwitterAccessToken(callbackToken, verifier));
+    EXPECT_FALSE(account.authToken.isEmpty());
+    EXPECT_FALSE(account.authTokenSecret.isEmpty());
+    EXPECT_EQ(account.userId, 1234567890123);
+    EXPECT_EQ(account.userName, QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(account.screenName, QStringLiteral("ada_quenlo"));
+    EXPECT_EQ(account.thumbnail, QStringLiteral("http://127.0.0.1:18083/images/ada_normal.png"));
+
+    AuthLocalDataSource local(*storage);
+    await(local.setTwitterSession(account));
+    const auto stored = await(local.getTwitterSession());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, account);
+    EXPECT_EQ(stored->screenName, QStringLiteral("ada_quenlo"));
+
+    // Logs never carry the tokens.
+    processEvents();
+    const QString errors = readLog(QStringLiteral("error_logs.json"));
+    EXPECT_FALSE(errors.contains(account.authTokenSecret));
+}
+
+TEST_F(TwitterLinkTest, TamperedStaleAndReplayedSignaturesAreRefused)
+{
+    const QString url = localnet.xOrigin() + QStringLiteral("/oauth/request_token");
+    const auto sign = [&](const OAuthParams& params, const QString& consumerSecret) {
+        OAuthParams all = params;
+        all.emplace_back(QStringLiteral("oauth_signature"), Signature(url, QStringLiteral("POST"), params, consumerSecret, {}).signatureHmacSha1());
+        return TwitterService::generateAuthHeader(all).toUtf8();
+    };
+    const OAuthParams fresh = service->requestHeader({}, {}, QStringLiteral("quenlonetwork://nodeapp"));
+    EXPECT_EQ(raw("POST", QUrl(url), sign(fresh, QStringLiteral("not-the-secret"))).status, 401) << "wrong key";
+
+    QByteArray tampered = sign(fresh, appEnv().twitterConsumerSecret());
+    tampered.replace("oauth_version=\"1.0\"", "oauth_version=\"1.1\"");
+    EXPECT_EQ(raw("POST", QUrl(url), tampered).status, 401) << "a changed parameter";
+
+    const QByteArray good = sign(fresh, appEnv().twitterConsumerSecret());
+    EXPECT_EQ(raw("POST", QUrl(url), good).status, 200);
+    EXPECT_EQ(raw("POST", QUrl(url), good).status, 401) << "a nonce used twice";
+
+    const auto requestToken = await(service->getTwitterOauthToken(QStringLiteral("quenlonetwork://nodeapp")));
+    // An access token without the user's authorization is refused, and the client sees the 401.
+    try {
+        (void)await(service->getTwitterAccessToken(requestToken.value(QStringLiteral("oauth_token")), QStringLiteral("guessed")));
+        ADD_FAILURE() << "an unauthorized request token must not give an access token";
+    } catch (const HttpFailure& failure) {
+        EXPECT_EQ(failure.kind(), HttpFailureKind::cancel); // a 401 signs out and cancels
+    }
+
+    clock->advance(std::chrono::minutes(10));
+    const OAuthParams stale = service->requestHeader({}, {}, QStringLiteral("quenlonetwork://nodeapp"));
+    EXPECT_EQ(raw("POST", QUrl(url), sign(stale, appEnv().twitterConsumerSecret())).status, 401) << "a timestamp ten minutes off";
+}
+
+} // namespace
+} // namespace qn

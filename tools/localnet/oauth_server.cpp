@@ -1,0 +1,180 @@
+#include "oauth_server.h"
+
+#include <QDateTime>
+#include <QHttpServerRequest>
+#include <QMessageAuthenticationCode>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <cstdio>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+namespace localnet {
+
+namespace {
+
+QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+QString baseString(const QString& method, const QUrl& url, const QHash<QString, QString>& oauth)
+{
+    std::map<QString, QString> pairs;
+    for (auto it = oauth.begin(); it != oauth.end(); ++it)
+        if (it.key() != QLatin1String("oauth_signature") && it.key() != QLatin1String("realm"))
+            pairs[enc(it.key())] = enc(it.value());
+    for (const auto& [k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        pairs[enc(k)] = enc(v);
+    QStringList joined;
+    for (const auto& [k, v] : pairs)
+        joined << k + QLatin1Char('=') + v;
+    const bool defaultPort = url.port() < 0 || url.port() == 80;
+    const QString origin = QStringLiteral("http://") + url.host() + (defaultPort ? QString() : QLatin1Char(':') + QString::number(url.port()));
+    return method + QLatin1Char('&') + enc(origin + url.path()) + QLatin1Char('&') + enc(joined.join(QLatin1Char('&')));
+}
+
+} // namespace
+
+OAuthServer::OAuthServer(QString consumerKey, QString consumerSecret)
+    : m_consumerKey(std::move(consumerKey))
+    , m_consumerSecret(std::move(consumerSecret))
+{
+}
+
+OAuthServer::Reply OAuthServer::unauthorized()
+{
+    return {401, "application/json", R"({"errors":[{"code":32,"message":"Could not authenticate you."}]})", {}};
+}
+
+namespace {
+
+QHash<QString, QString> refuse(const char* why, const QString& detail = {})
+{
+    std::fprintf(stderr, "localnet X: refused (%s) %s\n", why, qPrintable(detail));
+    return {};
+}
+
+} // namespace
+
+QHash<QString, QString> OAuthServer::verify(const QHttpServerRequest& request, const QStringList& tokenSecrets)
+{
+    const QString header = QString::fromUtf8(request.value("Authorization"));
+    if (!header.startsWith(QStringLiteral("OAuth ")))
+        return refuse("no OAuth header");
+    QHash<QString, QString> oauth;
+    static const QRegularExpression pair(QStringLiteral("([A-Za-z_]+)=\"([^\"]*)\""));
+    for (auto it = pair.globalMatch(header); it.hasNext();) {
+        const auto m = it.next();
+        oauth.insert(m.captured(1), QUrl::fromPercentEncoding(m.captured(2).toUtf8()));
+    }
+    if (oauth.value(QStringLiteral("oauth_consumer_key")) != m_consumerKey
+        || oauth.value(QStringLiteral("oauth_signature_method")) != QLatin1String("HMAC-SHA1"))
+        return refuse("consumer key or method");
+    const qint64 timestamp = oauth.value(QStringLiteral("oauth_timestamp")).toLongLong();
+    if (std::abs(QDateTime::currentSecsSinceEpoch() - timestamp) > 300)
+        return refuse("stale timestamp");
+    const QString nonce = oauth.value(QStringLiteral("oauth_nonce"));
+    if (nonce.isEmpty() || m_nonces.contains(nonce))
+        return refuse("nonce missing or used before");
+
+    const QString method = request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST") : QStringLiteral("GET");
+    const QByteArray base = baseString(method, request.url(), oauth).toUtf8();
+    const QByteArray given = oauth.value(QStringLiteral("oauth_signature")).toLatin1();
+    for (const QString& tokenSecret : tokenSecrets) {
+        const QByteArray key = (enc(m_consumerSecret) + QLatin1Char('&') + enc(tokenSecret)).toUtf8();
+        const QByteArray expected = QMessageAuthenticationCode::hash(base, key, QCryptographicHash::Sha1).toBase64();
+        if (expected == given) {
+            m_nonces.insert(nonce);
+            return oauth;
+        }
+    }
+    return refuse("signature", QString::fromUtf8(base)); // the base string holds no secret
+}
+
+bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
+{
+    const QString path = request.url().path();
+    const QUrlQuery query(request.url());
+    if (path == QStringLiteral("/oauth/request_token")) {
+        const auto oauth = verify(request, {QString()});
+        const QString callback = oauth.value(QStringLiteral("oauth_callback"));
+        if (oauth.isEmpty() || callback.isEmpty()) {
+            reply = unauthorized();
+            return true;
+        }
+        const QString token = QStringLiteral("rt-%1").arg(m_next), secret = QStringLiteral("rts-%1").arg(m_next++);
+        m_requestTokens.insert(token, {secret, callback, {}});
+        reply.body = QStringLiteral("oauth_token=%1&oauth_token_secret=%2&oauth_callback_confirmed=true").arg(token, secret).toUtf8();
+        return true;
+    }
+    if (path == QStringLiteral("/oauth/authorize")) {
+        const QString token = query.queryItemValue(QStringLiteral("oauth_token"));
+        if (!m_requestTokens.contains(token)) {
+            reply = {400, "text/html", "<html><body><p>Unknown or expired request token.</p></body></html>", {}};
+            return true;
+        }
+        reply.body = QStringLiteral("<!doctype html><html><head><title>Authorize access</title></head><body>"
+                                    "<h1>Authorize Quenlo Network to use your account?</h1>"
+                                    "<form method=\"get\" action=\"/oauth/authorize/approve\">"
+                                    "<input type=\"hidden\" name=\"oauth_token\" value=\"%1\">"
+                                    "<button id=\"allow\" type=\"submit\">Authorize app</button></form></body></html>")
+                         .arg(token.toHtmlEscaped())
+                         .toUtf8();
+        return true;
+    }
+    if (path == QStringLiteral("/oauth/authorize/approve")) {
+        const QString token = query.queryItemValue(QStringLiteral("oauth_token"));
+        if (!m_requestTokens.contains(token)) {
+            reply = {400, "text/html", "<html><body><p>Unknown or expired request token.</p></body></html>", {}};
+            return true;
+        }
+        RequestToken& rt = m_requestTokens[token];
+        rt.verifier = QStringLiteral("v-%1").arg(m_next++);
+        QUrl callback(rt.callback);
+        QUrlQuery params(callback);
+        params.addQueryItem(QStringLiteral("oauth_token"), token);
+        params.addQueryItem(QStringLiteral("oauth_verifier"), rt.verifier);
+        callback.setQuery(params);
+        reply = {302, "text/html", "<html><body>Redirecting…</body></html>", callback.toEncoded()};
+        return true;
+    }
+    if (path == QStringLiteral("/oauth/access_token")) {
+        // The node signs this call with an empty token secret; the issued secret is accepted too.
+        const QString token = [&] {
+            static const QRegularExpression t(QStringLiteral("oauth_token=\"([^\"]*)\""));
+            return QUrl::fromPercentEncoding(t.match(QString::fromUtf8(request.value("Authorization"))).captured(1).toUtf8());
+        }();
+        const auto found = m_requestTokens.constFind(token);
+        const auto oauth = found == m_requestTokens.cend() ? QHash<QString, QString>() : verify(request, {QString(), found->secret});
+        if (oauth.isEmpty() || found->verifier.isEmpty() || oauth.value(QStringLiteral("oauth_verifier")) != found->verifier) {
+            reply = unauthorized();
+            return true;
+        }
+        m_requestTokens.remove(token);
+        const QString access = QStringLiteral("at-%1").arg(m_next), secret = QStringLiteral("ats-%1").arg(m_next++);
+        m_accessTokens.insert(access, {secret});
+        reply.body = QStringLiteral("oauth_token=%1&oauth_token_secret=%2&user_id=1234567890123&screen_name=ada_quenlo").arg(access, secret).toUtf8();
+        return true;
+    }
+    if (path == QStringLiteral("/1.1/account/verify_credentials.json")) {
+        static const QRegularExpression t(QStringLiteral("oauth_token=\"([^\"]*)\""));
+        const QString token = QUrl::fromPercentEncoding(t.match(QString::fromUtf8(request.value("Authorization"))).captured(1).toUtf8());
+        const auto found = m_accessTokens.constFind(token);
+        if (found == m_accessTokens.cend() || verify(request, {found->secret}).isEmpty()) {
+            reply = unauthorized();
+            return true;
+        }
+        const nlohmann::ordered_json profile = {{"id", 1234567890123LL},
+                                                {"id_str", "1234567890123"},
+                                                {"name", "Ada Lovelace"},
+                                                {"screen_name", "ada_quenlo"},
+                                                {"profile_image_url_https", "http://127.0.0.1:18083/images/ada_normal.png"},
+                                                {"email", "ada@example.org"}};
+        reply = {200, "application/json", QByteArray::fromStdString(profile.dump()), {}};
+        return true;
+    }
+    return false;
+}
+
+} // namespace localnet

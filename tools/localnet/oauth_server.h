@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class QHttpServerRequest;
+
+namespace localnet {
+
+// The X stand-in: OAuth 1.0a request token, authorization page, access token and verify
+// credentials. Every signed call is checked: consumer key, HMAC-SHA1 signature with the secrets this
+// server issued, a timestamp within five minutes and a nonce not seen before; anything else is 401.
+class OAuthServer {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "text/html";
+        QByteArray body;
+        QByteArray location; // for a redirect
+    };
+
+    OAuthServer(QString consumerKey, QString consumerSecret);
+
+    // Handles /oauth/* and /1.1/account/verify_credentials.json; false for other paths.
+    bool handle(const QHttpServerRequest& request, Reply& reply);
+
+private:
+    struct RequestToken {
+        QString secret;
+        QString callback;
+        QString verifier; // set once the user authorized
+    };
+    struct AccessToken {
+        QString secret;
+    };
+
+    // The OAuth parameters of the Authorization header when the request is correctly signed with
+    // one of `tokenSecrets`; an empty map otherwise.
+    QHash<QString, QString> verify(const QHttpServerRequest& request, const QStringList& tokenSecrets);
+    static Reply unauthorized();
+
+    QString m_consumerKey;
+    QString m_consumerSecret;
+    QHash<QString, RequestToken> m_requestTokens;
+    QHash<QString, AccessToken> m_accessTokens;
+    QSet<QString> m_nonces;
+    int m_next = 1;
+};
+
+} // namespace localnet
