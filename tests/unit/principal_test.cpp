@@ -1,0 +1,73 @@
+#include "integration/ed25519_key_identity.h"
+#include "integration/principal.h"
+
+#include <gtest/gtest.h>
+
+namespace qn {
+namespace {
+
+// The Internet Computer interface specification's textual-representation examples and the public
+// Candid repository's principal tests.
+TEST(PrincipalTest, TextForms)
+{
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", "aaaaa-aa"},
+        {"04", "2vxsx-fae"},
+        {"abcd01", "em77e-bvlzu-aq"},
+        {"efcdab000000000001", "2chl6-4hpzw-vqaaa-aaaaa-c"},
+        {"0000000000000000000000000000000000000000000000000000000000", "bnkmk-jqaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaa"},
+    };
+    for (const auto& [hex, text] : vectors) {
+        const Principal principal(QByteArray::fromHex(hex));
+        EXPECT_EQ(principal.toText(), QString::fromLatin1(text)) << hex;
+        EXPECT_EQ(Principal::fromText(QString::fromLatin1(text)), principal) << text;
+    }
+    EXPECT_EQ(Principal::anonymous().toText(), QStringLiteral("2vxsx-fae"));
+}
+
+TEST(PrincipalTest, BadTextIsRefused)
+{
+    for (const char* text : {"em77e-bvlzu-ab", "em77e-bvlzu", "em77ebvlzuaq", "em77e-bvlzu-a1", "em77e-bvlz!-aq", "aaa", "em77e-bvlzu-aq-"})
+        EXPECT_THROW((void)Principal::fromText(QString::fromLatin1(text)), PrincipalError) << text;
+    EXPECT_THROW(Principal(QByteArray(30, 'x')), PrincipalError);
+}
+
+TEST(PrincipalTest, SelfAuthenticatingIsSha224AndTwo)
+{
+    // SHA-224 of the empty input, then 0x02.
+    EXPECT_EQ(Principal::selfAuthenticating({}).bytes().toHex(), QByteArray("d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f02"));
+}
+
+// RFC 8032 §7.1, test 1.
+TEST(Ed25519KeyIdentityTest, Rfc8032Vector)
+{
+    const auto key = Ed25519KeyIdentity::fromSecretKeyHex(QStringLiteral("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"));
+    EXPECT_EQ(key.rawPublicKey().toHex(), QByteArray("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"));
+    EXPECT_EQ(key.sign({}).toHex(), QByteArray("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"));
+    EXPECT_EQ(key.derPublicKey().size(), 44);
+    EXPECT_TRUE(key.derPublicKeyHex().startsWith(QStringLiteral("302a300506032b6570032100d75a98")));
+    EXPECT_EQ(key.principal(), Principal::selfAuthenticating(key.derPublicKey()));
+    EXPECT_EQ(key.principal().bytes().size(), 29);
+}
+
+TEST(Ed25519KeyIdentityTest, StoredFormReadsBackExactly)
+{
+    const auto key = Ed25519KeyIdentity::generate();
+    const QString stored = key.secretKeyHex();
+    EXPECT_EQ(stored.size(), 128);
+    const auto back = Ed25519KeyIdentity::fromSecretKeyHex(stored);
+    EXPECT_EQ(back.secretKeyHex(), stored);
+    EXPECT_EQ(back.principal(), key.principal());
+    // The seed alone is read too.
+    EXPECT_EQ(Ed25519KeyIdentity::fromSecretKeyHex(stored.left(64)).principal(), key.principal());
+    EXPECT_NE(Ed25519KeyIdentity::generate().principal(), key.principal());
+
+    QString mismatched = stored;
+    mismatched.replace(64, 64, Ed25519KeyIdentity::generate().secretKeyHex().mid(64));
+    EXPECT_THROW((void)Ed25519KeyIdentity::fromSecretKeyHex(mismatched), KeyError);
+    EXPECT_THROW((void)Ed25519KeyIdentity::fromSecretKeyHex(QStringLiteral("zz")), KeyError);
+    EXPECT_THROW((void)Ed25519KeyIdentity::fromSecretKeyHex(QString(62, QLatin1Char('a'))), KeyError);
+}
+
+} // namespace
+} // namespace qn
