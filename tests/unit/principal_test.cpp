@@ -71,3 +71,58 @@ TEST(Ed25519KeyIdentityTest, StoredFormReadsBackExactly)
 
 } // namespace
 } // namespace qn
+
+#include "integration/candid.h"
+#include "integration/request_id.h"
+
+namespace qn {
+namespace {
+
+TEST(RequestIdTest, Leb128)
+{
+    EXPECT_EQ(leb128(0).toHex(), QByteArray("00"));
+    EXPECT_EQ(leb128(624485).toHex(), QByteArray("e58e26"));
+    EXPECT_EQ(leb128(1685570400000000000ULL).toHex(), QByteArray("8080a7bf92ab96b217"));
+}
+
+// The interface specification's request-id example and the Rust agent's request-id tests.
+TEST(RequestIdTest, PublishedRequestIds)
+{
+    const auto call = [](bool withSenderAndExpiry) {
+        IcValue::Map content{{QStringLiteral("request_type"), IcValue::text(QStringLiteral("call"))}};
+        if (withSenderAndExpiry) {
+            content.emplace_back(QStringLiteral("sender"), IcValue::blob(QByteArray::fromHex("04")));
+            content.emplace_back(QStringLiteral("ingress_expiry"), IcValue::nat(1685570400000000000ULL));
+        }
+        content.emplace_back(QStringLiteral("canister_id"), IcValue::blob(QByteArray::fromHex("00000000000004D2")));
+        content.emplace_back(QStringLiteral("method_name"), IcValue::text(QStringLiteral("hello")));
+        content.emplace_back(QStringLiteral("arg"), IcValue::blob(QByteArray("DIDL\x00\xFD*", 7)));
+        return IcValue::map(content);
+    };
+    EXPECT_EQ(representationIndependentHash(call(true)).toHex(), QByteArray("1d1091364d6bb8a6c16b203ee75467d59ead468f523eb058880ae8ec80e2b101"));
+    EXPECT_EQ(representationIndependentHash(call(false)).toHex(), QByteArray("8781291c347db32a9d8c10eb62b710fce5a93be676474c42babc74c51858f94b"));
+
+    const IcValue readState = IcValue::map(
+        {{QStringLiteral("sender"), IcValue::blob(QByteArray::fromHex("00000000000004D2"))},
+         {QStringLiteral("paths"),
+          IcValue::array({IcValue::array({}), IcValue::array({IcValue::blob(QByteArray())}),
+                          IcValue::array({IcValue::blob("hello"), IcValue::blob("world")})})}});
+    EXPECT_EQ(representationIndependentHash(readState).toHex(), QByteArray("97d6f297aea699aec85d3377c7643ea66db810aba5c4372fbc2082c999f452dc"));
+}
+
+TEST(CandidTest, PrincipalReplies)
+{
+    EXPECT_EQ(candid::emptyArgs().toHex(), QByteArray("4449444c0000"));
+    const std::pair<const char*, const char*> replies[] = {
+        {"4449444c0001680100", "aaaaa-aa"},
+        {"4449444c00016801" "03" "caffee", "w7x7r-cok77-xa"},
+        {"4449444c00016801" "09" "efcdab000000000001", "2chl6-4hpzw-vqaaa-aaaaa-c"},
+    };
+    for (const auto& [hex, text] : replies)
+        EXPECT_EQ(candid::decodePrincipalReply(QByteArray::fromHex(hex)).toText(), QString::fromLatin1(text)) << hex;
+    for (const char* bad : {"4449444c00016800", "4449444c000171", "4449444c0001680103caff", "4449444c0001680100ff", "5449444c0001680100", ""})
+        EXPECT_THROW((void)candid::decodePrincipalReply(QByteArray::fromHex(bad)), CandidError) << bad;
+}
+
+} // namespace
+} // namespace qn

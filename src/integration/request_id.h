@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qn {
+
+// A value of an Internet Computer request's content, as the representation-independent hash sees it.
+struct IcValue {
+    using Array = std::vector<IcValue>;
+    using Map = std::vector<std::pair<QString, IcValue>>;
+    std::variant<QByteArray, QString, quint64, Array, Map> value;
+
+    static IcValue blob(QByteArray b) { return {std::move(b)}; }
+    static IcValue text(QString t) { return {std::move(t)}; }
+    static IcValue nat(quint64 n) { return {n}; }
+    static IcValue array(Array a) { return {std::move(a)}; }
+    static IcValue map(Map m) { return {std::move(m)}; }
+};
+
+// Unsigned LEB128.
+[[nodiscard]] QByteArray leb128(quint64 value);
+
+// The representation-independent hash (SHA-256) of a value; for a request's content map this is its
+// request id.
+[[nodiscard]] QByteArray representationIndependentHash(const IcValue& value);
+
+} // namespace qn
