@@ -137,12 +137,7 @@ TEST_F(NetworkTest, OnlyA401HidesTheOverlayAndSignsOut)
 
 TEST_F(NetworkTest, RefusedConnectionIsAServerFailureAndIsLogged)
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = test::closedPort();
     Network offline(*storage, QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort));
     await(offline.initialize());
     const auto failure = failureOf(offline.get(QStringLiteral("/node/user/data")));

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "await.h"
 #include "localnet_process.h"
+#include "test_http_server.h"
 
 #include "app/core/logger/file_logger.h"
 #include "app/core/network/network.h"
@@ -151,12 +152,7 @@ TEST_F(RestApiTest, ServerFailuresAndRefusedConnectionsAreServerType)
     EXPECT_EQ(stats.error().type, ErrorType::server);
 
     // A backend that is not there.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = test::closedPort();
     Network offline(*storage, QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort));
     await(offline.initialize());
     HomeRemoteDataSource offlineSource(offline);

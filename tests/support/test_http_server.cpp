@@ -74,6 +74,13 @@ void TestHttpServer::serve(QTcpSocket* socket)
     socket->disconnectFromHost();
 }
 
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // free again once the probe is gone
+}
+
 UnansweredPort::UnansweredPort()
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -48,6 +48,9 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
+// A port on 127.0.0.1 where nothing listens (a connection is refused at once).
+[[nodiscard]] quint16 closedPort();
+
 // A listening port whose accept queue is full: a new connection never completes its handshake.
 class UnansweredPort {
 public:

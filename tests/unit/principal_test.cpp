@@ -6,7 +6,7 @@
 namespace qn {
 namespace {
 
-// The Internet Computer interface specification's textual-representation examples and the public
+// The Internet Computer's published textual-representation examples and the public
 // Candid repository's principal tests.
 TEST(PrincipalTest, TextForms)
 {
@@ -85,7 +85,7 @@ TEST(RequestIdTest, Leb128)
     EXPECT_EQ(leb128(1685570400000000000ULL).toHex(), QByteArray("8080a7bf92ab96b217"));
 }
 
-// The interface specification's request-id example and the Rust agent's request-id tests.
+// The Internet Computer's published request-id example and the Rust agent's request-id tests.
 TEST(RequestIdTest, PublishedRequestIds)
 {
     const auto call = [](bool withSenderAndExpiry) {
