@@ -126,3 +126,50 @@ TEST(CandidTest, PrincipalReplies)
 
 } // namespace
 } // namespace qn
+
+#include "integration/hash_tree.h"
+
+namespace qn {
+namespace {
+
+// The hash-tree examples of the public JS agent's certificate tests.
+TEST(HashTreeTest, ReconstructsTheRootOfFullAndPrunedTrees)
+{
+    const QByteArray full = QByteArray::fromHex("8301830183024161830183018302417882034568656c6c6f810083024179820345776f726c64"
+                                                "83024162820344676f6f648301830241638100830241648203476d6f726e696e67");
+    const QByteArray pruned = QByteArray::fromHex("83018301830241618301820458201b4feff9bef8131788b0c9dc6dbad6e81e524249c879e9f1"
+                                                  "0f71ce3749f5a63883024179820345776f726c6483024162820458207b32ac0c6ba8ce35ac"
+                                                  "82c255fc7906f7fc130dab2a090f80fe12f9c2cae83ba6830182045820ec8324b8a1f1ac16"
+                                                  "bd2e806edba78006479c9877fed4eb464a25485465af601d830241648203476d6f726e696e67");
+    for (const QByteArray& cbor : {full, pruned})
+        EXPECT_EQ(HashTree::fromCbor(QCborValue::fromCbor(cbor)).reconstruct().toHex(),
+                  QByteArray("eb5c5b2195e62d996b84c9bcc8259d19a83786a2f59e0878cec84c811f669aa0"));
+    const HashTree tree = HashTree::fromCbor(QCborValue::fromCbor(full));
+    EXPECT_EQ(tree.lookupPath({"a", "x"}), (HashTree::Lookup{HashTree::LookupStatus::found, "hello"}));
+    EXPECT_EQ(tree.lookupPath({"d"}), (HashTree::Lookup{HashTree::LookupStatus::found, "morning"}));
+    EXPECT_THROW((void)HashTree::fromCbor(QCborValue::fromCbor(QByteArray::fromHex("820500"))), HashTreeError);
+    EXPECT_THROW((void)HashTree::fromCbor(QCborValue::fromCbor(QByteArray::fromHex("8103"))), HashTreeError);
+}
+
+TEST(HashTreeTest, LookupTellsFoundAbsentUnknownAndError)
+{
+    using S = HashTree::LookupStatus;
+    const auto P = [](const char* hex) { return HashTree::pruned(QByteArray::fromHex(hex)); };
+    const HashTree tree = HashTree::fork(
+        HashTree::fork(HashTree::fork(HashTree::labeled("a", P("1b842dfc254abb83e61bcdd7b7c24492322a2e1b006e6d20b88bedd147c248fc")),
+                                      HashTree::labeled("c", HashTree::leaf("hello"))),
+                       HashTree::labeled("d", HashTree::fork(HashTree::labeled("1", HashTree::leaf("42")),
+                                                             P("5ec92bd71f697eee773919200a9718c4719495a4c6bba52acc408bd79b4bf57f")))),
+        HashTree::fork(HashTree::labeled("e", HashTree::leaf("world")), HashTree::labeled("g", HashTree::empty())));
+    const std::pair<QList<QByteArray>, S> cases[] = {
+        {{"a"}, S::unknown},   {{"a", "1"}, S::unknown}, {{"b"}, S::absent}, {{"c"}, S::found},  {{"d", "1"}, S::found},
+        {{"d", "2"}, S::unknown}, {{"e"}, S::found},     {{"f"}, S::absent}, {{"g"}, S::absent}, {{"g", "1"}, S::absent},
+        {{"d"}, S::error},     {{"0"}, S::absent},       {{"h"}, S::absent},
+    };
+    for (const auto& [path, status] : cases)
+        EXPECT_EQ(tree.lookupPath(path).status, status) << path.join('/').toStdString();
+    EXPECT_EQ(tree.lookupPath({"d", "1"}).value, QByteArray("42"));
+}
+
+} // namespace
+} // namespace qn
