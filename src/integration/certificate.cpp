@@ -1,0 +1,104 @@
+#include "integration/certificate.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QTimeZone>
+
+namespace qn {
+
+namespace {
+
+QCborValue untagged(QCborValue v)
+{
+    while (v.isTag())
+        v = v.taggedValue();
+    return v;
+}
+
+quint64 readLeb128(const QByteArray& bytes)
+{
+    quint64 value = 0;
+    int shift = 0;
+    for (const char c : bytes) {
+        value |= static_cast<quint64>(static_cast<quint8>(c) & 0x7f) << shift;
+        if (!(static_cast<quint8>(c) & 0x80))
+            return value;
+        shift += 7;
+        if (shift >= 64)
+            break;
+    }
+    throw HashTreeError("certificate: malformed time");
+}
+
+} // namespace
+
+Certificate Certificate::fromCbor(const QByteArray& bytes)
+{
+    const QCborValue root = untagged(QCborValue::fromCbor(bytes));
+    if (!root.isMap())
+        throw HashTreeError("certificate: not a CBOR map");
+    const QCborMap map = root.toMap();
+    Certificate c;
+    c.m_tree = HashTree::fromCbor(map.value(QStringLiteral("tree")));
+    const QCborValue signature = map.value(QStringLiteral("signature"));
+    if (!signature.isByteArray())
+        throw HashTreeError("certificate: missing signature");
+    c.m_signature = signature.toByteArray();
+    const QCborValue delegation = map.value(QStringLiteral("delegation"));
+    if (delegation.isMap()) {
+        const QCborMap d = delegation.toMap();
+        const QCborValue subnet = d.value(QStringLiteral("subnet_id"));
+        const QCborValue inner = d.value(QStringLiteral("certificate"));
+        if (!subnet.isByteArray() || !inner.isByteArray())
+            throw HashTreeError("certificate: malformed delegation");
+        auto nested = std::make_shared<Certificate>(fromCbor(inner.toByteArray()));
+        if (nested->m_delegation)
+            throw HashTreeError("certificate: a delegation must not be delegated again");
+        c.m_delegation = Delegation{subnet.toByteArray(), std::move(nested)};
+    } else if (!delegation.isUndefined() && !delegation.isNull()) {
+        throw HashTreeError("certificate: malformed delegation");
+    }
+    return c;
+}
+
+QDateTime Certificate::time() const
+{
+    const HashTree::Lookup t = lookup({"time"});
+    if (t.status != HashTree::LookupStatus::found)
+        return {};
+    const quint64 ns = readLeb128(t.value);
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ns / 1000000), Qt::UTC);
+}
+
+QByteArray Certificate::signedMessage() const { return QByteArray("\x0dic-state-root", 14) + m_tree.reconstruct(); }
+
+bool Certificate::delegationCovers(const Principal& canister) const
+{
+    if (!m_delegation)
+        return false;
+    const HashTree::Lookup ranges = m_delegation->certificate->lookup({"subnet", m_delegation->subnetId, "canister_ranges"});
+    if (ranges.status != HashTree::LookupStatus::found)
+        return false;
+    const QCborValue list = untagged(QCborValue::fromCbor(ranges.value));
+    if (!list.isArray())
+        return false;
+    const QByteArray id = canister.bytes();
+    for (const QCborValue& range : list.toArray()) {
+        const QCborArray pair = range.toArray();
+        if (pair.size() == 2 && pair.at(0).isByteArray() && pair.at(1).isByteArray() && pair.at(0).toByteArray() <= id
+            && id <= pair.at(1).toByteArray())
+            return true;
+    }
+    return false;
+}
+
+QByteArray Certificate::delegatedSubnetKey() const
+{
+    if (!m_delegation)
+        return {};
+    const HashTree::Lookup key = m_delegation->certificate->lookup({"subnet", m_delegation->subnetId, "public_key"});
+    return key.status == HashTree::LookupStatus::found ? key.value : QByteArray();
+}
+
+} // namespace qn
