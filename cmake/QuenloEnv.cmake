@@ -31,6 +31,7 @@ set(_quenlo_env_fields
   "QUENLO_TWITTER_OAUTH_WEB_HOST|twitterOAuthWebHost|0"
   "QUENLO_IC_GATEWAY_HOST|icGatewayHost|0"
   "QUENLO_WEBVIEW_START_PAGE|webViewStartPage|0"
+  "QUENLO_IC_ROOT_KEY|icRootKey|0"
 )
 
 if(NOT QUENLO_ENV_SALT)

@@ -33,3 +33,7 @@ set(QUENLO_POSTGRES_DB "quenlo_logs")
 set(QUENLO_POSTGRES_USER "quenlo_log_writer")
 set(QUENLO_POSTGRES_PASSWORD "localnet-only")
 set(QUENLO_POSTGRES_SSL_MODE "disable")
+
+# Root key of the Internet Computer that certificates are checked against (DER, hex). The Internet
+# Computer mainnet's for now; the local gateway stand-in will bring its own.
+set(QUENLO_IC_ROOT_KEY "308182301d060d2b0601040182dc7c0503010201060c2b0601040182dc7c05030201036100814c0e6ec71fab583b08bd81373c255c3c371b2e84863c98a4f1e08b74235d14fb5d9c0cd546d9685f913a0c0b2cc5341583bf4b4392e467db96d65b9bb4cb717112f8472e0d5a4d14505ffd7484b01291091c5f87b98883463f98091a0baaae")

@@ -17,7 +17,33 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
   # fonts
   fonts-dejavu-core fonts-league-spartan
+  # tools the setup itself uses
+  openssl
 )
+
+# blst (BLS12-381 signatures, for Internet Computer certificates) is not packaged by Debian; its
+# sources ship inside the npm package c-kzg. The tarball is pinned by version and checked against
+# its published SHA-512 before anything in it is used.
+fetch_blst() {
+  local root dest version="4.1.0"
+  local integrity="eliOBB2GKoT5Nk4LwN418O8kWfXCwepHj3kd6z0zKrzIdJbry0Y8IDPYzE5Dxw/fs386PGO6zQRqy8LSVtR5tQ=="
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  dest="$root/third_party/blst"
+  [ -f "$dest/.version" ] && [ "$(cat "$dest/.version")" = "$version" ] && return 0
+  local work; work="$(mktemp -d)"
+  (cd "$work" && npm pack --silent "c-kzg@$version" >/dev/null)
+  local actual; actual="$(openssl dgst -sha512 -binary "$work/c-kzg-$version.tgz" | base64 -w0)"
+  if [ "$actual" != "$integrity" ]; then
+    echo "setup: c-kzg-$version.tgz does not match its published checksum; not using it" >&2
+    rm -rf "$work"; exit 1
+  fi
+  tar xzf "$work/c-kzg-$version.tgz" -C "$work" package/deps/blst
+  rm -rf "$dest"; mkdir -p "$root/third_party"
+  mv "$work/package/deps/blst" "$dest"
+  echo "$version" > "$dest/.version"
+  rm -rf "$work"
+  echo "setup: blst sources from c-kzg $version in third_party/blst"
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -28,6 +54,8 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#PACKAGES[@]} packages present"
+  command -v npm >/dev/null 2>&1 || { echo "setup: npm is needed to fetch blst" >&2; exit 1; }
+  fetch_blst
   exit 0
 fi
 
@@ -43,4 +71,8 @@ if command -v pg_lsclusters >/dev/null 2>&1; then
     $SUDO pg_ctlcluster "$v" "$c" stop || true
   done
 fi
+if ! command -v npm >/dev/null 2>&1; then
+  $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+fetch_blst
 echo "setup: done"

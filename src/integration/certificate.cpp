@@ -1,5 +1,7 @@
 #include "integration/certificate.h"
 
+#include "integration/bls.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -99,6 +101,34 @@ QByteArray Certificate::delegatedSubnetKey() const
         return {};
     const HashTree::Lookup key = m_delegation->certificate->lookup({"subnet", m_delegation->subnetId, "public_key"});
     return key.status == HashTree::LookupStatus::found ? key.value : QByteArray();
+}
+
+} // namespace qn
+
+namespace qn {
+
+void Certificate::verify(const QByteArray& rootKeyDer, const std::optional<Principal>& canister, const std::optional<QDateTime>& now) const
+{
+    QByteArray key = bls::keyFromDer(rootKeyDer);
+    if (key.isEmpty())
+        throw CertificateError("the root key is not a BLS key");
+    if (m_delegation) {
+        m_delegation->certificate->verify(rootKeyDer, std::nullopt, std::nullopt);
+        if (canister && !delegationCovers(*canister))
+            throw CertificateError("the delegation does not cover canister " + canister->toText().toStdString());
+        key = bls::keyFromDer(delegatedSubnetKey());
+        if (key.isEmpty())
+            throw CertificateError("the delegation holds no subnet key");
+    }
+    if (!bls::verify(key, m_signature, signedMessage()))
+        throw CertificateError("the certificate's signature does not verify");
+    if (now) {
+        const QDateTime t = time();
+        if (!t.isValid())
+            throw CertificateError("the certificate has no time");
+        if (std::abs(t.secsTo(*now)) > 5 * 60)
+            throw CertificateError("the certificate's time is more than five minutes from now");
+    }
 }
 
 } // namespace qn

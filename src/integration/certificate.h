@@ -8,14 +8,18 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace qn {
 
 // A certificate of the Internet Computer: a hash tree, the BLS signature over its root, and
 // possibly a delegation from the root subnet to the subnet that signed it.
 //
-// Parsing, lookups, the time, the delegation's canister ranges and subnet key are here; checking
-// the BLS signatures is not (no BLS library yet), so a certificate is not yet proven authentic.
+class CertificateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Certificate {
 public:
     struct Delegation {
@@ -40,6 +44,12 @@ public:
     [[nodiscard]] bool delegationCovers(const Principal& canister) const;
     // With a delegation: the delegated subnet's public key (DER), empty when the delegation has none.
     [[nodiscard]] QByteArray delegatedSubnetKey() const;
+
+    // Proves the certificate authentic, or throws CertificateError saying why: the delegation (if
+    // any) is signed by the root key and covers `canister`, the certificate is signed by the
+    // delegated subnet's key (or the root key), and — when `now` is given — its time lies within
+    // five minutes of `now`.
+    void verify(const QByteArray& rootKeyDer, const std::optional<Principal>& canister, const std::optional<QDateTime>& now) const;
 
 private:
     HashTree m_tree = HashTree::empty();

@@ -212,3 +212,36 @@ TEST(CertificateTest, RecordedMainnetCertificate)
 
 } // namespace
 } // namespace qn
+
+#include "app/core/env/app_env.h"
+
+namespace qn {
+namespace {
+
+TEST(CertificateTest, RecordedCertificateVerifiesUnderTheMainnetRootKey)
+{
+    const QByteArray root = QByteArray::fromHex(appEnv().icRootKey().toLatin1());
+    ASSERT_EQ(root.size(), 133);
+    const QByteArray bytes = QByteArray::fromHex(kSampleCertificate);
+    const Certificate cert = Certificate::fromCbor(bytes);
+    const Principal inRange(QByteArray::fromHex("000000000020000C0101"));
+    EXPECT_NO_THROW(cert.verify(root, inRange, std::nullopt)); // an old recording: freshness off
+    const QDateTime recorded(QDate(2022, 2, 23), QTime(7, 38, 0, 652), Qt::UTC);
+    EXPECT_NO_THROW(cert.verify(root, inRange, recorded));
+    EXPECT_THROW(cert.verify(root, inRange, recorded.addSecs(10 * 60)), CertificateError);
+    EXPECT_THROW(cert.verify(root, inRange, recorded.addSecs(-10 * 60)), CertificateError);
+    EXPECT_THROW(cert.verify(root, Principal(QByteArray::fromHex("00000000003000020101")), std::nullopt), CertificateError);
+
+    // A zeroed signature, and a different root key, do not verify.
+    QByteArray tampered = bytes;
+    const qsizetype at = tampered.indexOf(QByteArray::fromHex("89a2be21b5fa8ac9"));
+    ASSERT_GT(at, 0);
+    tampered.replace(at, 48, QByteArray(48, '\0'));
+    EXPECT_THROW(Certificate::fromCbor(tampered).verify(root, inRange, std::nullopt), CertificateError);
+    QByteArray otherRoot = root;
+    otherRoot[otherRoot.size() - 1] = static_cast<char>(otherRoot[otherRoot.size() - 1] ^ 1);
+    EXPECT_THROW(cert.verify(otherRoot, inRange, std::nullopt), CertificateError);
+}
+
+} // namespace
+} // namespace qn

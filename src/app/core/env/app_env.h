@@ -36,6 +36,8 @@ public:
     [[nodiscard]] virtual QString twitterOAuthWebHost() const = 0;
     [[nodiscard]] virtual QString icGatewayHost() const = 0;
     [[nodiscard]] virtual QString webViewStartPage() const = 0;
+    // DER of the Internet Computer's root BLS key, in hex.
+    [[nodiscard]] virtual QString icRootKey() const = 0;
 
     // The OAuth callback address: scheme "://" host.
     [[nodiscard]] QString oauthCallbackUrl() const { return deepLinkScheme() + QStringLiteral("://") + deepLinkHost(); }

@@ -38,6 +38,7 @@ Env::Env()
     , m_twitterOAuthWebHost(envdata::twitterOAuthWebHost())
     , m_icGatewayHost(envdata::icGatewayHost())
     , m_webViewStartPage(envdata::webViewStartPage())
+    , m_icRootKey(envdata::icRootKey())
 {
 }
 

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QString twitterOAuthWebHost() const override { return m_twitterOAuthWebHost; }
     [[nodiscard]] QString icGatewayHost() const override { return m_icGatewayHost; }
     [[nodiscard]] QString webViewStartPage() const override { return m_webViewStartPage; }
+    [[nodiscard]] QString icRootKey() const override { return m_icRootKey; }
 
 private:
     QString m_twitterConsumerSecret;
@@ -49,6 +50,7 @@ private:
     QString m_twitterOAuthWebHost;
     QString m_icGatewayHost;
     QString m_webViewStartPage;
+    QString m_icRootKey;
 };
 
 } // namespace qn

@@ -29,5 +29,6 @@ QString twitterWebHost();
 QString twitterOAuthWebHost();
 QString icGatewayHost();
 QString webViewStartPage();
+QString icRootKey();
 
 } // namespace qn::envdata
