@@ -245,3 +245,61 @@ TEST(CertificateTest, RecordedCertificateVerifiesUnderTheMainnetRootKey)
 
 } // namespace
 } // namespace qn
+
+#include "integration/delegation_chain.h"
+
+namespace qn {
+namespace {
+
+Ed25519KeyIdentity seededKey(char first)
+{
+    QByteArray seed(32, '\0');
+    seed[0] = first;
+    return Ed25519KeyIdentity::fromSeed(seed);
+}
+
+// The golden three-key chain of the public JS agent's identity tests (seeds 2, 1, 0; expiration
+// 1609459200000 ms).
+TEST(DelegationChainTest, GoldenChain)
+{
+    const auto root = seededKey(2), middle = seededKey(1), bottom = seededKey(0);
+    const quint64 expiration = 1609459200000ULL * 1000000ULL;
+    const auto rootToMiddle = DelegationChain::create(root, middle.derPublicKey(), expiration);
+    const auto chain = DelegationChain::create(middle, bottom.derPublicKey(), expiration, rootToMiddle);
+    const auto golden = nlohmann::ordered_json::parse(R"({"delegations":[
+        {"delegation":{"expiration":"1655f29d787c0000","pubkey":"302a300506032b6570032100cecc1507dc1ddd7295951c290888f095adb9044d1b73d696e6df065d683bd4fc"},
+         "signature":"b106d135e5ad7459dc67db68a4946fdbe603e650df4035957db7f0fb54e7467bb463116a2ad025e1887cd1f29025e0f3607b09924abbbbebfaf921b675c8ff08"},
+        {"delegation":{"expiration":"1655f29d787c0000","pubkey":"302a300506032b65700321003b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29"},
+         "signature":"5e40f3d171e499a691092e5b961b5447921091bcf8c6409cb5641541f4dc1390f501c5dfb16b10df29d429cd153b9e396af4e883ed3cfa090d28e214db14c308"}],
+        "publicKey":"302a300506032b65700321006b79c57e6a095239282c04818e96112f3f03a4001ba97a564c23852a3f1ea5fc"})");
+    EXPECT_EQ(chain.toJson(), golden);
+
+    const DelegationChain parsed = DelegationChain::fromJson(golden);
+    EXPECT_EQ(parsed.toJson(), golden);
+    EXPECT_TRUE(parsed.signaturesValid());
+    DelegationChain tampered = parsed;
+    tampered.delegations[1].expiration += 1;
+    EXPECT_FALSE(tampered.signaturesValid());
+
+    // Byte arrays are accepted where hex texts stand; anything else is refused.
+    nlohmann::ordered_json asArrays = golden;
+    nlohmann::ordered_json bytes = nlohmann::ordered_json::array();
+    for (const char c : QByteArray::fromHex(golden["delegations"][0]["signature"].get<std::string>().c_str()))
+        bytes.push_back(static_cast<unsigned>(static_cast<quint8>(c)));
+    asArrays["delegations"][0]["signature"] = bytes;
+    EXPECT_TRUE(DelegationChain::fromJson(asArrays).signaturesValid());
+    nlohmann::ordered_json notArray = golden;
+    notArray["delegations"] = "nope";
+    try {
+        (void)DelegationChain::fromJson(notArray);
+        ADD_FAILURE() << "must fail";
+    } catch (const DelegationError& e) {
+        EXPECT_STREQ(e.what(), "Invalid delegations type.");
+    }
+    nlohmann::ordered_json badHex = golden;
+    badHex["publicKey"] = "zz";
+    EXPECT_THROW((void)DelegationChain::fromJson(badHex), DelegationError);
+}
+
+} // namespace
+} // namespace qn
