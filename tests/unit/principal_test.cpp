@@ -303,3 +303,66 @@ TEST(DelegationChainTest, GoldenChain)
 
 } // namespace
 } // namespace qn
+
+#include "integration/envelope.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+#include <openssl/evp.h>
+
+namespace qn {
+namespace {
+
+bool verifyEd25519(const QByteArray& der, const QByteArray& message, const QByteArray& signature)
+{
+    const QByteArray raw = der.mid(12);
+    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.constData()), 32);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const bool ok = EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1
+        && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.constData()), static_cast<size_t>(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()))
+            == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+TEST(EnvelopeTest, CallEnvelopesAreSignedOverTheirRequestId)
+{
+    const auto head = seededKey(2), session = seededKey(0);
+    const DelegationChain chain = DelegationChain::create(head, session.derPublicKey(), 1609459200000000000ULL);
+    const Principal canister = Principal::fromText(QStringLiteral("bkyz2-fmaaa-aaaaa-qaaaq-cai"));
+
+    for (const Signer& signer : {Signer{head, std::nullopt}, Signer{session, chain}}) {
+        const CallEnvelope call = makeCallEnvelope(signer, canister, QStringLiteral("whoami"), candid::emptyArgs(), 1685570400000000000ULL,
+                                                   QByteArray::fromHex("0102"));
+        const QCborValue tagged = QCborValue::fromCbor(call.cbor);
+        ASSERT_TRUE(tagged.isTag());
+        EXPECT_EQ(tagged.tag(), QCborTag(55799));
+        const QCborMap envelope = tagged.taggedValue().toMap();
+        const QCborMap content = envelope.value(QStringLiteral("content")).toMap();
+        EXPECT_EQ(content.value(QStringLiteral("request_type")).toString(), QStringLiteral("call"));
+        EXPECT_EQ(content.value(QStringLiteral("method_name")).toString(), QStringLiteral("whoami"));
+        EXPECT_EQ(content.value(QStringLiteral("canister_id")).toByteArray(), canister.bytes());
+        EXPECT_EQ(content.value(QStringLiteral("ingress_expiry")).toInteger(), 1685570400000000000LL);
+        // The sender is the chain's head, also when the session key signs.
+        EXPECT_EQ(content.value(QStringLiteral("sender")).toByteArray(), head.principal().bytes());
+        EXPECT_EQ(envelope.value(QStringLiteral("sender_pubkey")).toByteArray(), head.derPublicKey());
+        const QByteArray signed_ = QByteArray("\x0aic-request", 11) + call.requestId;
+        EXPECT_TRUE(verifyEd25519(signer.key.derPublicKey(), signed_, envelope.value(QStringLiteral("sender_sig")).toByteArray()));
+        EXPECT_EQ(envelope.contains(QStringLiteral("sender_delegation")), signer.delegation.has_value());
+        // The request id is the hash of the content as sent.
+        const IcValue rebuilt = IcValue::map({{QStringLiteral("request_type"), IcValue::text(QStringLiteral("call"))},
+                                              {QStringLiteral("canister_id"), IcValue::blob(canister.bytes())},
+                                              {QStringLiteral("method_name"), IcValue::text(QStringLiteral("whoami"))},
+                                              {QStringLiteral("arg"), IcValue::blob(content.value(QStringLiteral("arg")).toByteArray())},
+                                              {QStringLiteral("sender"), IcValue::blob(content.value(QStringLiteral("sender")).toByteArray())},
+                                              {QStringLiteral("ingress_expiry"), IcValue::nat(1685570400000000000ULL)},
+                                              {QStringLiteral("nonce"), IcValue::blob(QByteArray::fromHex("0102"))}});
+        EXPECT_EQ(call.requestId, representationIndependentHash(rebuilt));
+    }
+}
+
+} // namespace
+} // namespace qn
