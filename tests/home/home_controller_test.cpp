@@ -210,6 +210,8 @@ TEST(HomeControllerJobTest, JobFieldsFromTheMessage)
         {with({{"type", "TWITTER_PROFILE"}, {"post_count", 50}}), 50, 1000, 16},
         {with({{"type", "TWITTER_POST"}, {"replies_count", 0}, {"post_count", 50}}), 20, 1000, 8},
         {with({{"type", "TWITTER_POST"}, {"replies_count", 35}}), 35, 1000, 12},
+        {with({{"type", "TWITTER_POST"}}), 20, 1000, 8},
+        {with({{"type", "TWITTER_POST"}, {"replies_count", nullptr}, {"post_count", nullptr}}), 20, 1000, 8},
         {with({{"type", "TWITTER_FOLLOW_LIST"}, {"post_count", 70}}), 20, 1000, 8},
         {with({{"type", "TWITTER_PROFILE"}, {"post_count", 100}, {"scrollPauseTime", 1500}}), 100, 1500, 41},
         {with({{"type", "TWITTER_PROFILE"}, {"post_count", 1}}), 1, 1000, 4},
