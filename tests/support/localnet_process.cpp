@@ -13,7 +13,8 @@ namespace qn::test {
 LocalnetProcess::LocalnetProcess()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its refusals show in the test log
-    m_process.start(QStringLiteral(QUENLO_LOCALNET), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ws-port"), QStringLiteral("0"), QStringLiteral("--x-port"), QStringLiteral("0")});
+    m_process.start(QStringLiteral(QUENLO_LOCALNET), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ws-port"), QStringLiteral("0"), QStringLiteral("--x-port"), QStringLiteral("0"),
+                                                   QStringLiteral("--exit-with-parent")});
     if (!m_process.waitForReadyRead(15000)) {
         ADD_FAILURE() << "localnet did not start: " << m_process.readAllStandardError().toStdString();
         return;

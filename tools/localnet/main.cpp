@@ -11,6 +11,9 @@
 
 #include <cstdio>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -34,7 +37,11 @@ int main(int argc, char** argv)
     const QCommandLineOption secretOption(QStringLiteral("consumer-secret"), QStringLiteral("OAuth consumer secret the X stand-in signs with"),
                                           QStringLiteral("secret"), QStringLiteral(QUENLO_LOCAL_CONSUMER_SECRET));
     parser.addOptions({portOption, wsPortOption, xPortOption, downloadOption, autoRegisterOption, jobsOption, keyOption, secretOption});
+    const QCommandLineOption parentOption(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started localnet ends"));
+    parser.addOption(parentOption);
     parser.process(app);
+    if (parser.isSet(parentOption))
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that is killed takes its localnet with it
 
     localnet::BackendState state;
     state.downloadSize = parser.value(downloadOption).toLongLong();
