@@ -19,7 +19,7 @@ const Json* find(const Json& parent, const char* key)
     return it == parent.end() || it->is_null() ? nullptr : &*it;
 }
 
-qint64 truncated(const Json& v, const char* key)
+qint64 truncatedValue(const Json& v, const char* key)
 {
     if (v.is_number_integer())
         return v.is_number_unsigned() ? static_cast<qint64>(v.get<std::uint64_t>()) : v.get<std::int64_t>();
@@ -94,7 +94,7 @@ qint64 integer(const Json& parent, const char* key)
     const Json* v = find(parent, key);
     if (!v || !v->is_number_integer())
         fail(key, "an integer");
-    return truncated(*v, key);
+    return truncatedValue(*v, key);
 }
 
 std::optional<qint64> optionalInteger(const Json& parent, const char* key)
@@ -104,7 +104,15 @@ std::optional<qint64> optionalInteger(const Json& parent, const char* key)
         return std::nullopt;
     if (!v->is_number_integer())
         fail(key, "an integer");
-    return truncated(*v, key);
+    return truncatedValue(*v, key);
+}
+
+qint64 truncated(const Json& parent, const char* key)
+{
+    const std::optional<qint64> value = optionalTruncated(parent, key);
+    if (!value)
+        fail(key, "a number");
+    return *value;
 }
 
 std::optional<qint64> optionalTruncated(const Json& parent, const char* key)
@@ -114,7 +122,7 @@ std::optional<qint64> optionalTruncated(const Json& parent, const char* key)
         return std::nullopt;
     if (!v->is_number())
         fail(key, "a number");
-    return truncated(*v, key);
+    return truncatedValue(*v, key);
 }
 
 std::optional<bool> optionalBoolean(const Json& parent, const char* key)

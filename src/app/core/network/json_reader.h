@@ -12,9 +12,9 @@ namespace qn {
 
 // A response body that does not have the shape the application reads. The repositories turn it into
 // a NetworkError of type unknown.
-class ResponseShapeError : public std::runtime_error {
+class ResponseShapeError : public std::invalid_argument {
 public:
-    using std::runtime_error::runtime_error;
+    using std::invalid_argument::invalid_argument;
 };
 
 // Strict readers of backend JSON: each throws ResponseShapeError naming the key when the value is
@@ -33,6 +33,8 @@ std::optional<double> optionalNumber(const Json& parent, const char* key);
 qint64 integer(const Json& parent, const char* key);
 // A JSON integer, none when absent or null.
 std::optional<qint64> optionalInteger(const Json& parent, const char* key);
+// Any JSON number truncated towards zero; required.
+qint64 truncated(const Json& parent, const char* key);
 // Any JSON number truncated towards zero, none when absent or null.
 std::optional<qint64> optionalTruncated(const Json& parent, const char* key);
 std::optional<bool> optionalBoolean(const Json& parent, const char* key);

@@ -23,7 +23,7 @@ struct TwitterEntity {
 
     // {"authToken","authTokenSecret","userId","userName","screenName","thumbnail"}, in this order.
     [[nodiscard]] nlohmann::ordered_json toJson() const;
-    // Every text key must be a text; "userId" any number (truncated). Throws std::invalid_argument otherwise.
+    // Every text key must be a text; "userId" any number (truncated). Throws ResponseShapeError (a std::invalid_argument) otherwise.
     [[nodiscard]] static TwitterEntity fromJson(const nlohmann::ordered_json& json);
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/async/clock.h"
 #include "app/core/env/app_env.h"
+#include "app/core/network/json_reader.h"
 #include "app/core/network/network.h"
 
 #include <QRandomGenerator>
@@ -20,16 +21,6 @@ QString replyText(const HttpResponse& response)
     if (!response.data.is_string())
         throw std::invalid_argument("the X reply is not text");
     return QString::fromStdString(response.data.get<std::string>());
-}
-
-QString optionalText(const nlohmann::ordered_json& json, const char* key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return {};
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("type error: profile \"") + key + "\" is not a text");
-    return QString::fromStdString(it->get<std::string>());
 }
 
 } // namespace
@@ -123,9 +114,9 @@ QCoro::Task<TwitterEntity> TwitterService::getTwitterAccessToken(QString token, 
     bool ok = false;
     const qint64 userId = reply.value(QStringLiteral("user_id"), QStringLiteral("0")).toLongLong(&ok);
     entity.userId = ok ? userId : 0;
-    entity.userName = optionalText(profile, "name");
+    entity.userName = json::optionalText(profile, "name").value_or(QString());
     entity.screenName = reply.value(QStringLiteral("screen_name"));
-    entity.thumbnail = optionalText(profile, "profile_image_url_https");
+    entity.thumbnail = json::optionalText(profile, "profile_image_url_https").value_or(QString());
     co_return entity;
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/async/spawn.h"
 #include "app/core/logger/file_logger.h"
 #include "app/core/logger/log.h"
+#include "app/core/network/json_reader.h"
 #include "app/core/network/web_socket_service.h"
 #include "app/core/platform/embedded_web_view.h"
 #include "app/core/stack_trace.h"
@@ -20,24 +21,6 @@ namespace qn {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::optional<qint64> optionalIntegerField(const Json& message, const char* key)
-{
-    const auto it = message.find(key);
-    if (it == message.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number_integer())
-        throw std::invalid_argument(std::string("type error: \"") + key + "\" is not an integer");
-    return it->get<qint64>();
-}
-
-QString textField(const Json& message, const char* key)
-{
-    const auto it = message.find(key);
-    if (it == message.end() || !it->is_string())
-        throw std::invalid_argument(std::string("type error: \"") + key + "\" is not a text");
-    return QString::fromStdString(it->get<std::string>());
-}
 
 // A JSON array whose elements are all objects, or an exception.
 Json arrayOfObjects(const QString& data)
@@ -79,17 +62,17 @@ ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& re
     const bool typeIsText = typeIt != message.end() && typeIt->is_string();
     const std::string type = typeIsText ? typeIt->get<std::string>() : std::string();
     int limit = 20;
-    const std::optional<qint64> postCount = optionalIntegerField(message, "post_count");
+    const std::optional<qint64> postCount = json::optionalInteger(message, "post_count");
     if (type == "TWITTER_PROFILE" && postCount && *postCount >= 1)
         limit = static_cast<int>(*postCount);
-    const std::optional<qint64> repliesCount = optionalIntegerField(message, "replies_count");
+    const std::optional<qint64> repliesCount = json::optionalInteger(message, "replies_count");
     if (type == "TWITTER_POST" && repliesCount && *repliesCount > 0)
         limit = static_cast<int>(*repliesCount);
 
     ScrapJob job;
-    job.type = textField(message, "type");
-    job.url = textField(message, "url");
-    job.jobId = textField(message, "job_id");
+    job.type = json::text(message, "type");
+    job.url = json::text(message, "url");
+    job.jobId = json::text(message, "job_id");
     job.receivedAt = receivedAt;
     job.limit = limit;
     const auto pause = message.find("scrollPauseTime");
@@ -103,8 +86,8 @@ ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& re
 QCoro::Task<> HomeController::handleJobMessage(Json message)
 {
     // Counts are checked before anything is logged; type, url and job id after.
-    (void)optionalIntegerField(message, "post_count");
-    (void)optionalIntegerField(message, "replies_count");
+    (void)json::optionalInteger(message, "post_count");
+    (void)json::optionalInteger(message, "replies_count");
     co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
     const ScrapJob job = jobFromMessage(message, Clock::current().now());
     spawn(startScraping(job));
@@ -121,7 +104,7 @@ QCoro::Task<> HomeController::handleJobComplete(Json message)
     co_await _getUserDataOnce(false, false);
     if (rewardIt == message.end() || !rewardIt->is_number_float())
         throw std::invalid_argument("type error: \"reward\" is not a floating-point number");
-    const QString jobId = textField(message, "jobId");
+    const QString jobId = json::text(message, "jobId");
     co_await updateUserBalance(jobId);
 }
 
