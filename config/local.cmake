@@ -34,6 +34,6 @@ set(QUENLO_POSTGRES_USER "quenlo_log_writer")
 set(QUENLO_POSTGRES_PASSWORD "localnet-only")
 set(QUENLO_POSTGRES_SSL_MODE "disable")
 
-# Root key of the Internet Computer that certificates are checked against (DER, hex). The Internet
-# Computer mainnet's for now; the local gateway stand-in will bring its own.
-set(QUENLO_IC_ROOT_KEY "308182301d060d2b0601040182dc7c0503010201060c2b0601040182dc7c05030201036100814c0e6ec71fab583b08bd81373c255c3c371b2e84863c98a4f1e08b74235d14fb5d9c0cd546d9685f913a0c0b2cc5341583bf4b4392e467db96d65b9bb4cb717112f8472e0d5a4d14505ffd7484b01291091c5f87b98883463f98091a0baaae")
+# Root key that Internet Computer certificates are checked against (DER, hex): localnet's gateway
+# signs with a fixed BLS key, printed by `localnet --print-root-key`.
+set(QUENLO_IC_ROOT_KEY "308182301d060d2b0601040182dc7c0503010201060c2b0601040182dc7c0503020103610092bf5c26b2b00af8f37576b1345f0377ce8d5b809f2767aa1dfc09720ea2cf318ffa2addceb135108252fc035d0a4abc11d93ed53fd677587b44df93478e20fb3c3a5daa3f2d0363c80401093fe47458ba90035b435213f87852b19c5278319e")

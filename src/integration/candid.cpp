@@ -1,5 +1,7 @@
 #include "integration/candid.h"
 
+#include "integration/request_id.h"
+
 namespace qn::candid {
 
 namespace {
@@ -61,6 +63,16 @@ constexpr qint64 kPrincipalType = -24; // 0x68
 } // namespace
 
 QByteArray emptyArgs() { return QByteArray("DIDL\x00\x00", 6); }
+
+QByteArray encodePrincipal(const Principal& principal)
+{
+    QByteArray out("DIDL\x00\x01", 6);
+    out.append(static_cast<char>(0x68)); // principal, as a signed LEB128 of -24
+    out.append('\x01');                  // a transparent reference
+    out.append(leb128(static_cast<quint64>(principal.bytes().size())));
+    out.append(principal.bytes());
+    return out;
+}
 
 Principal decodePrincipalReply(const QByteArray& bytes)
 {

@@ -18,6 +18,8 @@ namespace candid {
 
 // "DIDL" with no types and no arguments: ().
 [[nodiscard]] QByteArray emptyArgs();
+// One principal value: the reply of a method returning `principal`.
+[[nodiscard]] QByteArray encodePrincipal(const Principal& principal);
 // A reply holding exactly one principal (a transparent reference); anything else throws CandidError.
 [[nodiscard]] Principal decodePrincipalReply(const QByteArray& bytes);
 

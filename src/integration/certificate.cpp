@@ -1,6 +1,7 @@
 #include "integration/certificate.h"
 
 #include "integration/bls.h"
+#include "integration/request_id.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -11,33 +12,11 @@ namespace qn {
 
 namespace {
 
-QCborValue untagged(QCborValue v)
-{
-    while (v.isTag())
-        v = v.taggedValue();
-    return v;
-}
-
-quint64 readLeb128(const QByteArray& bytes)
-{
-    quint64 value = 0;
-    int shift = 0;
-    for (const char c : bytes) {
-        value |= static_cast<quint64>(static_cast<quint8>(c) & 0x7f) << shift;
-        if (!(static_cast<quint8>(c) & 0x80))
-            return value;
-        shift += 7;
-        if (shift >= 64)
-            break;
-    }
-    throw HashTreeError("certificate: malformed time");
-}
-
 } // namespace
 
 Certificate Certificate::fromCbor(const QByteArray& bytes)
 {
-    const QCborValue root = untagged(QCborValue::fromCbor(bytes));
+    const QCborValue root = untaggedCbor(QCborValue::fromCbor(bytes));
     if (!root.isMap())
         throw HashTreeError("certificate: not a CBOR map");
     const QCborMap map = root.toMap();
@@ -69,8 +48,10 @@ QDateTime Certificate::time() const
     const HashTree::Lookup t = lookup({"time"});
     if (t.status != HashTree::LookupStatus::found)
         return {};
-    const quint64 ns = readLeb128(t.value);
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ns / 1000000), Qt::UTC);
+    const std::optional<quint64> ns = readLeb128(t.value);
+    if (!ns)
+        throw HashTreeError("certificate: malformed time");
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*ns / 1000000), Qt::UTC);
 }
 
 QByteArray Certificate::signedMessage() const { return QByteArray("\x0dic-state-root", 14) + m_tree.reconstruct(); }
@@ -82,7 +63,7 @@ bool Certificate::delegationCovers(const Principal& canister) const
     const HashTree::Lookup ranges = m_delegation->certificate->lookup({"subnet", m_delegation->subnetId, "canister_ranges"});
     if (ranges.status != HashTree::LookupStatus::found)
         return false;
-    const QCborValue list = untagged(QCborValue::fromCbor(ranges.value));
+    const QCborValue list = untaggedCbor(QCborValue::fromCbor(ranges.value));
     if (!list.isArray())
         return false;
     const QByteArray id = canister.bytes();

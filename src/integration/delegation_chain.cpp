@@ -2,8 +2,6 @@
 
 #include "integration/request_id.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <memory>
 
@@ -32,22 +30,6 @@ QByteArray bytesFrom(const Json& value, const char* what)
         return out;
     }
     throw DelegationError(std::string(what) + " is neither hex text nor a byte array");
-}
-
-bool ed25519Verify(const QByteArray& der, const QByteArray& message, const QByteArray& signature)
-{
-    const QByteArray prefix = Ed25519KeyIdentity::derPrefix();
-    if (der.size() != 44 || !der.startsWith(prefix))
-        return false;
-    const QByteArray raw = der.mid(prefix.size());
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.constData()), 32), EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), static_cast<size_t>(signature.size()),
-                            reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()))
-        == 1;
 }
 
 } // namespace
@@ -132,7 +114,7 @@ bool DelegationChain::signaturesValid() const
 {
     QByteArray signer = publicKey;
     for (const Delegation& d : delegations) {
-        if (!ed25519Verify(signer, signedBytes(d), d.signature))
+        if (!Ed25519KeyIdentity::verify(signer, signedBytes(d), d.signature))
             return false;
         signer = d.pubkey;
     }

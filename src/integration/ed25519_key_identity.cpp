@@ -80,4 +80,20 @@ QByteArray Ed25519KeyIdentity::sign(const QByteArray& message) const
     return signature;
 }
 
+bool Ed25519KeyIdentity::verify(const QByteArray& der, const QByteArray& message, const QByteArray& signature)
+{
+    const QByteArray prefix = derPrefix();
+    if (der.size() != 44 || !der.startsWith(prefix))
+        return false;
+    const QByteArray raw = der.mid(prefix.size());
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.constData()), 32), EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), static_cast<size_t>(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()))
+        == 1;
+}
+
 } // namespace qn

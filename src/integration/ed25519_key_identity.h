@@ -38,6 +38,9 @@ public:
 
     // DER prefix of an Ed25519 SubjectPublicKeyInfo (RFC 8410).
     static QByteArray derPrefix();
+    // Whether `signature` signs `message` under the DER public key `der`; false for anything that
+    // is not a well-formed Ed25519 key.
+    [[nodiscard]] static bool verify(const QByteArray& der, const QByteArray& message, const QByteArray& signature);
 
 private:
     explicit Ed25519KeyIdentity(std::shared_ptr<EVP_PKEY> key, QByteArray seed);

@@ -62,6 +62,23 @@ HashTree HashTree::pruned(QByteArray hash)
     return t;
 }
 
+QCborValue HashTree::toCbor() const
+{
+    switch (m_kind) {
+    case Kind::empty:
+        return QCborArray{0};
+    case Kind::fork:
+        return QCborArray{1, m_left->toCbor(), m_right->toCbor()};
+    case Kind::labeled:
+        return QCborArray{2, m_bytes, m_left->toCbor()};
+    case Kind::leaf:
+        return QCborArray{3, m_bytes};
+    case Kind::pruned:
+        return QCborArray{4, m_bytes};
+    }
+    return {};
+}
+
 HashTree HashTree::fromCbor(const QCborValue& value)
 {
     if (!value.isArray() || value.toArray().isEmpty() || !value.toArray().at(0).isInteger())

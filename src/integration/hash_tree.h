@@ -29,6 +29,7 @@ public:
     [[nodiscard]] static HashTree leaf(QByteArray value);
     [[nodiscard]] static HashTree pruned(QByteArray hash);
 
+    [[nodiscard]] QCborValue toCbor() const;
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The root hash: SHA-256 with the "ic-hashtree-*" domain separators.
     [[nodiscard]] QByteArray reconstruct() const;

@@ -1,8 +1,11 @@
 #include "integration/request_id.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qn {
 
@@ -19,11 +22,62 @@ QByteArray leb128(quint64 value)
     return out;
 }
 
+std::optional<quint64> readLeb128(const QByteArray& bytes)
+{
+    quint64 value = 0;
+    int shift = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<quint8>(bytes[i]);
+        if (shift >= 64 || (shift == 63 && (byte & 0x7e)))
+            return std::nullopt;
+        value |= static_cast<quint64>(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return i + 1 == bytes.size() ? std::optional<quint64>(value) : std::nullopt;
+        shift += 7;
+    }
+    return std::nullopt;
+}
+
+QCborValue untaggedCbor(QCborValue value)
+{
+    while (value.isTag())
+        value = value.taggedValue();
+    return value;
+}
+
 namespace {
 
 QByteArray sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
 
 } // namespace
+
+IcValue icValueFromCbor(const QCborValue& value)
+{
+    const QCborValue v = untaggedCbor(value);
+    if (v.isByteArray())
+        return IcValue::blob(v.toByteArray());
+    if (v.isString())
+        return IcValue::text(v.toString());
+    if (v.isInteger() && v.toInteger() >= 0)
+        return IcValue::nat(static_cast<quint64>(v.toInteger()));
+    if (v.isArray()) {
+        IcValue::Array out;
+        for (const QCborValue& element : v.toArray())
+            out.push_back(icValueFromCbor(element));
+        return IcValue::array(std::move(out));
+    }
+    if (v.isMap()) {
+        IcValue::Map out;
+        const QCborMap map = v.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (!it.key().isString())
+                throw std::invalid_argument("request content: a map key is not text");
+            out.emplace_back(it.key().toString(), icValueFromCbor(it.value()));
+        }
+        return IcValue::map(std::move(out));
+    }
+    throw std::invalid_argument("request content: a value of a type requests do not carry");
+}
 
 QByteArray representationIndependentHash(const IcValue& v)
 {

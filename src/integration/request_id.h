@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCborValue>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -22,8 +24,16 @@ struct IcValue {
     static IcValue map(Map m) { return {std::move(m)}; }
 };
 
+// A request's content as it arrived in CBOR (tags skipped); throws std::invalid_argument on a value
+// that has no place in a request (negative or fractional numbers, booleans, null).
+[[nodiscard]] IcValue icValueFromCbor(const QCborValue& value);
+
 // Unsigned LEB128.
 [[nodiscard]] QByteArray leb128(quint64 value);
+// Reads an unsigned LEB128 number that fills `bytes` exactly; none when it does not.
+[[nodiscard]] std::optional<quint64> readLeb128(const QByteArray& bytes);
+// `value` without the tags around it (such as the self-describe tag).
+[[nodiscard]] QCborValue untaggedCbor(QCborValue value);
 
 // The representation-independent hash (SHA-256) of a value; for a request's content map this is its
 // request id.

@@ -18,6 +18,8 @@ public:
     [[nodiscard]] QString apiBase() const { return QStringLiteral("http://127.0.0.1:%1/api").arg(m_restPort); }
     [[nodiscard]] QString wsBase() const { return QStringLiteral("ws://127.0.0.1:%1").arg(m_wsPort); }
     [[nodiscard]] QString xOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_xPort); }
+    // The Internet Computer gateway and the identity page.
+    [[nodiscard]] QString icOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_icPort); }
 
     // A control call (blocking; tests only). Returns the JSON answer.
     nlohmann::ordered_json control(const QByteArray& method, const QString& path, const nlohmann::ordered_json& body = nlohmann::ordered_json::object());
@@ -29,6 +31,7 @@ private:
     quint16 m_restPort = 0;
     quint16 m_wsPort = 0;
     quint16 m_xPort = 0;
+    quint16 m_icPort = 0;
 };
 
 } // namespace qn::test

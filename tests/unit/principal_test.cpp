@@ -213,14 +213,16 @@ TEST(CertificateTest, RecordedMainnetCertificate)
 } // namespace
 } // namespace qn
 
-#include "app/core/env/app_env.h"
 
 namespace qn {
 namespace {
 
 TEST(CertificateTest, RecordedCertificateVerifiesUnderTheMainnetRootKey)
 {
-    const QByteArray root = QByteArray::fromHex(appEnv().icRootKey().toLatin1());
+    // The Internet Computer mainnet's published root key.
+    const QByteArray root = QByteArray::fromHex(
+        "308182301d060d2b0601040182dc7c0503010201060c2b0601040182dc7c05030201036100814c0e6ec71fab583b08bd81373c255c3c371b2e84863c98a4f1e08b74235d14fb"
+        "5d9c0cd546d9685f913a0c0b2cc5341583bf4b4392e467db96d65b9bb4cb717112f8472e0d5a4d14505ffd7484b01291091c5f87b98883463f98091a0baaae");
     ASSERT_EQ(root.size(), 133);
     const QByteArray bytes = QByteArray::fromHex(kSampleCertificate);
     const Certificate cert = Certificate::fromCbor(bytes);
@@ -362,6 +364,108 @@ TEST(EnvelopeTest, CallEnvelopesAreSignedOverTheirRequestId)
                                               {QStringLiteral("nonce"), IcValue::blob(QByteArray::fromHex("0102"))}});
         EXPECT_EQ(call.requestId, representationIndependentHash(rebuilt));
     }
+}
+
+} // namespace
+} // namespace qn
+
+#include "feature/app/data/delegation_validation.h"
+#include "integration/bls.h"
+#include "integration/canister_actor.h"
+#include "integration/request_id.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+namespace qn {
+namespace {
+
+TEST(CanisterInterfaceTest, BackendInterfaceDeclaresSixUpdateMethods)
+{
+    const CanisterInterface& backend = CanisterInterface::fieldsMethod();
+    EXPECT_EQ(&backend, &CanisterInterface::fieldsMethod()) << "built once and shared";
+    QStringList names;
+    for (const CanisterMethod& m : backend.methods) {
+        names << m.name;
+        EXPECT_EQ(m.mode, CanisterMethod::Mode::update) << m.name.toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"whoami", "ws_register", "getUserRewardHistory", "uploadFile", "getFile", "getFileContent"}));
+    EXPECT_EQ(backend.method(QStringLiteral("whoami"))->arguments, QStringLiteral("()"));
+    EXPECT_EQ(backend.method(QStringLiteral("whoami"))->results, QStringLiteral("(principal)"));
+    EXPECT_EQ(backend.method(QStringLiteral("ws_register"))->arguments, QStringLiteral("(vec nat8)"));
+    EXPECT_EQ(backend.method(QStringLiteral("getFile"))->results,
+              QStringLiteral("(opt record { name : text; size : nat64; content_type : text; created_at : nat64; modified_at : nat64 })"));
+    EXPECT_TRUE(backend.method(QStringLiteral("getUserRewardHistory"))->results.contains(QStringLiteral("user_principal_id : text")));
+    EXPECT_EQ(backend.method(QStringLiteral("nope")), nullptr);
+}
+
+TEST(CanisterInterfaceTest, ParsesAnnotationsAndRefusesMalformedText)
+{
+    const CanisterInterface parsed = CanisterInterface::parse(QStringLiteral(
+        "/* a */ type T = record { a : nat };\n service : (nat) -> { get : (T) -> (opt T) query; // x\n \"put\" : (vec T) -> () ; go : () -> () composite_query; }"));
+    ASSERT_EQ(parsed.methods.size(), 3);
+    EXPECT_EQ(parsed.methods[0], (CanisterMethod{"get", "(T)", "(opt T)", CanisterMethod::Mode::query}));
+    EXPECT_EQ(parsed.methods[1], (CanisterMethod{"put", "(vec T)", "()", CanisterMethod::Mode::update}));
+    EXPECT_EQ(parsed.methods[2].mode, CanisterMethod::Mode::compositeQuery);
+    for (const char* bad : {"type T = nat;", "service : { a : () -> (); a : () -> (); }", "service : { a : (nat -> (); }",
+                            "service : { a () -> (); }", "service : { a : () -> () oneway_maybe; }", "service : { a : () -> (); "})
+        EXPECT_THROW((void)CanisterInterface::parse(QString::fromLatin1(bad)), InterfaceError) << bad;
+}
+
+TEST(CandidTest, PrincipalEncodingReadsBack)
+{
+    for (const char* text : {"aaaaa-aa", "2vxsx-fae", "w7x7r-cok77-xa", "bkyz2-fmaaa-aaaaa-qaaaq-cai"}) {
+        const Principal p = Principal::fromText(QString::fromLatin1(text));
+        EXPECT_EQ(candid::decodePrincipalReply(candid::encodePrincipal(p)), p) << text;
+    }
+    EXPECT_EQ(candid::encodePrincipal(Principal::fromText(QStringLiteral("w7x7r-cok77-xa"))).toHex(), QByteArray("4449444c0001680103caffee"));
+}
+
+TEST(BlsTest, SignaturesVerifyOnlyForTheirKeyAndMessage)
+{
+    const QByteArray secret = bls::secretKeyFromMaterial(QByteArray(32, 'k'));
+    EXPECT_EQ(secret, bls::secretKeyFromMaterial(QByteArray(32, 'k'))) << "derivation is deterministic";
+    const QByteArray publicKey = bls::publicKeyOf(secret);
+    ASSERT_EQ(publicKey.size(), 96);
+    EXPECT_EQ(bls::keyFromDer(bls::derPrefix() + publicKey), publicKey);
+    const QByteArray signature = bls::sign(secret, "message");
+    ASSERT_EQ(signature.size(), 48);
+    EXPECT_TRUE(bls::verify(publicKey, signature, "message"));
+    EXPECT_FALSE(bls::verify(publicKey, signature, "messagE"));
+    EXPECT_FALSE(bls::verify(bls::publicKeyOf(bls::secretKeyFromMaterial(QByteArray(32, 'j'))), signature, "message"));
+    EXPECT_THROW((void)bls::secretKeyFromMaterial(QByteArray(31, 'k')), std::invalid_argument);
+}
+
+TEST(HashTreeTest, CborFormReadsBackToTheSameRoot)
+{
+    const HashTree tree = HashTree::fork(HashTree::labeled("a", HashTree::fork(HashTree::leaf("x"), HashTree::empty())),
+                                         HashTree::labeled("b", HashTree::pruned(QByteArray(32, '\x07'))));
+    const HashTree back = HashTree::fromCbor(QCborValue::fromCbor(tree.toCbor().toCbor()));
+    EXPECT_EQ(back.reconstruct(), tree.reconstruct());
+    EXPECT_EQ(back.lookupPath({"b"}).status, HashTree::LookupStatus::unknown);
+}
+
+TEST(RequestIdTest, ContentFromCborHashesLikeTheContentItself)
+{
+    const IcValue content = IcValue::map({{QStringLiteral("request_type"), IcValue::text(QStringLiteral("call"))},
+                                          {QStringLiteral("ingress_expiry"), IcValue::nat(1685570400000000000ULL)},
+                                          {QStringLiteral("paths"), IcValue::array({IcValue::array({IcValue::blob("time")})})}});
+    QCborMap cbor;
+    cbor.insert(QStringLiteral("paths"), QCborArray{QCborArray{QByteArray("time")}});
+    cbor.insert(QStringLiteral("ingress_expiry"), qint64(1685570400000000000LL));
+    cbor.insert(QStringLiteral("request_type"), QStringLiteral("call"));
+    EXPECT_EQ(representationIndependentHash(icValueFromCbor(QCborValue(QCborKnownTags::Signature, cbor))), representationIndependentHash(content));
+    for (const QCborValue& bad : {QCborValue(-1), QCborValue(1.5), QCborValue(true), QCborValue(nullptr)})
+        EXPECT_THROW((void)icValueFromCbor(bad), std::invalid_argument);
+}
+
+TEST(DecodeUriComponentTest, StrictLikeTheBrowsers)
+{
+    EXPECT_EQ(decodeUriComponent(QStringLiteral("%7B%22a%22%3A1%7D")), QStringLiteral("{\"a\":1}"));
+    EXPECT_EQ(decodeUriComponent(QStringLiteral("a+b%20c%C3%A9")), QStringLiteral("a+b c\u00e9"));
+    EXPECT_EQ(decodeUriComponent(QStringLiteral("plain")), QStringLiteral("plain"));
+    for (const char* bad : {"%", "%4", "%zz", "%E0%A4%A", "%C3", "%FF"})
+        EXPECT_THROW((void)decodeUriComponent(QString::fromLatin1(bad)), std::invalid_argument) << bad;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 //   localnet [--port N] [--ws-port N] [--download-size BYTES] [--auto-register]
 // Port 0 picks a free port. The first line printed tells where it listens.
 #include "backend_state.h"
+#include "ic_server.h"
 #include "job_channel_server.h"
 #include "oauth_server.h"
 #include "rest_server.h"
@@ -36,12 +37,27 @@ int main(int argc, char** argv)
                                        QStringLiteral("key"), QStringLiteral(QUENLO_LOCAL_CONSUMER_KEY));
     const QCommandLineOption secretOption(QStringLiteral("consumer-secret"), QStringLiteral("OAuth consumer secret the X stand-in signs with"),
                                           QStringLiteral("secret"), QStringLiteral(QUENLO_LOCAL_CONSUMER_SECRET));
+    const QCommandLineOption icPortOption(QStringLiteral("ic-port"), QStringLiteral("Internet Computer gateway and identity page port (0: any free)"),
+                                          QStringLiteral("port"), QStringLiteral("18084"));
+    const QCommandLineOption canisterOption(QStringLiteral("canister"), QStringLiteral("The backend canister's id"), QStringLiteral("id"),
+                                            QStringLiteral(QUENLO_LOCAL_CANISTER_ID));
+    const QCommandLineOption appLinkOption(QStringLiteral("app-link"), QStringLiteral("Where the identity page sends delegations"),
+                                           QStringLiteral("url"), QStringLiteral(QUENLO_LOCAL_APP_LINK));
+    const QCommandLineOption rootKeyOption(QStringLiteral("print-root-key"), QStringLiteral("Print the gateway's root key (hex DER) and exit"));
+    parser.addOptions({icPortOption, canisterOption, appLinkOption, rootKeyOption});
     parser.addOptions({portOption, wsPortOption, xPortOption, downloadOption, autoRegisterOption, jobsOption, keyOption, secretOption});
     const QCommandLineOption parentOption(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started localnet ends"));
     parser.addOption(parentOption);
     parser.process(app);
     if (parser.isSet(parentOption))
         ::prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that is killed takes its localnet with it
+
+    localnet::IcServer ic(localnet::IcServer::defaultRootKeyMaterial(), qn::Principal::fromText(parser.value(canisterOption)),
+                          parser.value(appLinkOption));
+    if (parser.isSet(rootKeyOption)) {
+        std::printf("%s\n", ic.rootKeyDer().toHex().constData());
+        return 0;
+    }
 
     localnet::BackendState state;
     state.downloadSize = parser.value(downloadOption).toLongLong();
@@ -56,7 +72,7 @@ int main(int argc, char** argv)
     }
     channel.scheduleJobs(parser.value(jobsOption).toInt(), QStringLiteral("http://127.0.0.1:18083/quenlo_demo"));
     localnet::OAuthServer oauth(parser.value(keyOption), parser.value(secretOption));
-    localnet::RestServer rest(state, channel, oauth, parser.isSet(autoRegisterOption));
+    localnet::RestServer rest(state, channel, oauth, ic, parser.isSet(autoRegisterOption));
     if (!rest.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "localnet: cannot listen on REST port %s\n", qPrintable(parser.value(portOption)));
         return 1;
@@ -65,8 +81,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "localnet: cannot listen on X port %s\n", qPrintable(parser.value(xPortOption)));
         return 1;
     }
-    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u\n", rest.port(),
-                channel.port(), rest.xPort());
+    if (!rest.startIc(static_cast<quint16>(parser.value(icPortOption).toUInt()))) {
+        std::fprintf(stderr, "localnet: cannot listen on Internet Computer port %s\n", qPrintable(parser.value(icPortOption)));
+        return 1;
+    }
+    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u  IC http://127.0.0.1:%u\n",
+                rest.port(), channel.port(), rest.xPort(), rest.icPort());
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reply.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -14,12 +16,7 @@ namespace localnet {
 // server issued, a timestamp within five minutes and a nonce not seen before; anything else is 401.
 class OAuthServer {
 public:
-    struct Reply {
-        int status = 200;
-        QByteArray contentType = "text/html";
-        QByteArray body;
-        QByteArray location; // for a redirect
-    };
+    using Reply = localnet::Reply;
 
     OAuthServer(QString consumerKey, QString consumerSecret);
 

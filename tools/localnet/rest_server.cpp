@@ -31,10 +31,11 @@ Json parseBody(const QHttpServerRequest& request)
 
 } // namespace
 
-RestServer::RestServer(BackendState& state, JobChannelServer& channel, OAuthServer& oauth, bool autoRegister)
+RestServer::RestServer(BackendState& state, JobChannelServer& channel, OAuthServer& oauth, IcServer& ic, bool autoRegister)
     : m_state(state)
     , m_channel(channel)
     , m_oauth(oauth)
+    , m_ic(ic)
     , m_autoRegister(autoRegister)
 {
 }
@@ -49,14 +50,26 @@ bool RestServer::start(quint16 port)
     return true;
 }
 
-bool RestServer::startX(quint16 port)
+quint16 RestServer::listenMore(quint16 port)
 {
     auto* tcp = new QTcpServer(this);
     if (!tcp->listen(QHostAddress::LocalHost, port))
-        return false;
-    m_xPort = tcp->serverPort();
+        return 0;
     bind(tcp);
-    return true;
+    return tcp->serverPort();
+}
+
+bool RestServer::startX(quint16 port) { return (m_xPort = listenMore(port)) != 0; }
+
+bool RestServer::startIc(quint16 port) { return (m_icPort = listenMore(port)) != 0; }
+
+void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer)
+{
+    auto r = makeResponder(request, socket);
+    if (!answer.location.isEmpty())
+        r.write(answer.body, {{"Content-Type", answer.contentType}, {"Location", answer.location}}, static_cast<Status>(answer.status));
+    else
+        send(r, answer.status, answer.body, answer.contentType);
 }
 
 void RestServer::refuseFor(int ms)
@@ -84,15 +97,15 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         recorded.headers.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
     m_state.requests.append(recorded);
 
-    OAuthServer::Reply oauthReply;
-    if (m_oauth.handle(request, oauthReply)) {
-        auto r = makeResponder(request, socket);
-        if (!oauthReply.location.isEmpty()) {
-            r.write(oauthReply.body, {{"Content-Type", oauthReply.contentType}, {"Location", oauthReply.location}},
-                    static_cast<Status>(oauthReply.status));
-        } else {
-            send(r, oauthReply.status, oauthReply.body, oauthReply.contentType);
-        }
+    Reply answer;
+    if (socket->localPort() == m_icPort) {
+        if (!m_ic.handle(request, answer))
+            answer = {404, "text/plain", "no such endpoint", {}};
+        reply(request, socket, answer);
+        return true;
+    }
+    if (m_oauth.handle(request, answer)) {
+        reply(request, socket, answer);
         return true;
     }
     if (m_state.faults.contains(path)) {
@@ -175,6 +188,13 @@ void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, cons
 
 void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path)
 {
+    if (path.startsWith(QStringLiteral("/_control/ic/"))) {
+        Reply answer;
+        if (!m_ic.control(path, parseBody(request), answer))
+            answer = {404, "application/json", R"({"message":"Not found"})", {}};
+        reply(request, socket, answer);
+        return;
+    }
     auto r = makeResponder(request, socket);
     const Json body = parseBody(request);
     const auto method = request.method();

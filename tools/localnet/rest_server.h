@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_state.h"
+#include "ic_server.h"
 #include "oauth_server.h"
 
 #include <QAbstractHttpServer>
@@ -19,12 +20,15 @@ class JobChannelServer;
 class RestServer final : public QAbstractHttpServer {
     Q_OBJECT
 public:
-    RestServer(BackendState& state, JobChannelServer& channel, OAuthServer& oauth, bool autoRegister);
+    RestServer(BackendState& state, JobChannelServer& channel, OAuthServer& oauth, IcServer& ic, bool autoRegister);
 
     bool start(quint16 port);
     // The X stand-in's own port (the same handler; its paths do not meet the API's).
     bool startX(quint16 port);
+    // The Internet Computer gateway and identity page's own port.
+    bool startIc(quint16 port);
     [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] quint16 icPort() const { return m_icPort; }
     [[nodiscard]] quint16 xPort() const { return m_xPort; }
 
 protected:
@@ -35,11 +39,16 @@ private:
     void api(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
     void control(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
     void refuseFor(int ms);
+    // Serves the same handler on one more port; its number, or 0 when it cannot listen.
+    quint16 listenMore(quint16 port);
+    void reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer);
 
     BackendState& m_state;
     JobChannelServer& m_channel;
     OAuthServer& m_oauth;
+    IcServer& m_ic;
     quint16 m_xPort = 0;
+    quint16 m_icPort = 0;
     bool m_autoRegister;
     QTcpServer* m_tcp = nullptr;
     quint16 m_port = 0;

@@ -6,6 +6,8 @@
 #include "app/core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
+#include "feature/app/data/internet_identity_service.h"
+#include "feature/app/data/twitter_service.h"
 #include "feature/home/data/home_remote_data_source.h"
 #include "feature/home/data/home_repository.h"
 #include "feature/home/presentation/home_controller.h"
@@ -36,6 +38,9 @@ QCoro::Task<> configureDependencies()
         [&registry] { return std::make_shared<HomeRemoteDataSource>(registry.get<Network>()); });
     registry.registerLazySingleton<ReferralDataSource>([&registry] { return std::make_shared<ReferralDataSource>(registry.get<Network>()); });
     registry.registerLazySingleton<AppDataSource>([&registry] { return std::make_shared<AppDataSource>(registry.get<Network>()); });
+    registry.registerLazySingleton<TwitterService>([&registry] { return std::make_shared<TwitterService>(registry.get<Network>()); });
+    registry.registerLazySingleton<InternetIdentityService>(
+        [&registry] { return std::make_shared<InternetIdentityService>(registry.get<AuthLocalDataSource>()); });
     registry.registerLazySingleton<ReferralRepository>(
         [&registry] { return std::make_shared<ReferralRepositoryImpl>(registry.get<ReferralDataSource>()); });
     registry.registerLazySingleton<HomeRepository>(
