@@ -2,9 +2,10 @@
 // which checks every signature and delegation and signs its certificates with its own BLS key.
 #include "app_fixture.h"
 #include "await.h"
+#include "await_advancing.h"
 #include "localnet_process.h"
+#include "raw_http.h"
 
-#include "app/core/async/spawn.h"
 #include "app/core/env/app_env.h"
 #include "app/core/logger/file_logger.h"
 #include "app/core/storage/secure_storage.h"
@@ -19,11 +20,6 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrlQuery>
 
 namespace qn {
@@ -33,24 +29,11 @@ using test::await;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-struct RawReply {
-    int status = 0;
-    QByteArray body;
-};
+using test::RawReply;
 
-RawReply rawRequest(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, const QByteArray& type = "application/cbor")
+RawReply rawRequest(const QByteArray& method, const QUrl& url, const QByteArray& body = {})
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, type);
-    QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    RawReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-    reply->deleteLater();
-    return out;
+    return test::rawHttp(method, url, {.body = body, .contentType = "application/cbor"});
 }
 
 class InternetIdentityTest : public test::AppFixture {
@@ -68,35 +51,10 @@ protected:
         service = std::make_unique<InternetIdentityService>(*local, DelegationValidation(settings));
     }
 
-    // Runs `task` while moving the virtual clock on, so the agent's polling back-off passes.
     template <typename T>
     T run(QCoro::Task<T> task)
     {
-        std::optional<T> value;
-        std::exception_ptr error;
-        bool done = false;
-        spawn([](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e, bool& d) -> QCoro::Task<> {
-            try {
-                v = co_await std::move(t);
-            } catch (...) {
-                e = std::current_exception();
-            }
-            d = true;
-        }(std::move(task), value, error, done));
-        QElapsedTimer real;
-        real.start();
-        // Virtual time runs at five times real time: the agent's 30-second limit on one exchange
-        // stays far above what a local answer takes, and a poll's back-off passes in milliseconds.
-        while (!done && real.elapsed() < 20000) {
-            QEventLoop pace;
-            QTimer::singleShot(10, &pace, &QEventLoop::quit);
-            pace.exec();
-            clock->advance(50ms);
-        }
-        EXPECT_TRUE(done) << "the task did not finish";
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*value);
+        return test::awaitAdvancing(*clock, std::move(task));
     }
 
     // A delegation from the identity page for `key`, with extra query items.

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "await.h"
 #include "localnet_process.h"
+#include "raw_http.h"
 
 #include "app/core/env/app_env.h"
 #include "app/core/network/network.h"
@@ -9,10 +10,6 @@
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/twitter_service.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrlQuery>
 
 namespace qn {
@@ -20,29 +17,8 @@ namespace {
 
 using test::await;
 
-struct RawReply {
-    int status = 0;
-    QByteArray body;
-    QByteArray location;
-};
-
-// A plain request without the app's client (no redirects followed, no interceptors).
-RawReply raw(const QByteArray& method, const QUrl& url, const QByteArray& authorization = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!authorization.isEmpty())
-        request.setRawHeader("Authorization", authorization);
-    QNetworkReply* reply = manager.sendCustomRequest(request, method);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    RawReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location")};
-    reply->deleteLater();
-    return out;
-}
+using test::rawHttp;
+using test::RawReply;
 
 class TwitterLinkTest : public test::AppFixture {
 protected:
@@ -61,10 +37,10 @@ protected:
     // What the user's browser does on the authorization page: press "Authorize app".
     std::pair<QString, QString> authorize(const QString& token)
     {
-        const RawReply page = raw("GET", QUrl(service->getAuthorizeUrl(token)));
+        const RawReply page = rawHttp("GET", QUrl(service->getAuthorizeUrl(token)));
         EXPECT_EQ(page.status, 200);
         EXPECT_TRUE(page.body.contains("Authorize app"));
-        const RawReply approved = raw("GET", QUrl(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token));
+        const RawReply approved = rawHttp("GET", QUrl(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token));
         EXPECT_EQ(approved.status, 302);
         const QUrl callback(QString::fromUtf8(approved.location));
         EXPECT_EQ(callback.scheme(), QStringLiteral("quenlonetwork"));
@@ -118,15 +94,15 @@ TEST_F(TwitterLinkTest, TamperedStaleAndReplayedSignaturesAreRefused)
         return TwitterService::generateAuthHeader(all).toUtf8();
     };
     const OAuthParams fresh = service->requestHeader({}, {}, QStringLiteral("quenlonetwork://nodeapp"));
-    EXPECT_EQ(raw("POST", QUrl(url), sign(fresh, QStringLiteral("not-the-secret"))).status, 401) << "wrong key";
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = sign(fresh, QStringLiteral("not-the-secret"))}).status, 401) << "wrong key";
 
     QByteArray tampered = sign(fresh, appEnv().twitterConsumerSecret());
     tampered.replace("oauth_version=\"1.0\"", "oauth_version=\"1.1\"");
-    EXPECT_EQ(raw("POST", QUrl(url), tampered).status, 401) << "a changed parameter";
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = tampered}).status, 401) << "a changed parameter";
 
     const QByteArray good = sign(fresh, appEnv().twitterConsumerSecret());
-    EXPECT_EQ(raw("POST", QUrl(url), good).status, 200);
-    EXPECT_EQ(raw("POST", QUrl(url), good).status, 401) << "a nonce used twice";
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = good}).status, 200);
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = good}).status, 401) << "a nonce used twice";
 
     const auto requestToken = await(service->getTwitterOauthToken(QStringLiteral("quenlonetwork://nodeapp")));
     // An access token without the user's authorization is refused, and the client sees the 401.
@@ -139,7 +115,7 @@ TEST_F(TwitterLinkTest, TamperedStaleAndReplayedSignaturesAreRefused)
 
     clock->advance(std::chrono::minutes(10));
     const OAuthParams stale = service->requestHeader({}, {}, QStringLiteral("quenlonetwork://nodeapp"));
-    EXPECT_EQ(raw("POST", QUrl(url), sign(stale, appEnv().twitterConsumerSecret())).status, 401) << "a timestamp ten minutes off";
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = sign(stale, appEnv().twitterConsumerSecret())}).status, 401) << "a timestamp ten minutes off";
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "app/core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
+#include "feature/app/data/auth_repository.h"
 #include "feature/app/data/internet_identity_service.h"
 #include "feature/app/data/twitter_service.h"
+#include "feature/app/presentation/app_controller.h"
 #include "feature/home/data/home_remote_data_source.h"
 #include "feature/home/data/home_repository.h"
 #include "feature/home/presentation/home_controller.h"
@@ -31,6 +33,8 @@ QCoro::Task<> configureDependencies()
         [&registry] { return std::make_shared<AuthLocalDataSource>(registry.get<SecureStorage>()); });
     co_await registry.registerSingletonAsync<Network>([&registry]() -> QCoro::Task<std::shared_ptr<Network>> {
         auto network = std::make_shared<Network>(registry.get<SecureStorage>());
+        // A 401 or an unreadable store signs the user out through the session flow.
+        network->setSignOut([&registry]() -> QCoro::Task<> { co_await registry.get<AppController>().onLogout(); });
         co_await network->initialize();
         co_return network;
     });
@@ -45,6 +49,12 @@ QCoro::Task<> configureDependencies()
         [&registry] { return std::make_shared<ReferralRepositoryImpl>(registry.get<ReferralDataSource>()); });
     registry.registerLazySingleton<HomeRepository>(
         [&registry] { return std::make_shared<HomeRepositoryImpl>(registry.get<HomeRemoteDataSource>()); });
+    registry.registerLazySingleton<AuthRepository>([&registry] {
+        return std::make_shared<AuthRepositoryImpl>(registry.get<TwitterService>(), registry.get<InternetIdentityService>(),
+                                                    registry.get<AuthLocalDataSource>(), registry.get<AppDataSource>());
+    });
+    registry.registerLazySingleton<AppController>(
+        [&registry] { return std::make_shared<AppController>(registry.get<AuthRepository>(), registry.get<AuthLocalDataSource>()); });
     // Needs the page scraper (ScrapService), which is registered with it.
     registry.registerLazySingleton<HomeController>([&registry] {
         return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>());

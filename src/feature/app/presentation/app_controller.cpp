@@ -1,0 +1,195 @@
+#include "feature/app/presentation/app_controller.h"
+
+#include "app/core/env/app_env.h"
+#include "app/core/logger/log.h"
+#include "app/core/stack_trace.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/data/auth_local_data_source.h"
+#include "feature/app/data/auth_repository.h"
+#include "feature/widgets/loading_overlay.h"
+#include "integration/ed25519_key_identity.h"
+
+#include <QUrlQuery>
+
+namespace qn {
+
+namespace {
+
+// Shows the loading overlay for as long as it lives.
+class OverlayScope {
+public:
+    OverlayScope() { LoadingOverlay::show(); }
+    ~OverlayScope() { LoadingOverlay::dismiss(); }
+    OverlayScope(const OverlayScope&) = delete;
+    OverlayScope& operator=(const OverlayScope&) = delete;
+};
+
+} // namespace
+
+AppController::AppController(AuthRepository& repository, AuthLocalDataSource& local)
+    : BaseController<AppState>(AppState{})
+    , m_repository(repository)
+    , m_local(local)
+{
+}
+
+QCoro::Task<> AppController::onStart()
+{
+    OverlayScope overlay;
+    QString failure;
+    QString trace;
+    try {
+        update({.appAction = AppAction::none, .status = RequestStatus::loading});
+        const std::optional<AuthSessionDto> session = co_await m_repository.getAuthSession();
+        if (session)
+            update({.iid = session->iid, .twitter = session->twitter, .status = RequestStatus::success, .isLoggedIn = true});
+        else
+            update({.status = RequestStatus::initial, .isLoggedIn = false});
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty())
+        Log::error(QStringLiteral("Failed to Validate Auth session ") + failure, trace);
+}
+
+QCoro::Task<> AppController::internetIdentityLogin()
+{
+    QString failure;
+    QString trace;
+    try {
+        co_await loginDummyUser();
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty())
+        Log::error(QStringLiteral("Failed to launch ICP Auth ") + failure, trace);
+}
+
+QCoro::Task<> AppController::loginDummyUser()
+{
+    const std::optional<QString> savedPublic = co_await m_local.readSecureData(StorageKeys::pubKeySaved);
+    const std::optional<QString> savedSecret = co_await m_local.readSecureData(StorageKeys::privKeySaved);
+    std::shared_ptr<const Ed25519KeyIdentity> key;
+    if (savedPublic && savedSecret) {
+        key = std::make_shared<const Ed25519KeyIdentity>(Ed25519KeyIdentity::fromSecretKeyHex(*savedSecret));
+        if (QByteArray::fromHex(savedPublic->toLatin1()) != key->derPublicKey())
+            throw KeyError("the saved public key does not belong to the saved secret key");
+    } else {
+        key = std::make_shared<const Ed25519KeyIdentity>(Ed25519KeyIdentity::generate());
+    }
+    const InternetIdentityEntity record = m_repository.identityFor(*key);
+    const QString publicText = key->derPublicKeyHex();
+    const QString secretText = key->secretKeyHex();
+    co_await m_local.writeValue(StorageKeys::pubKeySaved, publicText);
+    co_await m_local.writeValue(StorageKeys::privKeySaved, secretText);
+    co_await m_local.writeValue(StorageKeys::pubKey, publicText);
+    co_await m_local.writeValue(StorageKeys::privKey, secretText);
+    co_await m_local.writeValue(StorageKeys::principalId, record.principal);
+    update({.iid = record, .newIdentity = key, .appAction = AppAction::successLoginIID});
+}
+
+QCoro::Task<> AppController::internetIdentityManualLogin(QUrl link)
+{
+    const std::shared_ptr<const Ed25519KeyIdentity> key = state().newIdentity;
+    if (!key)
+        co_return; // no local sign-in pending: the link is dropped
+    OverlayScope overlay;
+    QString failure;
+    QString trace;
+    try {
+        const QUrlQuery query(link);
+        const std::optional<InternetIdentityEntity> record = co_await m_repository.fetchAgent(*key, query);
+        if (record)
+            update({.iid = record, .appAction = AppAction::successLoginIID});
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty())
+        Log::error(QStringLiteral("Fetch Agent Error: ") + failure, trace);
+}
+
+QCoro::Task<> AppController::twitterLoginV2()
+{
+    OverlayScope overlay;
+    QString failure;
+    QString trace;
+    try {
+        const QString callback = appEnv().deepLinkScheme() + QStringLiteral("://") + appEnv().deepLinkHost();
+        const QMap<QString, QString> fields = co_await m_repository.getTwitterOauthToken(callback);
+        if (!fields.contains(QStringLiteral("oauth_token")))
+            throw std::invalid_argument("the request-token reply has no oauth_token");
+        const QString url = m_repository.twitterAuthorizeUrl(fields.value(QStringLiteral("oauth_token")));
+        update({.iid = state().iid, .twitterAuthUrl = url, .appAction = AppAction::requestTwitterLogin});
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty())
+        Log::error(QStringLiteral("Failed to fetch Twitter oauth_token: ") + failure, trace);
+}
+
+QCoro::Task<> AppController::twitterLoginData(QString callbackUrl)
+{
+    OverlayScope overlay;
+    QString failure;
+    QString trace;
+    try {
+        const QUrlQuery query{QUrl(callbackUrl)};
+        const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
+        const QString verifier = query.queryItemValue(QStringLiteral("oauth_verifier"), QUrl::FullyDecoded);
+        const TwitterEntity record = co_await m_repository.getTwitterAccessToken(token, verifier);
+        AuthSessionDto session;
+        session.twitter = record;
+        co_await m_repository.setAuthSession(session);
+        const bool registered = co_await m_repository.referralStatus();
+        Log::debug(QStringLiteral("Referral Status: ") + (registered ? QStringLiteral("true") : QStringLiteral("false")));
+        if (registered)
+            update({.iid = state().iid, .twitter = record, .tempTwitter = record, .appAction = AppAction::successLoginTwitter,
+                    .status = RequestStatus::success, .isLoggedIn = true});
+        else
+            update({.iid = state().iid, .tempTwitter = record, .appAction = AppAction::requestReferralPage, .status = RequestStatus::success,
+                    .isLoggedIn = false});
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty())
+        Log::error(QStringLiteral("Failed to complete Twitter login: ") + failure, trace);
+}
+
+QCoro::Task<> AppController::submitReferralCode(QString code)
+{
+    OverlayScope overlay;
+    QString failure;
+    QString trace;
+    try {
+        const Result<QString> result = co_await m_repository.submitReferralCode(code);
+        if (result)
+            update({.iid = state().iid, .twitter = state().tempTwitter, .snackBarMessage = *result, .appAction = AppAction::successLoginTwitter,
+                    .status = RequestStatus::success, .isLoggedIn = true});
+        else
+            update({.iid = state().iid, .snackBarMessage = result.error().message, .status = RequestStatus::failure});
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty())
+        Log::error(QStringLiteral("Failed to submit Referral Code: ") + failure, trace);
+}
+
+void AppController::skipReferral()
+{
+    update({.iid = state().iid, .twitter = state().tempTwitter, .appAction = AppAction::successLoginTwitter, .isLoggedIn = true});
+}
+
+QCoro::Task<> AppController::onLogout()
+{
+    update({.appAction = AppAction::successLogout, .isLoggedIn = false});
+    co_await m_repository.onLogout();
+    update({.appAction = AppAction::none});
+}
+
+} // namespace qn

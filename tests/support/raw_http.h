@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+namespace qn::test {
+
+struct RawReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+};
+
+struct RawRequest {
+    QByteArray body = {};
+    QByteArray contentType = {};
+    QByteArray authorization = {};
+};
+
+// A plain blocking request without the app's client: no redirects followed, no interceptors.
+RawReply rawHttp(const QByteArray& method, const QUrl& url, const RawRequest& request = {});
+
+} // namespace qn::test
