@@ -17,6 +17,7 @@
 #include "feature/app/data/internet_identity_service.h"
 #include "feature/app/data/twitter_service.h"
 #include "feature/app/presentation/app_controller.h"
+#include "integration/canister_actor.h"
 #include "integration/ed25519_key_identity.h"
 
 #include <QUrlQuery>
@@ -135,6 +136,24 @@ TEST_F(SessionFlowTest, SignsInLinksXDecidesTheReferralRestoresAndSignsOutOn401)
     EXPECT_FALSE(store->get(StorageKeys::pubKey).has_value());
     EXPECT_FALSE(store->get(StorageKeys::twitterSession).has_value());
     EXPECT_EQ(store->get(StorageKeys::pubKeySaved), devicePublic) << "the device key pair stays";
+}
+
+} // namespace
+} // namespace qn
+
+namespace qn {
+namespace {
+
+TEST_F(SessionFlowTest, LocalSignInTwiceGivesThePrincipalTheGatewaySees)
+{
+    await(controller->internetIdentityLogin());
+    const InternetIdentityEntity first = *controller->state().iid;
+    await(controller->onLogout());
+    await(controller->internetIdentityLogin());
+    const InternetIdentityEntity second = *controller->state().iid;
+    EXPECT_EQ(second.principal, first.principal);
+    EXPECT_NE(second.agent, first.agent) << "a new agent per sign-in";
+    EXPECT_EQ(test::awaitAdvancing(*clock, second.actor->whoami()).toText(), first.principal);
 }
 
 } // namespace
