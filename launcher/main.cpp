@@ -11,6 +11,7 @@
 #include "app/core/platform/keychain_store.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_platform.h"
+#include "app/core/platform/qt_web_view_window.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
     qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
     qn::Platform::registerWindowManager(std::make_shared<qn::QtWindowManager>(&window));
+    qn::Platform::registerWebViewWindows(std::make_shared<qn::QtWebViewWindowService>());
 
     qn::main(arguments);
     const int status = app.exec();

@@ -11,6 +11,7 @@
 #include "feature/app/data/twitter_service.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/home/data/home_remote_data_source.h"
+#include "feature/home/domain/service/desktop_scrap_service.h"
 #include "feature/home/data/home_repository.h"
 #include "feature/home/presentation/home_controller.h"
 #include "feature/home/scrap_service.h"
@@ -28,6 +29,8 @@ QCoro::Task<> configureDependencies()
     // the page scraper, the wallet, the local auth data source, then (after the HTTP client's
     // asynchronous registration) the data sources, repositories and state holders.
     registry.registerSingleton<SecureStorage>(std::make_shared<SecureStorage>(Platform::secureStore()));
+    registry.registerLazySingleton<ScrapService>(
+        [] { return std::make_shared<DesktopScrapService>(Platform::secureStore(), Platform::webViewWindows()); });
     registry.registerLazySingleton<WalletController>([] { return std::make_shared<WalletController>(); });
     registry.registerLazySingleton<AuthLocalDataSource>(
         [&registry] { return std::make_shared<AuthLocalDataSource>(registry.get<SecureStorage>()); });
@@ -55,7 +58,6 @@ QCoro::Task<> configureDependencies()
     });
     registry.registerLazySingleton<AppController>(
         [&registry] { return std::make_shared<AppController>(registry.get<AuthRepository>(), registry.get<AuthLocalDataSource>()); });
-    // Needs the page scraper (ScrapService), which is registered with it.
     registry.registerLazySingleton<HomeController>([&registry] {
         return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>());
     });

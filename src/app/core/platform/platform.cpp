@@ -4,6 +4,7 @@
 #include "app/core/platform/path_provider.h"
 #include "app/core/platform/screen_info.h"
 #include "app/core/platform/secure_key_value_store.h"
+#include "app/core/platform/web_view_window.h"
 #include "app/core/platform/window_manager.h"
 
 #include <stdexcept>
@@ -19,6 +20,7 @@ struct Services {
     std::shared_ptr<WindowManager> windowManager;
     std::shared_ptr<AppInfo> appInfo;
     std::shared_ptr<SecureKeyValueStore> secureStore;
+    std::shared_ptr<WebViewWindowService> webViewWindows;
 };
 
 Services& services()
@@ -42,6 +44,7 @@ void Platform::registerScreen(std::shared_ptr<ScreenInfo> service) { services().
 void Platform::registerWindowManager(std::shared_ptr<WindowManager> service) { services().windowManager = std::move(service); }
 void Platform::registerAppInfo(std::shared_ptr<AppInfo> service) { services().appInfo = std::move(service); }
 void Platform::registerSecureStore(std::shared_ptr<SecureKeyValueStore> service) { services().secureStore = std::move(service); }
+void Platform::registerWebViewWindows(std::shared_ptr<WebViewWindowService> service) { services().webViewWindows = std::move(service); }
 
 PathProvider& Platform::paths() { return require(services().paths, "paths"); }
 ScreenInfo& Platform::screen() { return require(services().screen, "screen"); }
@@ -52,6 +55,12 @@ std::shared_ptr<SecureKeyValueStore> Platform::secureStore()
 {
     (void)require(services().secureStore, "secure store");
     return services().secureStore;
+}
+
+std::shared_ptr<WebViewWindowService> Platform::webViewWindows()
+{
+    (void)require(services().webViewWindows, "web-view windows");
+    return services().webViewWindows;
 }
 
 void Platform::reset() { services() = Services{}; }

@@ -1,0 +1,157 @@
+#include "app/core/platform/qt_web_view_window.h"
+
+#include "app/core/async/wakeup.h"
+
+#include <QDir>
+#include <QVariantList>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <nlohmann/json.hpp>
+
+namespace qn {
+
+namespace {
+
+constexpr QPoint kOffScreen{0, -2000};
+
+class QtWebViewWindow final : public WebViewWindow {
+public:
+    QtWebViewWindow(QWebEngineView* view, WebViewWindowOptions options)
+        : m_view(view)
+        , m_options(std::move(options))
+    {
+    }
+    ~QtWebViewWindow() override { close(); }
+
+    void setVisible(bool visible) override
+    {
+        if (!m_view)
+            return;
+        // Shown either way: a page that was never shown runs throttled.
+        if (!visible)
+            m_view->move(kOffScreen);
+        m_view->show();
+    }
+
+    void load(const QUrl& url) override
+    {
+        if (m_view)
+            m_view->load(url);
+    }
+
+    void openDevTools() override
+    {
+        if (!m_view || m_devTools)
+            return;
+        m_devTools = new QWebEngineView();
+        m_devTools->setAttribute(Qt::WA_DeleteOnClose);
+        m_devTools->setWindowTitle(m_options.title + QStringLiteral(" — developer tools"));
+        m_devTools->resize(1000, 700);
+        m_view->page()->setDevToolsPage(m_devTools->page());
+        m_devTools->show();
+    }
+
+    QCoro::Task<std::optional<QString>> evaluate(QString script) override
+    {
+        if (!m_view)
+            throw ScriptError("the window is closed");
+        struct Pending {
+            Wakeup done;
+            QVariant value;
+            bool answered = false;
+        };
+        auto pending = std::make_shared<Pending>();
+        m_view->page()->runJavaScript(QtWebViewWindowService::evaluationWrapper(script), QWebEngineScript::MainWorld,
+                                      [pending](const QVariant& value) {
+                                          pending->value = value;
+                                          pending->answered = true;
+                                          pending->done.notify();
+                                      });
+        co_await pending->done.wait();
+        const QVariant value = pending->value;
+        if (!value.isValid() || value.isNull())
+            co_return std::nullopt;
+        const QVariantList tagged = value.toList();
+        if (tagged.size() != 2)
+            throw ScriptError("the page returned an unexpected value");
+        const QString tag = tagged[0].toString();
+        const QString text = tagged[1].toString();
+        if (tag == QLatin1String("e"))
+            throw ScriptError(text.toStdString());
+        co_return text;
+    }
+
+    void close() override
+    {
+        if (m_devTools)
+            m_devTools->deleteLater();
+        if (m_view) {
+            m_view->hide();
+            m_view->deleteLater();
+        }
+        m_view = nullptr;
+        m_devTools = nullptr;
+    }
+
+    [[nodiscard]] bool isClosed() const override { return !m_view; }
+
+private:
+    QPointer<QWebEngineView> m_view;
+    QPointer<QWebEngineView> m_devTools;
+    WebViewWindowOptions m_options;
+};
+
+} // namespace
+
+QtWebViewWindowService::QtWebViewWindowService() = default;
+
+QtWebViewWindowService::~QtWebViewWindowService()
+{
+    // Pages must go before their profile.
+    for (const QPointer<QWebEngineView>& view : m_views)
+        delete view.data();
+    qDeleteAll(m_profiles);
+}
+
+QString QtWebViewWindowService::evaluationWrapper(const QString& script)
+{
+    const std::string literal = nlohmann::json(script.toStdString()).dump();
+    return QStringLiteral("(function(){try{var v=(0,eval)(") + QString::fromStdString(literal)
+        + QStringLiteral(");if(v===null||v===undefined)return null;if(typeof v==='string')return ['s',v];"
+                         "var j=JSON.stringify(v);return j===undefined?null:['j',j];}"
+                         "catch(e){return ['e',String(e&&e.stack?e.stack:e)];}})()");
+}
+
+QWebEngineProfile* QtWebViewWindowService::profileFor(const QString& dataFolder)
+{
+    if (QWebEngineProfile* existing = m_profiles.value(dataFolder))
+        return existing;
+    auto* profile = new QWebEngineProfile(QStringLiteral("webview2_userdata"));
+    profile->setPersistentStoragePath(dataFolder);
+    profile->setCachePath(QDir(dataFolder).filePath(QStringLiteral("cache")));
+    m_profiles.insert(dataFolder, profile);
+    return profile;
+}
+
+QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebViewWindowOptions options)
+{
+    auto* view = new QWebEngineView();
+    auto* page = new QWebEnginePage(profileFor(options.userDataFolder), view);
+    view->setPage(page);
+    view->setWindowTitle(options.title);
+    if (options.usePositionAndSize)
+        view->setGeometry(QRect(options.position, options.size));
+    else
+        view->resize(options.size); // placed by the platform, at a usable size
+    m_views.removeAll(nullptr);
+    m_views.append(view);
+    auto window = std::make_shared<QtWebViewWindow>(view, options);
+    window->setVisible(options.visible);
+    co_return window;
+}
+
+} // namespace qn

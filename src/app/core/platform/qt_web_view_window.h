@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/core/platform/web_view_window.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace qn {
+
+// Web-view windows on Qt WebEngine: top-level views whose pages share one browser profile per data
+// folder, so concurrent windows share one browser process. A window that is not to be seen is
+// still shown, off-screen: the engine throttles pages that were never shown.
+class QtWebViewWindowService final : public WebViewWindowService {
+public:
+    QtWebViewWindowService();
+    ~QtWebViewWindowService() override;
+
+    QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) override;
+
+    // The evaluation wrapper: runs `script` in the page's main world and returns a tagged value
+    // (null, ["s", text], ["j", json] or ["e", error]).
+    [[nodiscard]] static QString evaluationWrapper(const QString& script);
+
+private:
+    QWebEngineProfile* profileFor(const QString& dataFolder);
+
+    QHash<QString, QWebEngineProfile*> m_profiles;
+    QList<QPointer<QWebEngineView>> m_views;
+};
+
+} // namespace qn

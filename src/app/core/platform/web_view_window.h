@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace qn {
+
+// A script evaluation that threw inside the page, or a page that went away while evaluating.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a web-view window is created.
+struct WebViewWindowOptions {
+    QSize size;
+    QPoint position;
+    // Place the window at `position` with `size`; otherwise the platform places it.
+    bool usePositionAndSize = true;
+    QString title;
+    // Where the browser keeps its data (cookies, cache, storage).
+    QString userDataFolder;
+    bool visible = false;
+};
+
+// One top-level browser window.
+class WebViewWindow {
+public:
+    virtual ~WebViewWindow() = default;
+    virtual void setVisible(bool visible) = 0;
+    // Starts loading `url` and returns at once.
+    virtual void load(const QUrl& url) = 0;
+    virtual void openDevTools() = 0;
+    // Evaluates `script` in the page: none for null or undefined, a text value as it is, anything
+    // else as its JSON text (converted inside the page, so key order is kept). Throws ScriptError.
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> evaluate(QString script) = 0;
+    // Closes the window (and its developer tools). Later calls do nothing.
+    virtual void close() = 0;
+    [[nodiscard]] virtual bool isClosed() const = 0;
+};
+
+// Creates browser windows.
+class WebViewWindowService {
+public:
+    virtual ~WebViewWindowService() = default;
+    [[nodiscard]] virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) = 0;
+};
+
+} // namespace qn

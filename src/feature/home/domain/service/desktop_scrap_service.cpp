@@ -1,0 +1,208 @@
+#include "feature/home/domain/service/desktop_scrap_service.h"
+
+#include "app/core/async/clock.h"
+#include "app/core/async/spawn.h"
+#include "app/core/logger/file_logger.h"
+#include "app/core/logger/log.h"
+#include "app/core/platform/secure_key_value_store.h"
+#include "app/core/stack_trace.h"
+#include "app/core/storage/secure_storage.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/utils/desktop_webview_utils.h"
+#include "feature/utils/scraper_utils.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+
+namespace qn {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kJsonType = QStringLiteral("application/json");
+const QString kTextType = QStringLiteral("plain/text");
+const QString kWindowClosed = QStringLiteral("Scrap window closed 5s after data retrieval.");
+
+} // namespace
+
+void debugPrint(const QString& line)
+{
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows)
+    : m_store(std::move(store))
+    , m_windows(std::move(windows))
+{
+}
+
+const QString& DesktopScrapService::scrapingScript()
+{
+    static const QString script = [] {
+        QFile file(QStringLiteral(":/scraping/scraping_script.js"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::logic_error("the scraping script is missing from the build");
+        return QString::fromUtf8(file.readAll());
+    }();
+    return script;
+}
+
+QString DesktopScrapService::buildInjection(const QString& jobId, const QString& call)
+{
+    // The id as a JavaScript string literal: quotes, backslashes and line breaks escaped.
+    const QString idLiteral = QString::fromStdString(nlohmann::json(jobId.toStdString()).dump())
+                                  .replace(QChar(0x2028), QStringLiteral("\\u2028"))
+                                  .replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return QStringLiteral("setTimeout(function () {\nwindow.currentJobId = ") + idLiteral + QStringLiteral(";\n") + scrapingScript()
+        + QStringLiteral("\n") + call + QStringLiteral("\n}, 0);");
+}
+
+void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job)
+{
+    if (job.type == QLatin1String("TWITTER_POST"))
+        spawn(scrapPostComments(std::move(onResult), job));
+    else if (job.type == QLatin1String("TWITTER_PROFILE"))
+        spawn(scrapRecentPost(std::move(onResult), job));
+    else if (job.type == QLatin1String("TWITTER_FOLLOW_LIST"))
+        spawn(scrapFollowList(std::move(onResult), job));
+    else
+        spawn(scrapHtml(std::move(onResult), job));
+}
+
+QCoro::Task<> DesktopScrapService::scrapRecentPost(ResultCallback callback, ScrapJob job)
+{
+    const QString call = QStringLiteral("getProfilePosts(%1, %2);").arg(job.limit).arg(job.scrollPauseTime);
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, call), QStringLiteral("Failed to Scrap Recent Post "));
+}
+
+QCoro::Task<> DesktopScrapService::scrapPostComments(ResultCallback callback, ScrapJob job)
+{
+    debugPrint(QStringLiteral("Starting to Scrap Post Comments"));
+    const QString replies = buildInjection(job.jobId, QStringLiteral("getComments(%1, %2);").arg(job.limit).arg(job.scrollPauseTime));
+    AfterJs afterJs = [replies](std::shared_ptr<WebViewWindow> window) -> QCoro::Task<> {
+        co_await Clock::current().sleep(3s);
+        debugPrint(QStringLiteral("Trying to Scrap Post Comments"));
+        co_await window->evaluate(replies);
+    };
+    debugPrint(QStringLiteral("Running Desktop Scrap"));
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("showHiddenComments();")),
+                             QStringLiteral("Failed to Scrap Post Comments "), std::move(afterJs));
+}
+
+QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, ScrapJob job)
+{
+    // The job's limit is not passed: the script's own defaults apply.
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("getFollowList();")),
+                             QStringLiteral("Failed to Scrap Follow List "));
+}
+
+QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs)
+{
+    std::shared_ptr<WebViewWindow> window;
+    QString error;
+    QString trace;
+    try {
+        const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
+        window = co_await createDesktopWebview(*m_windows, visible);
+        window->load(QUrl(job.url));
+        if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
+            window->openDevTools();
+        co_await Clock::current().sleep(5s);
+        co_await window->evaluate(injection);
+        if (afterJs)
+            co_await afterJs(window);
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!error.isEmpty()) {
+        Log::error(failure + error, trace);
+        if (window)
+            window->close();
+        co_return;
+    }
+    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window);
+}
+
+QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window)
+{
+    QString error;
+    QString trace;
+    try {
+        std::optional<QString> result;
+        for (int i = 0; i < count;) {
+            debugPrint(QStringLiteral("Awaiting data... %1 s elapsed out of %2 s").arg(i).arg(count));
+            std::optional<QString> value;
+            bool valueRead = false;
+            QString evalError;
+            QString evalTrace;
+            try {
+                value = co_await window->evaluate(QStringLiteral("window.scrapedPosts"));
+                valueRead = true;
+                const std::optional<QString> total = co_await window->evaluate(QStringLiteral("window.totalData"));
+                debugPrint(QStringLiteral("Total data so far: ") + total.value_or(QStringLiteral("null")));
+            } catch (const std::exception& e) {
+                evalError = exceptionText(e);
+                evalTrace = currentStackTrace();
+            }
+            if (!evalError.isEmpty()) {
+                co_await FileLogger::logCrash(QStringLiteral("Eval JS error: ") + evalError, evalTrace);
+                if (valueRead)
+                    result = value;
+                break;
+            }
+            if (value && *value != QLatin1String("null") && !value->isEmpty()) {
+                result = value;
+                break;
+            }
+            co_await Clock::current().sleep(1s);
+            result = value;
+            ++i;
+        }
+        if (result && !result->isEmpty())
+            callback(*result, kJsonType);
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!error.isEmpty())
+        co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + error, trace);
+    co_await Clock::current().sleep(5s);
+    window->close();
+    co_await FileLogger::logScrap(kWindowClosed);
+}
+
+QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob job)
+{
+    std::shared_ptr<WebViewWindow> window;
+    QString error;
+    QString trace;
+    try {
+        const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
+        window = co_await createDesktopWebview(*m_windows, visible);
+        window->load(QUrl(job.url));
+        co_await Clock::current().sleep(3s);
+        const std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
+        if (html)
+            callback(cleanHtml(*html), kTextType);
+        co_await Clock::current().sleep(5s);
+        window->close();
+        co_await FileLogger::logScrap(kWindowClosed);
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!error.isEmpty()) {
+        Log::error(QStringLiteral("Failed to Scrap HTML ") + error, trace);
+        if (window)
+            window->close();
+    }
+}
+
+} // namespace qn

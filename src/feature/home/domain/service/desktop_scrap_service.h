@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/core/platform/web_view_window.h"
+#include "feature/home/scrap_service.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qn {
+
+class SecureKeyValueStore;
+
+// Runs each scraping job in a browser window of its own: opens the job's address, injects the
+// scraping script with the job's call, polls the page for the script's result, hands it on and
+// closes the window five seconds later. HTML jobs take the page's cleaned markup instead.
+class DesktopScrapService final : public ScrapService {
+public:
+    using AfterJs = std::function<QCoro::Task<>(std::shared_ptr<WebViewWindow>)>;
+
+    DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows);
+
+    void scrapper(ResultCallback onResult, const ScrapJob& job) override;
+
+    QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job);
+    QCoro::Task<> scrapPostComments(ResultCallback callback, ScrapJob job);
+    QCoro::Task<> scrapFollowList(ResultCallback callback, ScrapJob job);
+    QCoro::Task<> scrapHtml(ResultCallback callback, ScrapJob job);
+    // The runner of script jobs. `failure` starts the error line of a failure before polling;
+    // `afterJs`, when given, runs after the injection and before polling.
+    QCoro::Task<> runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs = nullptr);
+    // Polls "window.scrapedPosts" up to `count` times, a second apart; passes the result on and
+    // closes the window five seconds later.
+    QCoro::Task<> getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window);
+
+    // The script text of one injection: sets the job id, defines the collectors, runs `call`.
+    [[nodiscard]] static QString buildInjection(const QString& jobId, const QString& call);
+    // The scraping script itself.
+    [[nodiscard]] static const QString& scrapingScript();
+
+private:
+    std::shared_ptr<SecureKeyValueStore> m_store;
+    std::shared_ptr<WebViewWindowService> m_windows;
+};
+
+// A plain line on standard output for developers, outside the logs.
+void debugPrint(const QString& line);
+
+} // namespace qn

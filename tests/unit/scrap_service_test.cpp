@@ -1,0 +1,285 @@
+// The page scraper's runners and polling loop, with scripted windows on the virtual clock.
+#include "app_fixture.h"
+#include "await.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/logger/file_logger.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/home/domain/service/desktop_scrap_service.h"
+
+#include <QFile>
+
+#include <deque>
+#include <functional>
+
+namespace qn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+
+// A window whose page answers "window.scrapedPosts" from a script of readings.
+class ScriptedWindow final : public WebViewWindow {
+public:
+    // One reading per poll; a reading of "throw" makes that evaluation fail.
+    std::deque<std::optional<QString>> posts;
+    std::optional<QString> totalThrowsAtPoll; // "2": the totalData evaluation of poll 2 throws
+    bool injectionThrows = false;
+
+    void setVisible(bool v) override { visibleCalls.push_back(v); }
+    void load(const QUrl& url) override { loaded = url; }
+    void openDevTools() override { ++devTools; }
+    QCoro::Task<std::optional<QString>> evaluate(QString script) override
+    {
+        evaluations << script;
+        if (script == QLatin1String("window.scrapedPosts")) {
+            ++polls;
+            if (posts.empty())
+                co_return std::nullopt;
+            const std::optional<QString> next = posts.front();
+            posts.pop_front();
+            if (next == QStringLiteral("throw"))
+                throw ScriptError("ReferenceError: boom");
+            co_return next;
+        }
+        if (script == QLatin1String("window.totalData")) {
+            if (totalThrowsAtPoll && *totalThrowsAtPoll == QString::number(polls))
+                throw ScriptError("TypeError: total");
+            co_return QStringLiteral("0");
+        }
+        if (script == QLatin1String("document.documentElement.outerHTML"))
+            co_return QStringLiteral("\"<html>\\n  <body>  <p>a</p>\\n</body></html>\"");
+        if (injectionThrows)
+            throw ScriptError("SyntaxError: injection");
+        injections << script;
+        co_return QStringLiteral("1");
+    }
+    void close() override
+    {
+        if (!closedAt)
+            closedAt = Clock::current().now();
+    }
+    [[nodiscard]] bool isClosed() const override { return closedAt.has_value(); }
+
+    QList<bool> visibleCalls;
+    QUrl loaded;
+    int devTools = 0;
+    int polls = 0;
+    QStringList evaluations;
+    QStringList injections;
+    std::optional<QDateTime> closedAt;
+};
+
+class ScriptedWindows final : public WebViewWindowService {
+public:
+    QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions o) override
+    {
+        options.push_back(o);
+        auto window = next ? next : std::make_shared<ScriptedWindow>();
+        next.reset();
+        created.push_back(window);
+        co_return window;
+    }
+    std::shared_ptr<ScriptedWindow> next;
+    std::vector<WebViewWindowOptions> options;
+    std::vector<std::shared_ptr<ScriptedWindow>> created;
+};
+
+class ScrapServiceTest : public test::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        windows = std::make_shared<ScriptedWindows>();
+        service = std::make_unique<DesktopScrapService>(store, windows);
+    }
+
+    // Runs `task` while virtual time passes in one-second steps.
+    void runFor(QCoro::Task<> task, std::chrono::seconds total = 60s)
+    {
+        bool done = false;
+        spawn([](QCoro::Task<> t, bool& d) -> QCoro::Task<> {
+            co_await std::move(t);
+            d = true;
+        }(std::move(task), done));
+        for (auto passed = 0s; passed < total && !done; passed += 1s) {
+            processEvents();
+            clock->advance(1s);
+        }
+        processEvents();
+        EXPECT_TRUE(done);
+    }
+
+    // Lets `total` of virtual time pass, one second at a time.
+    void pass(std::chrono::seconds total)
+    {
+        for (auto passed = 0s; passed < total; passed += 1s) {
+            processEvents();
+            clock->advance(1s);
+        }
+        processEvents();
+    }
+
+    DesktopScrapService::ResultCallback collect()
+    {
+        return [this](const QString& text, const QString& type) { results.emplace_back(text, type); };
+    }
+
+    [[nodiscard]] QString crashLog() const { return readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_crash.log")); }
+    [[nodiscard]] QString scrapLog() const { return readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_scrap.log")); }
+
+    static ScrapJob job(const QString& type, int limit = 20)
+    {
+        ScrapJob j;
+        j.type = type;
+        j.url = QStringLiteral("http://127.0.0.1:18083/ada_quenlo");
+        j.jobId = QStringLiteral("job-7");
+        j.limit = limit;
+        j.scrollPauseTime = 1000;
+        j.baseWaitSeconds = 8;
+        return j;
+    }
+
+    std::shared_ptr<ScriptedWindows> windows;
+    std::unique_ptr<DesktopScrapService> service;
+    std::vector<std::pair<QString, QString>> results;
+};
+
+TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollRead)
+{
+    struct Case {
+        const char* name;
+        std::deque<std::optional<QString>> posts;
+        std::optional<QString> totalThrowsAtPoll;
+        int count;
+        std::optional<QString> delivered;
+        int polls;
+        bool evalError;
+        int secondsToClose; // a second after each poll that found nothing, then five
+    };
+    const std::vector<Case> cases{
+        {"array after three polls", {QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("[{\"a\":1}]")}, {}, 8,
+         QStringLiteral("[{\"a\":1}]"), 4, false, 8},
+        {"null to the end", std::deque<std::optional<QString>>(8, QStringLiteral("null")), {}, 8, QStringLiteral("null"), 8, false, 13},
+        {"nothing to the end", {}, {}, 8, std::nullopt, 8, false, 13},
+        {"empty text to the end", std::deque<std::optional<QString>>(8, QString()), {}, 8, std::nullopt, 8, false, 13},
+        {"null, then the page fails", {QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("throw")}, {}, 8, QStringLiteral("null"), 3, true, 7},
+        {"nothing, then the page fails", {std::nullopt, QStringLiteral("throw")}, {}, 8, std::nullopt, 2, true, 6},
+        {"read, then the total fails", {QStringLiteral("null"), QStringLiteral("[]")}, QStringLiteral("2"), 8, QStringLiteral("[]"), 2, true, 6},
+        {"no polls at all", {QStringLiteral("[1]")}, {}, 0, std::nullopt, 0, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        auto window = std::make_shared<ScriptedWindow>();
+        window->posts = c.posts;
+        window->totalThrowsAtPoll = c.totalThrowsAtPoll;
+        const QDateTime start = clock->now();
+        runFor(service->getScrapData(collect(), c.count, window));
+        EXPECT_EQ(window->polls, c.polls);
+        if (c.delivered) {
+            ASSERT_EQ(results.size(), 1u);
+            EXPECT_EQ(results[0].first, *c.delivered);
+            EXPECT_EQ(results[0].second, QStringLiteral("application/json"));
+        } else {
+            EXPECT_TRUE(results.empty());
+        }
+        EXPECT_EQ(crashLog().contains(QStringLiteral("Eval JS error: ")), c.evalError);
+        ASSERT_TRUE(window->closedAt.has_value());
+        EXPECT_EQ(start.secsTo(*window->closedAt), c.secondsToClose);
+        QFile::remove(logDir() + QStringLiteral("/") + clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_crash.log"));
+    }
+    EXPECT_EQ(scrapLog().count(QStringLiteral("Scrap window closed 5s after data retrieval.")), static_cast<int>(cases.size()));
+}
+
+TEST_F(ScrapServiceTest, ACallbackThatThrowsIsLoggedAndTheWindowStillCloses)
+{
+    auto window = std::make_shared<ScriptedWindow>();
+    window->posts = {QStringLiteral("[1]")};
+    runFor(service->getScrapData([](const QString&, const QString&) { throw std::runtime_error("receiver gone"); }, 8, window));
+    EXPECT_TRUE(crashLog().contains(QStringLiteral("getScrapData error: receiver gone")));
+    EXPECT_TRUE(window->isClosed());
+}
+
+TEST_F(ScrapServiceTest, EachJobTypeGetsItsCallAndTheSwitchesAreReadPerJob)
+{
+    struct Case {
+        const char* type;
+        QStringList injectedCalls;
+        bool scriptJob;
+    };
+    const std::vector<Case> cases{
+        {"TWITTER_PROFILE", {"getProfilePosts(20, 1000);"}, true},
+        {"TWITTER_POST", {"showHiddenComments();", "getComments(20, 1000);"}, true},
+        {"TWITTER_FOLLOW_LIST", {"getFollowList();"}, true}, // the job's limit is not passed
+        {"SOMETHING_ELSE", {}, false},
+    };
+    for (const bool switchesOn : {false, true}) {
+        store->set(StorageKeys::isBrowserViewEnabled, switchesOn ? QStringLiteral("true") : QStringLiteral("yes"), StoreOptions::defaults);
+        store->set(StorageKeys::isBrowserConsoleEnabled, switchesOn ? QStringLiteral("true") : QStringLiteral("TRUE"), StoreOptions::defaults);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.type) + (switchesOn ? " with switches" : " without"));
+            results.clear();
+            auto window = std::make_shared<ScriptedWindow>();
+            window->posts = {QStringLiteral("[]")};
+            windows->next = window;
+            service->scrapper(collect(), job(QString::fromLatin1(c.type), 20));
+            pass(30s);
+            const WebViewWindowOptions& o = windows->options.back();
+            EXPECT_EQ(o.visible, switchesOn);
+            EXPECT_EQ(o.usePositionAndSize, !switchesOn);
+            EXPECT_EQ(o.size, QSize(1366, 1080));
+            EXPECT_EQ(o.position, QPoint(0, switchesOn ? 0 : -2000));
+            EXPECT_EQ(o.title, QStringLiteral("Quenlo Network"));
+            EXPECT_EQ(o.userDataFolder, supportDir() + QStringLiteral("/webview2_userdata"));
+            EXPECT_EQ(window->loaded, QUrl(QStringLiteral("http://127.0.0.1:18083/ada_quenlo")));
+            EXPECT_EQ(window->devTools, switchesOn && c.scriptJob ? 1 : 0);
+            ASSERT_EQ(window->injections.size(), c.injectedCalls.size());
+            for (qsizetype i = 0; i < c.injectedCalls.size(); ++i)
+                EXPECT_TRUE(window->injections[i].trimmed().endsWith(c.injectedCalls[i] + QStringLiteral("\n}, 0);"))) << window->injections[i].right(80).toStdString();
+            ASSERT_EQ(results.size(), 1u);
+            EXPECT_EQ(results[0].second, c.scriptJob ? QStringLiteral("application/json") : QStringLiteral("plain/text"));
+            if (!c.scriptJob) {
+                EXPECT_EQ(results[0].first, QStringLiteral("<html><body><p>a</p></body></html>"));
+            }
+            EXPECT_TRUE(window->isClosed());
+        }
+    }
+}
+
+TEST_F(ScrapServiceTest, FailuresBeforePollingAreLoggedByRunnerAndCloseTheWindow)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"TWITTER_PROFILE", "Failed to Scrap Recent Post SyntaxError: injection"},
+        {"TWITTER_POST", "Failed to Scrap Post Comments SyntaxError: injection"},
+        {"TWITTER_FOLLOW_LIST", "Failed to Scrap Follow List SyntaxError: injection"},
+    };
+    for (const auto& [type, line] : cases) {
+        SCOPED_TRACE(type);
+        auto window = std::make_shared<ScriptedWindow>();
+        window->injectionThrows = true;
+        windows->next = window;
+        service->scrapper(collect(), job(QString::fromLatin1(type)));
+        pass(10s);
+        EXPECT_TRUE(window->isClosed());
+        EXPECT_EQ(window->polls, 0);
+        bool logged = false;
+        for (const auto& entry : await(FileLogger::readLogs()))
+            logged = logged || QString::fromStdString(entry.dump()).contains(QString::fromLatin1(line));
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_TRUE(results.empty());
+}
+
+TEST(ScrapInjectionTest, TheJobIdIsAnEscapedStringLiteral)
+{
+    const QString injection = DesktopScrapService::buildInjection(QStringLiteral("a\"b\\c\nd'e"), QStringLiteral("getFollowList();"));
+    EXPECT_TRUE(injection.startsWith(QStringLiteral("setTimeout(function () {\nwindow.currentJobId = \"a\\\"b\\\\c\\nd'e\";\n")))
+        << injection.left(80).toStdString();
+    EXPECT_TRUE(injection.contains(DesktopScrapService::scrapingScript()));
+    EXPECT_TRUE(injection.endsWith(QStringLiteral("getFollowList();\n}, 0);")));
+}
+
+} // namespace
+} // namespace qn
