@@ -20,10 +20,8 @@ quenlo_build() {
 }
 
 # Starts a virtual X server when there is no display, and exports DISPLAY.
-quenlo_ensure_display() {
-  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    return 0
-  fi
+# Starts a private Xvfb and prints its display name (":N").
+_quenlo_start_xvfb() {
   local n
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
@@ -36,8 +34,23 @@ quenlo_ensure_display() {
     [ -e "/tmp/.X11-unix/X$n" ] && break
     sleep 0.1
   done
-  export DISPLAY=":$n"
+  XVFB_DISPLAY=":$n"
+}
+
+quenlo_ensure_display() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    return 0
+  fi
+  _quenlo_start_xvfb
+  export DISPLAY="$XVFB_DISPLAY"
   echo "No display found: started a virtual one (Xvfb) at DISPLAY=$DISPLAY; windows are drawn there, not on a screen." >&2
+}
+
+# A private Xvfb for the test suites that want a real display (QUENLO_TEST_DISPLAY); never the
+# developer's own screen.
+quenlo_start_test_display() {
+  _quenlo_start_xvfb
+  export QUENLO_TEST_DISPLAY="$XVFB_DISPLAY"
 }
 
 # The web engine refuses to start its sandbox as root.

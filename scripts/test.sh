@@ -12,8 +12,9 @@ quenlo_runtime_dir
 quenlo_web_engine_env
 quenlo_start_keyring
 quenlo_start_postgres
+quenlo_start_test_display
 
-# UI tests draw offscreen; a display is only started for tests that need a real one.
+# UI tests draw offscreen; the web-engine suite draws on the private Xvfb started above.
 unset DISPLAY WAYLAND_DISPLAY
 if [ "$preset" = "asan" ]; then
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"

@@ -14,13 +14,14 @@ LocalnetProcess::LocalnetProcess()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its refusals show in the test log
     m_process.start(QStringLiteral(QUENLO_LOCALNET), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ws-port"), QStringLiteral("0"), QStringLiteral("--x-port"), QStringLiteral("0"),
-                                                   QStringLiteral("--ic-port"), QStringLiteral("0"), QStringLiteral("--exit-with-parent")});
+                                                   QStringLiteral("--ic-port"), QStringLiteral("0"), QStringLiteral("--x-web-port"), QStringLiteral("0"),
+                                                   QStringLiteral("--exit-with-parent")});
     if (!m_process.waitForReadyRead(15000)) {
         ADD_FAILURE() << "localnet did not start: " << m_process.readAllStandardError().toStdString();
         return;
     }
     const QString line = QString::fromUtf8(m_process.readLine());
-    const QRegularExpression ports(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/api\\s+job channel ws://127\\.0\\.0\\.1:(\\d+)\\s+X http://127\\.0\\.0\\.1:(\\d+)\\s+IC http://127\\.0\\.0\\.1:(\\d+)"));
+    const QRegularExpression ports(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/api\\s+job channel ws://127\\.0\\.0\\.1:(\\d+)\\s+X http://127\\.0\\.0\\.1:(\\d+)\\s+IC http://127\\.0\\.0\\.1:(\\d+)\\s+X web http://127\\.0\\.0\\.1:(\\d+)"));
     const auto match = ports.match(line);
     if (!match.hasMatch()) {
         ADD_FAILURE() << "unexpected first line of localnet: " << line.toStdString();
@@ -30,6 +31,7 @@ LocalnetProcess::LocalnetProcess()
     m_wsPort = static_cast<quint16>(match.captured(2).toUInt());
     m_xPort = static_cast<quint16>(match.captured(3).toUInt());
     m_icPort = static_cast<quint16>(match.captured(4).toUInt());
+    m_xWebPort = static_cast<quint16>(match.captured(5).toUInt());
 }
 
 LocalnetProcess::~LocalnetProcess()

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] QString xOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_xPort); }
     // The Internet Computer gateway and the identity page.
     [[nodiscard]] QString icOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_icPort); }
+    // X's web pages for the scraper.
+    [[nodiscard]] QString xWebOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_xWebPort); }
 
     // A control call (blocking; tests only). Returns the JSON answer.
     nlohmann::ordered_json control(const QByteArray& method, const QString& path, const nlohmann::ordered_json& body = nlohmann::ordered_json::object());
@@ -32,6 +34,7 @@ private:
     quint16 m_wsPort = 0;
     quint16 m_xPort = 0;
     quint16 m_icPort = 0;
+    quint16 m_xWebPort = 0;
 };
 
 } // namespace qn::test

@@ -7,6 +7,12 @@
 
 int main(int argc, char** argv)
 {
+    // Suites that want a display use the test run's virtual one (Xvfb) when it has one; the rest,
+    // and these without it, draw offscreen.
+    if (!qEnvironmentVariableIsEmpty("QUENLO_TEST_WANTS_DISPLAY") && !qEnvironmentVariableIsEmpty("QUENLO_TEST_DISPLAY")) {
+        qputenv("DISPLAY", qgetenv("QUENLO_TEST_DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Local midnight and date formats are tested in a fixed zone with a daylight-saving change.

@@ -44,7 +44,9 @@ int main(int argc, char** argv)
     const QCommandLineOption appLinkOption(QStringLiteral("app-link"), QStringLiteral("Where the identity page sends delegations"),
                                            QStringLiteral("url"), QStringLiteral(QUENLO_LOCAL_APP_LINK));
     const QCommandLineOption rootKeyOption(QStringLiteral("print-root-key"), QStringLiteral("Print the gateway's root key (hex DER) and exit"));
-    parser.addOptions({icPortOption, canisterOption, appLinkOption, rootKeyOption});
+    const QCommandLineOption xWebPortOption(QStringLiteral("x-web-port"), QStringLiteral("X web pages port (0: any free)"), QStringLiteral("port"),
+                                            QStringLiteral("18083"));
+    parser.addOptions({icPortOption, canisterOption, appLinkOption, rootKeyOption, xWebPortOption});
     parser.addOptions({portOption, wsPortOption, xPortOption, downloadOption, autoRegisterOption, jobsOption, keyOption, secretOption});
     const QCommandLineOption parentOption(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started localnet ends"));
     parser.addOption(parentOption);
@@ -85,8 +87,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "localnet: cannot listen on Internet Computer port %s\n", qPrintable(parser.value(icPortOption)));
         return 1;
     }
-    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u  IC http://127.0.0.1:%u\n",
-                rest.port(), channel.port(), rest.xPort(), rest.icPort());
+    if (!rest.startXWeb(static_cast<quint16>(parser.value(xWebPortOption).toUInt()))) {
+        std::fprintf(stderr, "localnet: cannot listen on X web port %s\n", qPrintable(parser.value(xWebPortOption)));
+        return 1;
+    }
+    std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u  IC http://127.0.0.1:%u  "
+                "X web http://127.0.0.1:%u\n",
+                rest.port(), channel.port(), rest.xPort(), rest.icPort(), rest.xWebPort());
     std::fflush(stdout);
     return app.exec();
 }

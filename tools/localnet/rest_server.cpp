@@ -63,6 +63,8 @@ bool RestServer::startX(quint16 port) { return (m_xPort = listenMore(port)) != 0
 
 bool RestServer::startIc(quint16 port) { return (m_icPort = listenMore(port)) != 0; }
 
+bool RestServer::startXWeb(quint16 port) { return (m_xWebPort = listenMore(port)) != 0; }
+
 void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer)
 {
     auto r = makeResponder(request, socket);
@@ -101,6 +103,12 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     if (socket->localPort() == m_icPort) {
         if (!m_ic.handle(request, answer))
             answer = {404, "text/plain", "no such endpoint", {}};
+        reply(request, socket, answer);
+        return true;
+    }
+    if (socket->localPort() == m_xWebPort) {
+        if (!m_xPages.handle(request, answer))
+            answer = {404, "text/html", "<!doctype html><title>Not found</title>", {}};
         reply(request, socket, answer);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "backend_state.h"
 #include "ic_server.h"
+#include "x_pages.h"
 #include "oauth_server.h"
 
 #include <QAbstractHttpServer>
@@ -27,6 +28,9 @@ public:
     bool startX(quint16 port);
     // The Internet Computer gateway and identity page's own port.
     bool startIc(quint16 port);
+    // X's web pages for the scraper.
+    bool startXWeb(quint16 port);
+    [[nodiscard]] quint16 xWebPort() const { return m_xWebPort; }
     [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] quint16 icPort() const { return m_icPort; }
     [[nodiscard]] quint16 xPort() const { return m_xPort; }
@@ -49,6 +53,8 @@ private:
     IcServer& m_ic;
     quint16 m_xPort = 0;
     quint16 m_icPort = 0;
+    quint16 m_xWebPort = 0;
+    XPages m_xPages;
     bool m_autoRegister;
     QTcpServer* m_tcp = nullptr;
     quint16 m_port = 0;

@@ -1,0 +1,296 @@
+// The scraping script in the real web engine against localnet's X-like pages, the page scraper
+// end to end, and a post job from the job channel to the result the node sends back.
+#include "app_fixture.h"
+#include "await.h"
+#include "home/home_fakes.h"
+#include "localnet_process.h"
+
+#include "app/core/platform/qt_web_view_window.h"
+#include "app/core/storage/secure_storage.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/data/auth_local_data_source.h"
+#include "feature/home/domain/service/desktop_scrap_service.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/utils/desktop_webview_utils.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace qn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using Json = nlohmann::ordered_json;
+
+// Lets real time pass on the event loop until `done` holds (or `limitMs` passed).
+bool waitUntil(const std::function<bool()>& done, int limitMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QEventLoop pace;
+        QTimer::singleShot(25, &pace, &QEventLoop::quit);
+        pace.exec();
+    }
+    return true;
+}
+
+class ScraperEngineTest : public test::AppFixture {
+protected:
+    static void SetUpTestSuite() { windows = std::make_shared<QtWebViewWindowService>(); }
+    static void TearDownTestSuite() { windows.reset(); }
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(localnet.isRunning());
+    }
+    void TearDown() override
+    {
+        for (const auto& w : opened)
+            w->close();
+        AppFixture::TearDown();
+    }
+
+    // A hidden scraping window at `path` of the X pages, loaded, with the page console captured.
+    std::shared_ptr<WebViewWindow> open(const QString& path)
+    {
+        std::shared_ptr<WebViewWindow> window = await(createDesktopWebview(*windows, false));
+        opened.push_back(window);
+        const QUrl url(localnet.xWebOrigin() + path);
+        window->load(url);
+        // Loaded: the page at the address (not the blank one before it), with everything in.
+        const QString loaded = QStringLiteral("location.href === %1 && document.readyState === 'complete'")
+                                   .arg(QString::fromStdString(Json(url.toString(QUrl::FullyEncoded).toStdString()).dump()));
+        EXPECT_TRUE(waitUntil([&] { return await(window->evaluate(loaded)) == QStringLiteral("true"); }));
+        await(window->evaluate(QStringLiteral("window.consoleLines = []; console.log = function (m) { window.consoleLines.push(String(m)); };")));
+        return window;
+    }
+
+    // Injects `call` and waits for the collector's records.
+    Json collect(const std::shared_ptr<WebViewWindow>& window, const QString& call)
+    {
+        await(window->evaluate(DesktopScrapService::buildInjection(QStringLiteral("job-1"), call)));
+        std::optional<QString> posts;
+        EXPECT_TRUE(waitUntil([&] {
+            posts = await(window->evaluate(QStringLiteral("window.scrapedPosts")));
+            return posts && *posts != QLatin1String("null");
+        })) << call.toStdString();
+        return Json::parse(posts.value_or(QStringLiteral("null")).toStdString());
+    }
+
+    QStringList consoleLines(const std::shared_ptr<WebViewWindow>& window)
+    {
+        const Json lines = Json::parse(await(window->evaluate(QStringLiteral("window.consoleLines"))).value_or(QStringLiteral("[]")).toStdString());
+        QStringList out;
+        for (const auto& l : lines)
+            out << QString::fromStdString(l.get<std::string>());
+        return out;
+    }
+
+    static std::shared_ptr<QtWebViewWindowService> windows;
+    test::LocalnetProcess localnet;
+    std::vector<std::shared_ptr<WebViewWindow>> opened;
+};
+
+std::shared_ptr<QtWebViewWindowService> ScraperEngineTest::windows;
+
+TEST_F(ScraperEngineTest, EvaluationGivesNoneTextOrJsonInPageKeyOrder)
+{
+    const auto window = open(QStringLiteral("/plain"));
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("null"))), std::nullopt);
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("undefined"))), std::nullopt);
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("'a\"b'"))), QStringLiteral("a\"b"));
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("({z: 1, a: [true, null, 'x'], m: {b: 2, a: 1}})"))),
+              QStringLiteral(R"({"z":1,"a":[true,null,"x"],"m":{"b":2,"a":1}})"));
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("1.5"))), QStringLiteral("1.5"));
+    EXPECT_THROW(await(window->evaluate(QStringLiteral("nothingHere.x"))), ScriptError);
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("document.title"))), QStringLiteral("Plain page"));
+
+    // The job id reaches the page unchanged, whatever it holds.
+    const QString id = QStringLiteral("a\"b\\c\nd'e\u2028f");
+    await(window->evaluate(DesktopScrapService::buildInjection(id, QStringLiteral("window.seenId = window.currentJobId;"))));
+    ASSERT_TRUE(waitUntil([&] { return await(window->evaluate(QStringLiteral("window.seenId"))).has_value(); }));
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("window.seenId"))), id);
+}
+
+TEST_F(ScraperEngineTest, ProfileTakesTheLimitWithRecordsInKeyOrder)
+{
+    const auto window = open(QStringLiteral("/ada_quenlo?posts=30&reposts=1&defaultpic=2&video=3"));
+    const Json posts = collect(window, QStringLiteral("getProfilePosts(20, 100);"));
+    ASSERT_EQ(posts.size(), 20u) << "20 of the 30 visible";
+    const std::string origin = localnet.xWebOrigin().toStdString();
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("window.totalData"))), QStringLiteral("20"));
+    const Json expected = {
+        {"content", "Post 0 from @ada_quenlo & friends more of 1000"},
+        {"image", origin + "/media/1000.jpg"},
+        {"video", Json::array()},
+        {"postedAt", "2025-03-01T10:00:00.000Z"},
+        {"tweetId", "1000"},
+        {"username", "ada_quenlo"},
+        {"tweetUrl", "/ada_quenlo/status/1000"},
+        {"isRetweet", false},
+        {"likesCount", 0},
+        {"retweetsCount", 1200},
+        {"repliesCount", 3},
+        {"viewsCount", 5100},
+    };
+    EXPECT_EQ(posts[0].dump(), expected.dump()) << "keys in order";
+    EXPECT_TRUE(posts[1]["isRetweet"].get<bool>()) << "a repost";
+    EXPECT_EQ(posts[2]["image"], "") << "a default profile picture";
+    EXPECT_EQ(posts[3]["video"], Json::array({origin + "/video/1003.mp4", origin + "/video/1003.webm"}));
+    EXPECT_EQ(posts[19]["tweetId"], "1019");
+}
+
+TEST_F(ScraperEngineTest, ProfileSkipsPostsWithoutStatusLinkAndStopsAfterItsFourthPass)
+{
+    const auto window = open(QStringLiteral("/ada_quenlo?posts=8&nolink=2,5"));
+    const Json posts = collect(window, QStringLiteral("getProfilePosts(20, 50);"));
+    ASSERT_EQ(posts.size(), 6u);
+    for (const auto& p : posts)
+        EXPECT_NE(p["tweetId"], "1002");
+    const QStringList lines = consoleLines(window);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Current Depth: 4")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Current Depth: 5")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("No more post found, stopping."))) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("Last Total Data: 6")), 3) << "passes 1 to 3; the fourth stops before it";
+}
+
+TEST_F(ScraperEngineTest, ProfileLoadsMorePostsAsItScrolls)
+{
+    const auto window = open(QStringLiteral("/ada_quenlo?posts=40&shown=6&more=6"));
+    const Json posts = collect(window, QStringLiteral("getProfilePosts(20, 200);"));
+    EXPECT_GT(posts.size(), 6u) << "cells appeared after scrolling";
+    EXPECT_LE(posts.size(), 20u);
+}
+
+TEST_F(ScraperEngineTest, CountsConvertKAndMSuffixes)
+{
+    const auto window = open(QStringLiteral("/plain"));
+    await(window->evaluate(DesktopScrapService::buildInjection(QStringLiteral("v"), QStringLiteral("window.getValForTest = getVal;"))));
+    ASSERT_TRUE(waitUntil([&] { return await(window->evaluate(QStringLiteral("typeof window.getValForTest"))) == QStringLiteral("function"); }));
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("['12', '1.2K', '3M', '1.5k', '2M', '7m', 'abc', '0'].map(window.getValForTest)"))),
+              QStringLiteral("[12,1200,3000000,1500,2000000,7000000,null,0]"));
+}
+
+TEST_F(ScraperEngineTest, FollowListTakesTheFirstHundredDistinctAccounts)
+{
+    const auto window = open(QStringLiteral("/ada_quenlo/following?cells=150&shown=60&more=50"));
+    const Json users = collect(window, QStringLiteral("getFollowList();"));
+    ASSERT_EQ(users.size(), 100u);
+    const std::string origin = localnet.xWebOrigin().toStdString();
+    EXPECT_EQ(users[0].dump(), Json({{"link", origin + "/follower0"},
+                                     {"username", "follower0"},
+                                     {"name", "Follower 0"},
+                                     {"image", origin + "/images/follower0_normal.png"}})
+                                   .dump());
+    // Cell 10 repeats cell 5 and is left out; cell 11 has 5's link under another name and stays.
+    EXPECT_EQ(users[10]["name"], "Follower Five");
+    EXPECT_EQ(users[10]["username"], "follower5");
+    EXPECT_EQ(users[99]["username"], "follower100");
+}
+
+TEST_F(ScraperEngineTest, RepliesIncludeTheHiddenOnesOnceRevealed)
+{
+    const auto window = open(QStringLiteral("/ada_quenlo/status/77?replies=5&hidden=2&spam=1"));
+    await(window->evaluate(DesktopScrapService::buildInjection(QStringLiteral("p"), QStringLiteral("showHiddenComments();"))));
+    const Json records = collect(window, QStringLiteral("getComments(20, 100);"));
+    QStringList ids;
+    for (const auto& r : records)
+        ids << QString::fromStdString(r["tweetId"].get<std::string>());
+    EXPECT_EQ(ids, (QStringList{"77", "7700", "7701", "7702", "7703", "7704", "77h0", "77h1", "77s0"}));
+    EXPECT_FALSE(ids.contains(QStringLiteral("grok"))) << "buttons near Grok are left alone";
+    EXPECT_EQ(records[0]["repliesCount"], 8);
+}
+
+// The page scraper itself: a profile job in a real window, on the virtual clock paced to real time.
+TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
+{
+    DesktopScrapService service(store, windows);
+    std::vector<std::pair<QString, QString>> results;
+    const auto collectResult = [&](const QString& text, const QString& type) { results.emplace_back(text, type); };
+    const auto runJob = [&](const ScrapJob& job) {
+        service.scrapper(collectResult, job);
+        QElapsedTimer real;
+        real.start();
+        // The page runs in real time; the scraper waits on the virtual clock, here twice as fast.
+        while (results.empty() && real.elapsed() < 30000) {
+            QEventLoop pace;
+            QTimer::singleShot(25, &pace, &QEventLoop::quit);
+            pace.exec();
+            clock->advance(50ms);
+        }
+    };
+
+    ScrapJob profile;
+    profile.type = QStringLiteral("TWITTER_PROFILE");
+    profile.url = localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=12");
+    profile.jobId = QStringLiteral("job-p");
+    profile.limit = 10;
+    profile.scrollPauseTime = 1000;
+    profile.baseWaitSeconds = 20;
+    runJob(profile);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].second, QStringLiteral("application/json"));
+    EXPECT_EQ(Json::parse(results[0].first.toStdString()).size(), 10u);
+
+    ScrapJob html = profile;
+    html.type = QStringLiteral("HTML");
+    html.url = localnet.xWebOrigin() + QStringLiteral("/plain");
+    results.clear();
+    runJob(html);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].second, QStringLiteral("plain/text"));
+    EXPECT_TRUE(results[0].first.startsWith(QStringLiteral("<html><head><title>Plain page</title></head><body><h1>Plain page</h1>")))
+        << results[0].first.toStdString();
+    EXPECT_FALSE(results[0].first.contains(u'\n'));
+}
+
+// A post job from the job channel: the real scraper in the real engine, and the node's answer
+// separates the post from its replies.
+TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplies)
+{
+    SecureStorage storage(store);
+    AuthLocalDataSource authLocal(storage);
+    test::FakeHomeRepository repository;
+    UserDataEntity user;
+    user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
+    repository.userData = user;
+    DesktopScrapService scraper(store, windows);
+    HomeController controller(repository, scraper, authLocal, localnet.wsBase());
+    await(controller.getUserData());
+    auto webView = std::make_shared<test::FakeWebView>();
+    await(controller.setActive(true, webView));
+    ASSERT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+
+    const QString url = localnet.xWebOrigin() + QStringLiteral("/ada_quenlo/status/77?replies=5&hidden=2&spam=1");
+    localnet.control("POST", QStringLiteral("/_control/ws/job"),
+                     {{"job", {{"type", "TWITTER_POST"}, {"url", url.toStdString()}, {"job_id", "post-77"}, {"replies_count", 10}}}});
+    Json answer;
+    const bool answered = waitUntil(
+        [&] {
+            clock->advance(50ms); // the scraper's waits, twice as fast as real time
+            for (const auto& frame : localnet.control("GET", QStringLiteral("/_control/ws/received"))) {
+                const Json j = Json::parse(frame.get<std::string>(), nullptr, false);
+                if (j.is_object() && j.value("text", std::string()) == "TWITTER_SCRAPE_RESULT")
+                    answer = j;
+            }
+            return !answer.is_null();
+        },
+        40000);
+    ASSERT_TRUE(answered);
+    const Json data = answer["data"];
+    EXPECT_EQ(data["post"]["tweetId"], "77");
+    QStringList replies;
+    for (const auto& r : data["reply"])
+        replies << QString::fromStdString(r["tweetId"].get<std::string>());
+    EXPECT_EQ(replies, (QStringList{"7700", "7701", "7702", "7703", "7704", "77h0", "77h1", "77s0"}));
+    await(controller.setActive(false));
+}
+
+} // namespace
+} // namespace qn
