@@ -294,3 +294,63 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
 
 } // namespace
 } // namespace qn
+
+#include "app/core/logger/log.h"
+#include "feature/home/presentation/home_web_view.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace qn {
+namespace {
+
+TEST_F(ScraperEngineTest, HomeWebViewDeliversCollectorResultsThroughConsolePrint)
+{
+    QString console;
+    Log::setConsoleWriter([&](const QString& block) { console += block; });
+    std::vector<std::pair<QString, QString>> delivered;
+    HomeWebView home([&](const QString& data, const QString& jobId) { delivered.emplace_back(data, jobId); });
+    home.resize(800, 600);
+    home.show();
+    home.initWebView();
+    const QUrl url(localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=5"));
+    home.view()->load(url);
+    const auto evaluate = [&](const QString& script) {
+        std::optional<QVariant> result;
+        home.view()->page()->runJavaScript(script, [&](const QVariant& v) { result = v; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        return result.value_or(QVariant());
+    };
+    ASSERT_TRUE(waitUntil([&] { return evaluate(QStringLiteral("document.readyState === 'complete' && typeof consolePrint === 'object'")).toBool(); }));
+    EXPECT_EQ(evaluate(QStringLiteral("navigator.userAgent")).toString(), QString::fromLatin1(HomeWebView::kUserAgent));
+    EXPECT_TRUE(waitUntil([&] { return console.contains(QStringLiteral("Loaded ") + url.toString() + QStringLiteral(" page")); }));
+
+    evaluate(DesktopScrapService::buildInjection(QStringLiteral("job-9"), QStringLiteral("getProfilePosts(3, 50);")));
+    ASSERT_TRUE(waitUntil([&] { return !delivered.empty(); }));
+    EXPECT_EQ(delivered[0].second, QStringLiteral("job-9"));
+    const Json data = Json::parse(delivered[0].first.toStdString());
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[2]["tweetId"], "1002");
+
+    // A page that answers with an error status is logged as an error.
+    const QUrl missing(localnet.xWebOrigin() + QStringLiteral("/images/nothing.png"));
+    home.view()->load(missing);
+    EXPECT_TRUE(waitUntil([&] { return console.contains(QStringLiteral("404")) && console.contains(missing.toString()); })) << console.toStdString();
+}
+
+TEST(ConsolePrintTest, MessagesMustBeObjectsWithATextJobId)
+{
+    std::vector<std::pair<QString, QString>> delivered;
+    HomeWebView home([&](const QString& data, const QString& jobId) { delivered.emplace_back(data, jobId); });
+    home.deliver(QStringLiteral(R"({"jobId":"j1","data":[{"b":1,"a":2}]})"));
+    home.deliver(QStringLiteral(R"({"jobId":"j2"})"));
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0], std::make_pair(QStringLiteral(R"([{"b":1,"a":2}])"), QStringLiteral("j1")));
+    EXPECT_EQ(delivered[1].first, QStringLiteral("null"));
+    for (const char* bad : {"not json", "[1]", R"({"jobId":5,"data":[]})", R"({"data":[]})"})
+        EXPECT_THROW(home.deliver(QString::fromLatin1(bad)), std::invalid_argument) << bad;
+    EXPECT_EQ(delivered.size(), 2u);
+}
+
+} // namespace
+} // namespace qn
