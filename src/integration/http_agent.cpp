@@ -29,7 +29,7 @@ HttpAgent::HttpAgent(QUrl host, Signer signer, QByteArray rootKeyDer)
     : m_host(std::move(host))
     , m_signer(std::move(signer))
     , m_rootKey(std::move(rootKeyDer))
-    , m_http(std::make_unique<QNetworkAccessManager>())
+    , m_http(std::make_shared<QNetworkAccessManager>())
 {
     m_http->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -43,18 +43,16 @@ quint64 HttpAgent::ingressExpiryNs() const
     return static_cast<quint64>(ms / 1000) * 1'000'000'000ULL;
 }
 
-QCoro::Task<HttpAgent::Answer> HttpAgent::exchange(QString path, QByteArray cbor)
+QCoro::Task<HttpAgent::Answer> HttpAgent::exchange(std::shared_ptr<QNetworkAccessManager> http, QUrl url, QByteArray cbor)
 {
-    QUrl url = m_host;
-    url.setPath(path);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/cbor"));
-    QNetworkReply* reply = m_http->post(request, cbor);
+    QNetworkReply* reply = http->post(request, cbor);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply).waitForFinished();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw AgentError(QStringLiteral("The gateway at %1 could not be reached: %2").arg(m_host.toString(), reply->errorString()).toStdString());
+        throw AgentError(QStringLiteral("The gateway at %1 could not be reached: %2").arg(url.toString(QUrl::RemovePath), reply->errorString()).toStdString());
     co_return Answer{status.toInt(), reply->readAll()};
 }
 
@@ -62,7 +60,9 @@ QCoro::Task<HttpAgent::Answer> HttpAgent::post(QString path, QByteArray cbor)
 {
     const std::string what = "The gateway did not answer " + path.toStdString() + " in time";
     try {
-        co_return co_await withTimeout(exchange(std::move(path), std::move(cbor)), kExchangeTimeout, what);
+        QUrl url = m_host;
+        url.setPath(path);
+        co_return co_await withTimeout(exchange(m_http, url, std::move(cbor)), kExchangeTimeout, what);
     } catch (const TimeoutError& e) {
         throw AgentError(e.what());
     }

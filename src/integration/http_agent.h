@@ -58,7 +58,9 @@ private:
     };
 
     [[nodiscard]] QCoro::Task<Answer> post(QString path, QByteArray cbor);
-    [[nodiscard]] QCoro::Task<Answer> exchange(QString path, QByteArray cbor);
+    // One POST; keeps the network manager alive by itself, since a timed-out exchange goes on
+    // after its agent may be gone.
+    [[nodiscard]] static QCoro::Task<Answer> exchange(std::shared_ptr<QNetworkAccessManager> http, QUrl url, QByteArray cbor);
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> pollOnce(const Principal& canister, const QByteArray& requestId);
     [[nodiscard]] quint64 ingressExpiryNs() const;
 
@@ -66,7 +68,7 @@ private:
     Signer m_signer;
     QByteArray m_rootKey;
     bool m_checkFreshness = true;
-    std::unique_ptr<QNetworkAccessManager> m_http;
+    std::shared_ptr<QNetworkAccessManager> m_http;
 };
 
 } // namespace qn

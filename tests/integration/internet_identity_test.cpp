@@ -4,6 +4,7 @@
 #include "await.h"
 #include "await_advancing.h"
 #include "localnet_process.h"
+#include "test_http_server.h"
 #include "raw_http.h"
 
 #include "app/core/env/app_env.h"
@@ -143,6 +144,34 @@ TEST_F(InternetIdentityTest, AgentRefusesCertificatesAndRejectionsItCannotTrust)
 
     // A method outside the interface never reaches the network.
     EXPECT_THROW(run(entity.actor->call(QStringLiteral("deleteEverything"), candid::emptyArgs())), InterfaceError);
+}
+
+TEST_F(InternetIdentityTest, AnUnreachableOrSilentGatewayEndsTheCallWithAnError)
+{
+    const Ed25519KeyIdentity key = Ed25519KeyIdentity::generate();
+    IcSettings closed = settings;
+    closed.gateway = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(test::closedPort()));
+    try {
+        run(DelegationValidation::entityFor(closed, key).actor->whoami());
+        ADD_FAILURE() << "a closed port must fail the call";
+    } catch (const AgentError& e) {
+        EXPECT_NE(std::string(e.what()).find("could not be reached"), std::string::npos) << e.what();
+    }
+
+    test::UnansweredPort silent;
+    IcSettings stalled = settings;
+    stalled.gateway = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port()));
+    auto entity = std::make_unique<InternetIdentityEntity>(DelegationValidation::entityFor(stalled, key));
+    try {
+        run(entity->actor->whoami());
+        ADD_FAILURE() << "a gateway that never answers must fail the call";
+    } catch (const AgentError& e) {
+        EXPECT_NE(std::string(e.what()).find("did not answer"), std::string::npos) << e.what();
+    }
+    // The abandoned exchange outlives its agent without harm.
+    entity.reset();
+    clock->advance(std::chrono::minutes(1));
+    processEvents();
 }
 
 // The stand-in checks what a real gateway checks; each spoiled envelope is refused.
