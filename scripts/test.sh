@@ -17,7 +17,8 @@ quenlo_start_test_display
 # UI tests draw offscreen; the web-engine suite draws on the private Xvfb started above.
 unset DISPLAY WAYLAND_DISPLAY
 if [ "$preset" = "asan" ]; then
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  # The web engine's own code (inside libQt6WebEngineCore) trips the new/delete size check.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 ctest --preset "$preset"
