@@ -50,6 +50,14 @@ Ed25519KeyIdentity Ed25519KeyIdentity::fromSecretKeyHex(const QString& hex)
     return identity;
 }
 
+Ed25519KeyIdentity Ed25519KeyIdentity::fromKeyPairHex(const QString& publicKeyHex, const QString& secretKeyHex)
+{
+    Ed25519KeyIdentity identity = fromSecretKeyHex(secretKeyHex);
+    if (QByteArray::fromHex(publicKeyHex.toLatin1()) != identity.derPublicKey())
+        throw KeyError("the public key does not belong to the secret key");
+    return identity;
+}
+
 QByteArray Ed25519KeyIdentity::rawPublicKey() const
 {
     QByteArray out(32, Qt::Uninitialized);

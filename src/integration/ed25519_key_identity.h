@@ -27,6 +27,8 @@ public:
     // A new key pair from 32 bytes of the system's secure random source.
     [[nodiscard]] static Ed25519KeyIdentity generate();
     [[nodiscard]] static Ed25519KeyIdentity fromSecretKeyHex(const QString& hex);
+    // A stored pair: the secret key as above, and the DER public key in hex, which must belong to it.
+    [[nodiscard]] static Ed25519KeyIdentity fromKeyPairHex(const QString& publicKeyHex, const QString& secretKeyHex);
     [[nodiscard]] static Ed25519KeyIdentity fromSeed(const QByteArray& seed);
 
     [[nodiscard]] QByteArray rawPublicKey() const;       // 32 bytes

@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::minutes kIngressExpiry{4};
     // Limit on one HTTP exchange with the gateway.
     static constexpr std::chrono::seconds kExchangeTimeout{30};
-    // Polling back-off: first wait, growth factor and ceiling.
+    // Polling back-off: the first wait, growing by half each time up to the ceiling.
     static constexpr std::chrono::milliseconds kFirstPollDelay{250};
     static constexpr std::chrono::milliseconds kMaxPollDelay{4000};
 

@@ -12,12 +12,32 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace qn::test {
 
-// Runs `task` to completion while the virtual clock moves on at five times real time, for work
-// that waits on real sockets and on the clock at once (an agent polling with back-off): a 30-second
+// Lets real time pass on the event loop, 25 ms a turn, until `done` holds; false when `limitMs`
+// passed first. With a clock, virtual time moves on by `step` each turn, for work that waits on
+// real sockets or a real page and on the clock at once.
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 15000, VirtualClock* clock = nullptr,
+                      std::chrono::milliseconds step = std::chrono::milliseconds(0))
+{
+    QElapsedTimer real;
+    real.start();
+    while (!done()) {
+        if (real.elapsed() > limitMs)
+            return false;
+        QEventLoop pace;
+        QTimer::singleShot(25, &pace, &QEventLoop::quit);
+        pace.exec();
+        if (clock)
+            clock->advance(step);
+    }
+    return true;
+}
+
+// Runs `task` to completion while the virtual clock moves on at five times real time: a 30-second
 // limit on one exchange stays far above what a local answer takes, and a back-off of a few hundred
 // milliseconds passes in tens of milliseconds. Gives up after 20 real seconds.
 template <typename T>
@@ -35,20 +55,11 @@ T awaitAdvancing(VirtualClock& clock, QCoro::Task<T> task)
         }
         d = true;
     }(std::move(task), value, error, done));
-    QElapsedTimer real;
-    real.start();
-    while (!done && real.elapsed() < 20000) {
-        QEventLoop pace;
-        QTimer::singleShot(10, &pace, &QEventLoop::quit);
-        pace.exec();
-        clock.advance(50ms);
-    }
-    EXPECT_TRUE(done) << "the task did not finish";
+    EXPECT_TRUE(waitUntil([&] { return done; }, 20000, &clock, 125ms)) << "the task did not finish";
     if (error)
         std::rethrow_exception(error);
     return std::move(*value);
 }
-
 // The same for a task without a value.
 inline void awaitAdvancing(VirtualClock& clock, QCoro::Task<> task)
 {

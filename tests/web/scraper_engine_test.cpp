@@ -2,6 +2,7 @@
 // end to end, and a post job from the job channel to the result the node sends back.
 #include "app_fixture.h"
 #include "await.h"
+#include "await_advancing.h"
 #include "home/home_fakes.h"
 #include "localnet_process.h"
 
@@ -13,9 +14,6 @@
 #include "feature/home/presentation/home_controller.h"
 #include "feature/utils/desktop_webview_utils.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace qn {
 namespace {
@@ -24,20 +22,7 @@ using namespace std::chrono_literals;
 using test::await;
 using Json = nlohmann::ordered_json;
 
-// Lets real time pass on the event loop until `done` holds (or `limitMs` passed).
-bool waitUntil(const std::function<bool()>& done, int limitMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QEventLoop pace;
-        QTimer::singleShot(25, &pace, &QEventLoop::quit);
-        pace.exec();
-    }
-    return true;
-}
+using test::waitUntil;
 
 class ScraperEngineTest : public test::AppFixture {
 protected:
@@ -215,15 +200,8 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
     const auto collectResult = [&](const QString& text, const QString& type) { results.emplace_back(text, type); };
     const auto runJob = [&](const ScrapJob& job) {
         service.scrapper(collectResult, job);
-        QElapsedTimer real;
-        real.start();
         // The page runs in real time; the scraper waits on the virtual clock, here twice as fast.
-        while (results.empty() && real.elapsed() < 30000) {
-            QEventLoop pace;
-            QTimer::singleShot(25, &pace, &QEventLoop::quit);
-            pace.exec();
-            clock->advance(50ms);
-        }
+        waitUntil([&] { return !results.empty(); }, 30000, clock.get(), 50ms);
     };
 
     ScrapJob profile;
@@ -271,9 +249,9 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
     localnet.control("POST", QStringLiteral("/_control/ws/job"),
                      {{"job", {{"type", "TWITTER_POST"}, {"url", url.toStdString()}, {"job_id", "post-77"}, {"replies_count", 10}}}});
     Json answer;
+    // The scraper's waits pass on the virtual clock twice as fast as real time.
     const bool answered = waitUntil(
         [&] {
-            clock->advance(50ms); // the scraper's waits, twice as fast as real time
             for (const auto& frame : localnet.control("GET", QStringLiteral("/_control/ws/received"))) {
                 const Json j = Json::parse(frame.get<std::string>(), nullptr, false);
                 if (j.is_object() && j.value("text", std::string()) == "TWITTER_SCRAPE_RESULT")
@@ -281,7 +259,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
             }
             return !answer.is_null();
         },
-        40000);
+        40000, clock.get(), 50ms);
     ASSERT_TRUE(answered);
     const Json data = answer["data"];
     EXPECT_EQ(data["post"]["tweetId"], "77");

@@ -70,8 +70,6 @@ Reply cbor(int status, const QCborValue& value)
 
 Reply text(int status, const QString& message) { return {status, "text/plain; charset=utf-8", message.toUtf8(), {}}; }
 
-QString htmlEscape(const QString& s) { return s.toHtmlEscaped(); }
-
 } // namespace
 
 IcServer::IcServer(const QByteArray& rootKeyMaterial, Principal canister, QString appLink)
@@ -358,7 +356,7 @@ Reply IcServer::identityPage(const QHttpServerRequest& request) const
                                         "<p><a id=\"open\" href=\"%2\">Open Quenlo Network</a></p>"
                                         "<script>window.location.href = document.getElementById('open').href;</script>"
                                         "</body></html>")
-                             .arg(htmlEscape(principal), htmlEscape(link));
+                             .arg(principal.toHtmlEscaped(), link.toHtmlEscaped());
     return {200, "text/html; charset=utf-8", page.toUtf8(), {}};
 }
 

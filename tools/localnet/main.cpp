@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <functional>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -67,30 +68,23 @@ int main(int argc, char** argv)
     for (const char* principal : {"em77e-bvlzu-aq", "2chl6-4hpzw-vqaaa-aaaaa-c"})
         state.users.insert(QString::fromLatin1(principal), localnet::BackendState::seededUser(QString::fromLatin1(principal), 95));
 
+    // Listens on the port an option names; false (and a line on stderr) when it cannot.
+    const auto listen = [&parser](const QCommandLineOption& option, const char* what, const std::function<bool(quint16)>& start) {
+        if (start(static_cast<quint16>(parser.value(option).toUInt())))
+            return true;
+        std::fprintf(stderr, "localnet: cannot listen on %s port %s\n", what, qPrintable(parser.value(option)));
+        return false;
+    };
     localnet::JobChannelServer channel(state);
-    if (!channel.listen(static_cast<quint16>(parser.value(wsPortOption).toUInt()))) {
-        std::fprintf(stderr, "localnet: cannot listen on job channel port %s\n", qPrintable(parser.value(wsPortOption)));
+    if (!listen(wsPortOption, "job channel", [&](quint16 p) { return channel.listen(p); }))
         return 1;
-    }
     channel.scheduleJobs(parser.value(jobsOption).toInt(), QStringLiteral("http://127.0.0.1:18083/quenlo_demo"));
     localnet::OAuthServer oauth(parser.value(keyOption), parser.value(secretOption));
     localnet::RestServer rest(state, channel, oauth, ic, parser.isSet(autoRegisterOption));
-    if (!rest.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
-        std::fprintf(stderr, "localnet: cannot listen on REST port %s\n", qPrintable(parser.value(portOption)));
+    if (!listen(portOption, "REST", [&](quint16 p) { return rest.start(p); }) || !listen(xPortOption, "X", [&](quint16 p) { return rest.startX(p); })
+        || !listen(icPortOption, "Internet Computer", [&](quint16 p) { return rest.startIc(p); })
+        || !listen(xWebPortOption, "X web", [&](quint16 p) { return rest.startXWeb(p); }))
         return 1;
-    }
-    if (!rest.startX(static_cast<quint16>(parser.value(xPortOption).toUInt()))) {
-        std::fprintf(stderr, "localnet: cannot listen on X port %s\n", qPrintable(parser.value(xPortOption)));
-        return 1;
-    }
-    if (!rest.startIc(static_cast<quint16>(parser.value(icPortOption).toUInt()))) {
-        std::fprintf(stderr, "localnet: cannot listen on Internet Computer port %s\n", qPrintable(parser.value(icPortOption)));
-        return 1;
-    }
-    if (!rest.startXWeb(static_cast<quint16>(parser.value(xWebPortOption).toUInt()))) {
-        std::fprintf(stderr, "localnet: cannot listen on X web port %s\n", qPrintable(parser.value(xWebPortOption)));
-        return 1;
-    }
     std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u  IC http://127.0.0.1:%u  "
                 "X web http://127.0.0.1:%u\n",
                 rest.port(), channel.port(), rest.xPort(), rest.icPort(), rest.xWebPort());

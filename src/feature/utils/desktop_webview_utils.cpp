@@ -21,9 +21,9 @@ WebViewWindowOptions desktopWebviewOptions(bool visible)
 
 QCoro::Task<std::shared_ptr<WebViewWindow>> createDesktopWebview(WebViewWindowService& windows, bool visible)
 {
-    std::shared_ptr<WebViewWindow> window = co_await windows.create(desktopWebviewOptions(visible));
-    window->setVisible(visible);
-    co_return window;
+    // The service shows the window as the options say.
+    WebViewWindowOptions options = desktopWebviewOptions(visible);
+    co_return co_await windows.create(std::move(options));
 }
 
 } // namespace qn

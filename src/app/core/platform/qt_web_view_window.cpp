@@ -62,13 +62,11 @@ public:
         struct Pending {
             Wakeup done;
             QVariant value;
-            bool answered = false;
         };
         auto pending = std::make_shared<Pending>();
         m_view->page()->runJavaScript(QtWebViewWindowService::evaluationWrapper(script), QWebEngineScript::MainWorld,
                                       [pending](const QVariant& value) {
                                           pending->value = value;
-                                          pending->answered = true;
                                           pending->done.notify();
                                       });
         co_await pending->done.wait();

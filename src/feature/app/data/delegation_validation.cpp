@@ -76,9 +76,7 @@ QCoro::Task<std::optional<InternetIdentityEntity>> DelegationValidation::validat
     QString failure;
     QString trace;
     try {
-        const Ed25519KeyIdentity key = Ed25519KeyIdentity::fromSecretKeyHex(secretKeyHex);
-        if (QByteArray::fromHex(publicKeyHex.toLatin1()) != key.derPublicKey())
-            throw KeyError("the public key does not belong to the secret key");
+        const Ed25519KeyIdentity key = Ed25519KeyIdentity::fromKeyPairHex(publicKeyHex, secretKeyHex);
 
         const QByteArray decoded = decodeUriComponent(delegation).toUtf8();
         nlohmann::ordered_json json = nlohmann::ordered_json::parse(decoded.constBegin(), decoded.constEnd());

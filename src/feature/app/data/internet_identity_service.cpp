@@ -20,9 +20,7 @@ QCoro::Task<std::optional<InternetIdentityEntity>> InternetIdentityService::logi
     const std::optional<QString> secretKey = co_await m_local.readSecureData(StorageKeys::privKey);
     if (!publicKey || !secretKey)
         co_return std::nullopt;
-    const Ed25519KeyIdentity key = Ed25519KeyIdentity::fromSecretKeyHex(*secretKey);
-    if (QByteArray::fromHex(publicKey->toLatin1()) != key.derPublicKey())
-        throw KeyError("the stored public key does not belong to the stored secret key");
+    const Ed25519KeyIdentity key = Ed25519KeyIdentity::fromKeyPairHex(*publicKey, *secretKey);
     InternetIdentityEntity entity = DelegationValidation::entityFor(settings(), key);
     spawn(m_local.writeValue(StorageKeys::principalId, entity.principal));
     co_return entity;

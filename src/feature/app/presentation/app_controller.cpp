@@ -6,6 +6,7 @@
 #include "app/core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/auth_repository.h"
+#include "feature/app/data/delegation_validation.h"
 #include "feature/widgets/loading_overlay.h"
 #include "integration/ed25519_key_identity.h"
 
@@ -73,9 +74,7 @@ QCoro::Task<> AppController::loginDummyUser()
     const std::optional<QString> savedSecret = co_await m_local.readSecureData(StorageKeys::privKeySaved);
     std::shared_ptr<const Ed25519KeyIdentity> key;
     if (savedPublic && savedSecret) {
-        key = std::make_shared<const Ed25519KeyIdentity>(Ed25519KeyIdentity::fromSecretKeyHex(*savedSecret));
-        if (QByteArray::fromHex(savedPublic->toLatin1()) != key->derPublicKey())
-            throw KeyError("the saved public key does not belong to the saved secret key");
+        key = std::make_shared<const Ed25519KeyIdentity>(Ed25519KeyIdentity::fromKeyPairHex(*savedPublic, *savedSecret));
     } else {
         key = std::make_shared<const Ed25519KeyIdentity>(Ed25519KeyIdentity::generate());
     }
@@ -108,7 +107,7 @@ QCoro::Task<> AppController::internetIdentityManualLogin(QUrl link)
         trace = currentStackTrace();
     }
     if (!failure.isEmpty())
-        Log::error(QStringLiteral("Fetch Agent Error: ") + failure, trace);
+        logFetchAgentError(failure, trace);
 }
 
 QCoro::Task<> AppController::twitterLoginV2()

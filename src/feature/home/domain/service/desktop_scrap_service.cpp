@@ -102,15 +102,21 @@ QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, Scra
                              QStringLiteral("Failed to Scrap Follow List "));
 }
 
+QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
+{
+    const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
+    std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible);
+    window->load(QUrl(job.url));
+    co_return window;
+}
+
 QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs)
 {
     std::shared_ptr<WebViewWindow> window;
     QString error;
     QString trace;
     try {
-        const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
-        window = co_await createDesktopWebview(*m_windows, visible);
-        window->load(QUrl(job.url));
+        window = co_await openJobWindow(job);
         if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
             window->openDevTools();
         co_await Clock::current().sleep(5s);
@@ -184,9 +190,7 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
     QString error;
     QString trace;
     try {
-        const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
-        window = co_await createDesktopWebview(*m_windows, visible);
-        window->load(QUrl(job.url));
+        window = co_await openJobWindow(job);
         co_await Clock::current().sleep(3s);
         const std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
         if (html)

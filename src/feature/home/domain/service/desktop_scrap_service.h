@@ -41,6 +41,9 @@ public:
     [[nodiscard]] static const QString& scrapingScript();
 
 private:
+    // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's address.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<WebViewWindow>> openJobWindow(ScrapJob job);
+
     std::shared_ptr<SecureKeyValueStore> m_store;
     std::shared_ptr<WebViewWindowService> m_windows;
 };
