@@ -54,7 +54,7 @@ QDateTime Certificate::time() const
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*ns / 1000000), Qt::UTC);
 }
 
-QByteArray Certificate::signedMessage() const { return QByteArray("\x0dic-state-root", 14) + m_tree.reconstruct(); }
+QByteArray Certificate::stateRootMessage(const HashTree& tree) { return domainSeparator("ic-state-root") + tree.reconstruct(); }
 
 bool Certificate::delegationCovers(const Principal& canister) const
 {

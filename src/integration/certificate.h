@@ -38,7 +38,8 @@ public:
     // The certificate's "time", in UTC; invalid when absent.
     [[nodiscard]] QDateTime time() const;
     // What the BLS signature signs: the "ic-state-root" separator and the tree's root hash.
-    [[nodiscard]] QByteArray signedMessage() const;
+    [[nodiscard]] QByteArray signedMessage() const { return stateRootMessage(m_tree); }
+    [[nodiscard]] static QByteArray stateRootMessage(const HashTree& tree);
 
     // With a delegation: whether `canister` lies in one of the delegated subnet's canister ranges.
     [[nodiscard]] bool delegationCovers(const Principal& canister) const;

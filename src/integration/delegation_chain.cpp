@@ -43,7 +43,7 @@ QByteArray DelegationChain::signedBytes(const Delegation& d)
             targets.push_back(IcValue::blob(t));
         map.emplace_back(QStringLiteral("targets"), IcValue::array(targets));
     }
-    return QByteArray("\x1aic-request-auth-delegation", 27) + representationIndependentHash(IcValue::map(map));
+    return delegationSignedBytes(IcValue::map(map));
 }
 
 DelegationChain DelegationChain::create(const Ed25519KeyIdentity& from, const QByteArray& to, quint64 expirationNs,

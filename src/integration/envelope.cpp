@@ -47,7 +47,7 @@ QByteArray encodeEnvelope(const Signer& signer, const IcValue& content, const QB
 {
     QCborMap envelope;
     envelope.insert(QStringLiteral("content"), toCbor(content));
-    const QByteArray signature = signer.key.sign(QByteArray("\x0aic-request", 11) + requestId);
+    const QByteArray signature = signer.key.sign(requestSignedBytes(requestId));
     if (signer.delegation) {
         envelope.insert(QStringLiteral("sender_pubkey"), signer.delegation->publicKey);
         QCborArray delegations;

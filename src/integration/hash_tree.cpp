@@ -1,17 +1,13 @@
 #include "integration/hash_tree.h"
 
+#include "integration/request_id.h"
+
 #include <QCborArray>
 #include <QCryptographicHash>
 
 namespace qn {
 
 namespace {
-
-QByteArray separator(const char* name)
-{
-    const QByteArray text(name);
-    return QByteArray(1, static_cast<char>(text.size())) + text;
-}
 
 QByteArray sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
 
@@ -115,13 +111,13 @@ QByteArray HashTree::reconstruct() const
 {
     switch (m_kind) {
     case Kind::empty:
-        return sha256(separator("ic-hashtree-empty"));
+        return sha256(domainSeparator("ic-hashtree-empty"));
     case Kind::fork:
-        return sha256(separator("ic-hashtree-fork") + m_left->reconstruct() + m_right->reconstruct());
+        return sha256(domainSeparator("ic-hashtree-fork") + m_left->reconstruct() + m_right->reconstruct());
     case Kind::labeled:
-        return sha256(separator("ic-hashtree-labeled") + m_bytes + m_left->reconstruct());
+        return sha256(domainSeparator("ic-hashtree-labeled") + m_bytes + m_left->reconstruct());
     case Kind::leaf:
-        return sha256(separator("ic-hashtree-leaf") + m_bytes);
+        return sha256(domainSeparator("ic-hashtree-leaf") + m_bytes);
     case Kind::pruned:
         return m_bytes;
     }

@@ -22,6 +22,19 @@ QByteArray leb128(quint64 value)
     return out;
 }
 
+QByteArray domainSeparator(const char* name)
+{
+    const QByteArray text(name);
+    return QByteArray(1, static_cast<char>(text.size())) + text;
+}
+
+QByteArray requestSignedBytes(const QByteArray& requestId) { return domainSeparator("ic-request") + requestId; }
+
+QByteArray delegationSignedBytes(const IcValue& delegation)
+{
+    return domainSeparator("ic-request-auth-delegation") + representationIndependentHash(delegation);
+}
+
 std::optional<quint64> readLeb128(const QByteArray& bytes)
 {
     quint64 value = 0;

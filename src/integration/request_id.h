@@ -28,6 +28,14 @@ struct IcValue {
 // that has no place in a request (negative or fractional numbers, booleans, null).
 [[nodiscard]] IcValue icValueFromCbor(const QCborValue& value);
 
+// A domain separator: the name's length as one byte, then the name.
+[[nodiscard]] QByteArray domainSeparator(const char* name);
+// What a request's sender signs: the "ic-request" separator and the request id.
+[[nodiscard]] QByteArray requestSignedBytes(const QByteArray& requestId);
+// What a delegation's signer signs: the "ic-request-auth-delegation" separator and the
+// representation-independent hash of the delegation map (pubkey, expiration, targets).
+[[nodiscard]] QByteArray delegationSignedBytes(const IcValue& delegation);
+
 // Unsigned LEB128.
 [[nodiscard]] QByteArray leb128(quint64 value);
 // Reads an unsigned LEB128 number that fills `bytes` exactly; none when it does not.

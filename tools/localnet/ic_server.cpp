@@ -2,6 +2,7 @@
 
 #include "integration/bls.h"
 #include "integration/candid.h"
+#include "integration/certificate.h"
 #include "integration/delegation_chain.h"
 #include "integration/ed25519_key_identity.h"
 #include "integration/hash_tree.h"
@@ -181,7 +182,7 @@ IcServer::Request IcServer::authenticate(const QByteArray& body, const QString& 
             const IcValue::Map delegation = std::get<IcValue::Map>(qn::icValueFromCbor(inner).value);
             const QByteArray pubkey = need<QByteArray>(delegation, "pubkey");
             const quint64 expiration = need<quint64>(delegation, "expiration");
-            const QByteArray signedBytes = QByteArray("\x1aic-request-auth-delegation", 27) + qn::representationIndependentHash(IcValue::map(delegation));
+            const QByteArray signedBytes = qn::delegationSignedBytes(IcValue::map(delegation));
             if (!qn::Ed25519KeyIdentity::verify(signer, signedBytes, signature.toByteArray()))
                 throw Refusal(403, "Invalid delegation: the signature of a delegation does not verify");
             if (expiration < now)
@@ -197,7 +198,7 @@ IcServer::Request IcServer::authenticate(const QByteArray& body, const QString& 
             signer = pubkey;
         }
     }
-    if (!qn::Ed25519KeyIdentity::verify(signer, QByteArray("\x0aic-request", 11) + request.requestId, senderSig.toByteArray()))
+    if (!qn::Ed25519KeyIdentity::verify(signer, qn::requestSignedBytes(request.requestId), senderSig.toByteArray()))
         throw Refusal(403, "Invalid signature: the request is not signed by the sender's key");
     return request;
 }
@@ -271,7 +272,7 @@ Reply IcServer::readState(const Principal& canister, const QByteArray& body)
     }
     const qn::HashTree tree = qn::HashTree::fork(qn::HashTree::labeled("request_status", forkOf(statuses)),
                                                  qn::HashTree::labeled("time", qn::HashTree::leaf(qn::leb128(nowNs()))));
-    QByteArray signature = qn::bls::sign(m_secretKey, QByteArray("\x0dic-state-root", 14) + tree.reconstruct());
+    QByteArray signature = qn::bls::sign(m_secretKey, qn::Certificate::stateRootMessage(tree));
     if (m_tamper)
         signature[10] = static_cast<char>(signature[10] ^ 0x01);
     QCborMap certificate;

@@ -54,32 +54,26 @@ QCoro::Task<TwitterEntity> AuthRepositoryImpl::getTwitterAccessToken(QString tok
 
 QCoro::Task<bool> AuthRepositoryImpl::referralStatus()
 {
-    bool registered = false;
+    bool registered = false; // a failure offers the user the referral screen
     try {
         registered = co_await m_app.referralStatus();
     } catch (const std::exception&) {
-        registered = false; // the user is offered the referral screen
     }
     co_return registered;
 }
 
 QCoro::Task<Result<QString>> AuthRepositoryImpl::submitReferralCode(QString code)
 {
-    std::optional<NetworkError> error;
-    try {
-        co_return co_await m_app.submitReferral(std::move(code));
-    } catch (const HttpFailure& failure) {
-        std::optional<QString> message;
-        if (failure.response()) {
-            const auto& data = failure.response()->data;
-            if (data.is_object() && data.contains("message") && data["message"].is_string())
-                message = QString::fromStdString(data["message"].get<std::string>());
-        }
-        error = NetworkError::fromNetwork(failure, message, currentStackTrace());
-    } catch (const std::exception& e) {
-        error = NetworkError::fromUnknown(e, currentStackTrace());
-    }
-    co_return std::unexpected(*error);
+    // The server's own words: the "message" of the reply body.
+    const FailureMessage serverMessage = [](const HttpFailure& failure) -> std::optional<QString> {
+        if (!failure.response())
+            return std::nullopt;
+        const auto& data = failure.response()->data;
+        if (data.is_object() && data.contains("message") && data["message"].is_string())
+            return QString::fromStdString(data["message"].get<std::string>());
+        return std::nullopt;
+    };
+    co_return co_await toResult(m_app.submitReferral(std::move(code)), serverMessage);
 }
 
 QCoro::Task<> AuthRepositoryImpl::onLogout() { co_await m_local.eraseSession(); }

@@ -116,7 +116,7 @@ QCoro::Task<> AppController::twitterLoginV2()
     QString failure;
     QString trace;
     try {
-        const QString callback = appEnv().deepLinkScheme() + QStringLiteral("://") + appEnv().deepLinkHost();
+        const QString callback = appEnv().oauthCallbackUrl();
         const QMap<QString, QString> fields = co_await m_repository.getTwitterOauthToken(callback);
         if (!fields.contains(QStringLiteral("oauth_token")))
             throw std::invalid_argument("the request-token reply has no oauth_token");
