@@ -8,9 +8,11 @@
 #include "app/application.h"
 #include "app/core/env/app_env.h"
 #include "app/core/injection/service_registry.h"
+#include "app/core/platform/deep_links.h"
 #include "app/core/platform/keychain_store.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_platform.h"
+#include "app/core/platform/qt_services.h"
 #include "app/core/platform/qt_web_view_window.h"
 
 #include <QDateTime>
@@ -56,12 +58,22 @@ int main(int argc, char** argv)
         }
     });
 
-    qn::Platform::registerPaths(std::make_shared<qn::QtPathProvider>());
+    auto paths = std::make_shared<qn::QtPathProvider>();
+    qn::Platform::registerPaths(paths);
     qn::Platform::registerScreen(std::make_shared<qn::QtScreenInfo>());
     qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
     qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
     qn::Platform::registerWindowManager(std::make_shared<qn::QtWindowManager>(&window));
     qn::Platform::registerWebViewWindows(std::make_shared<qn::QtWebViewWindowService>());
+    qn::Platform::registerClipboard(std::make_shared<qn::QtClipboard>());
+    qn::Platform::registerImageCache(std::make_shared<qn::QtImageCache>(paths->applicationSupportDirectory() + QStringLiteral("/image_cache")));
+    // Links of our scheme: from later launches, and from this launch's own arguments (kept until the
+    // sign-in screen listens).
+    auto deepLinks = std::make_shared<qn::DeepLinkService>();
+    qn::Platform::registerDeepLinks(deepLinks);
+    QObject::connect(&instance, &qn::SingleInstance::linkReceived, deepLinks.get(), &qn::DeepLinkService::deliver);
+    for (const QString& link : instance.linksIn(arguments))
+        deepLinks->deliver(QUrl(link));
 
     qn::main(arguments);
     const int status = app.exec();

@@ -1,16 +1,21 @@
 #include "app/app.h"
 
 #include "app/core/async/spawn.h"
-#include "app/core/injection/configure_dependencies.h"
+#include "app/configure_dependencies.h"
 #include "app/core/logger/log.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/screen_info.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/storage/postgres_service.h"
 #include "app/crash_capture.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/navigation/navigator.h"
+#include "app/core/overlay/loading_overlay.h"
+#include "app/theme/fonts.h"
+#include "app/theme/textstyle.h"
+#include "feature/app/presentation/app_page.h"
+#include "feature/home/presentation/home_controller.h"
 
-#include <QLabel>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -18,22 +23,6 @@
 namespace qn {
 
 namespace {
-
-// Stands in for the root view of the navigation until the sign-in and home screens exist.
-QWidget* placeholderHome()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("placeholderHome"));
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(QStringLiteral("Quenlo Network"), page);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSize(28);
-    font.setBold(true);
-    label->setFont(font);
-    layout->addWidget(label);
-    return page;
-}
 
 QPalette shellPalette()
 {
@@ -55,34 +44,40 @@ QPalette shellPalette()
 
 } // namespace
 
-MyApp::MyApp(QWidget* parent)
+MyApp::MyApp(QWidget* home, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("myApp"));
+    AppFonts::load();
     setWindowTitle(QStringLiteral("Quenlo Network"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setPalette(shellPalette());
+    setFont(urbanistRegular(14).font());
     setAutoFillBackground(true);
-    setHome(placeholderHome());
-    // The overlay host sits above every page.
+    setMinimumSize(kMinimumSize);
+    m_navigator = new Navigator(this);
+    if (!home) {
+        // The node worker exists from here on, for every view beneath.
+        (void)ServiceRegistry::instance().get<HomeController>();
+        home = new AppPage;
+    }
+    setHome(home);
+    // The overlay host sits above every page; notifications go above it (on the window).
     new LoadingOverlay(this);
 }
 
 void MyApp::setHome(QWidget* page)
 {
-    delete m_home;
-    m_home = page;
-    m_home->setParent(this);
-    m_home->setGeometry(rect());
-    m_home->show();
+    m_navigator->setRoot(page);
     if (auto* overlay = LoadingOverlay::current(); overlay && overlay->parentWidget() == this)
         overlay->raise();
 }
 
+QWidget* MyApp::home() const { return m_navigator->root(); }
+
 void MyApp::resizeEvent(QResizeEvent* event)
 {
-    if (m_home)
-        m_home->setGeometry(QRect(QPoint(), event->size()));
+    m_navigator->setGeometry(QRect(QPoint(), event->size()));
     QWidget::resizeEvent(event);
 }
 

@@ -17,21 +17,28 @@ QCoro::Task<> initApp();
 // The start-up work that main() starts; exposed so that tests can wait for it.
 QCoro::Task<> runApp(QStringList arguments);
 
-// The root application view: the shell that every page lives in, with the loading overlay above them.
+class Navigator;
+
+// The root application view: the shell that every page lives in (theme, fonts, navigation), with the
+// loading overlay above the pages. Its first route is the root view AppPage, unless a test gives
+// another page.
 class MyApp final : public QWidget {
     Q_OBJECT
 public:
-    explicit MyApp(QWidget* parent = nullptr);
+    static constexpr QSize kMinimumSize{360, 560};
 
-    // Replaces the page that the shell shows (the root view of the navigation).
+    explicit MyApp(QWidget* home = nullptr, QWidget* parent = nullptr);
+
+    // Replaces the first route of the navigation.
     void setHome(QWidget* page);
-    [[nodiscard]] QWidget* home() const { return m_home; }
+    [[nodiscard]] QWidget* home() const;
+    [[nodiscard]] Navigator* navigator() const { return m_navigator; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* m_home = nullptr;
+    Navigator* m_navigator = nullptr;
 };
 
 } // namespace qn

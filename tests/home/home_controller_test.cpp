@@ -11,7 +11,7 @@
 #include "app/core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/home/presentation/home_controller.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 
 #include <QTest>
 

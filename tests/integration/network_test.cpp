@@ -10,7 +10,7 @@
 #include "app/core/network/network_error.h"
 #include "app/core/storage/secure_storage.h"
 #include "app/core/storage/storage_keys.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 
 #include <QTcpServer>
 #include <QTest>

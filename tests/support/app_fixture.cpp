@@ -5,7 +5,11 @@
 #include "app/core/injection/service_registry.h"
 #include "app/core/logger/log.h"
 #include "app/core/platform/platform.h"
+#include "app/core/navigation/navigator.h"
+#include "app/core/platform/deep_links.h"
+#include "app/core/platform/qt_services.h"
 #include "app/core/platform/secure_key_value_store.h"
+#include "feature/widgets/default_snack_bar.h"
 #include "app/crash_capture.h"
 
 #include <QCoreApplication>
@@ -21,12 +25,18 @@ void AppFixture::SetUp()
     Platform::registerPaths(std::make_shared<FakePaths>(m_dir.path()));
     store = std::make_shared<MemoryStore>();
     Platform::registerSecureStore(store);
+    Platform::registerClipboard(std::make_shared<QtClipboard>());
+    Platform::registerImageCache(std::make_shared<QtImageCache>(m_dir.path() + QStringLiteral("/image_cache")));
+    Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
+    // Screens appear in their final place at once (no slide-in) in tests.
+    Navigator::setAnimationsEnabled(false);
     clock = std::make_shared<VirtualClock>(startTime());
     m_previousClock = Clock::install(clock);
 }
 
 void AppFixture::TearDown()
 {
+    DefaultSnackBar::instance().reset();
     processEvents();
     ServiceRegistry::instance().reset();
     CrashCapture::reset();

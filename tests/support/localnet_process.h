@@ -11,7 +11,8 @@ namespace qn::test {
 // localnet started for one test on free ports, stopped with it.
 class LocalnetProcess {
 public:
-    LocalnetProcess();
+    // `extraArguments`: further localnet options (for instance "--auto-register").
+    explicit LocalnetProcess(const QStringList& extraArguments = {});
     ~LocalnetProcess();
 
     [[nodiscard]] bool isRunning() const { return m_restPort != 0; }

@@ -6,9 +6,10 @@
 #include "app/core/injection/service_registry.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_platform.h"
+#include "app/core/platform/qt_web_view_window.h"
 #include "app/crash_capture.h"
 #include "feature/home/wallet_controller.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -30,6 +31,7 @@ protected:
         AppFixture::SetUp();
         Platform::registerScreen(std::make_shared<test::FakeScreen>(QSize(1920, 1080)));
         Platform::registerWindowManager(std::make_shared<QtWindowManager>(&window));
+        Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>());
     }
     void TearDown() override
     {
@@ -65,7 +67,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        root.resize(400, 300);
+        root.resize(400, 600);
         button = new QPushButton(QStringLiteral("Go"), &root);
         root.setHome(button);
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
@@ -77,7 +79,7 @@ protected:
         LoadingOverlay::dismiss();
         AppFixture::TearDown();
     }
-    MyApp root;
+    MyApp root{new QWidget};
     QPushButton* button = nullptr;
     int clicks = 0;
 };
@@ -123,7 +125,7 @@ TEST_F(OverlayTest, ShowBeforeTheHostExistsAppliesWhenItIsCreated)
     LoadingOverlay::dismiss();
     delete LoadingOverlay::current();
     LoadingOverlay::show();
-    MyApp another;
+    MyApp another{new QWidget};
     another.resize(200, 200);
     another.show();
     ASSERT_NE(LoadingOverlay::current(), nullptr);

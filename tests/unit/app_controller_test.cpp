@@ -9,7 +9,7 @@
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/auth_repository.h"
 #include "feature/app/presentation/app_controller.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 #include "integration/ed25519_key_identity.h"
 
 #include <QUrlQuery>

@@ -2,7 +2,7 @@
 #include "app_fixture.h"
 
 #include "app/core/env/app_env.h"
-#include "app/core/injection/configure_dependencies.h"
+#include "app/configure_dependencies.h"
 #include "app/core/network/network.h"
 #include "app/core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"

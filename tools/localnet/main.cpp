@@ -78,13 +78,15 @@ int main(int argc, char** argv)
     localnet::JobChannelServer channel(state);
     if (!listen(wsPortOption, "job channel", [&](quint16 p) { return channel.listen(p); }))
         return 1;
-    channel.scheduleJobs(parser.value(jobsOption).toInt(), QStringLiteral("http://127.0.0.1:18083/quenlo_demo"));
     localnet::OAuthServer oauth(parser.value(keyOption), parser.value(secretOption));
     localnet::RestServer rest(state, channel, oauth, ic, parser.isSet(autoRegisterOption));
     if (!listen(portOption, "REST", [&](quint16 p) { return rest.start(p); }) || !listen(xPortOption, "X", [&](quint16 p) { return rest.startX(p); })
         || !listen(icPortOption, "Internet Computer", [&](quint16 p) { return rest.startIc(p); })
         || !listen(xWebPortOption, "X web", [&](quint16 p) { return rest.startXWeb(p); }))
         return 1;
+    const QString xWebOrigin = QStringLiteral("http://127.0.0.1:%1").arg(rest.xWebPort());
+    oauth.setPictureOrigin(xWebOrigin);
+    channel.scheduleJobs(parser.value(jobsOption).toInt(), xWebOrigin + QStringLiteral("/quenlo_demo"));
     std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u  IC http://127.0.0.1:%u  "
                 "X web http://127.0.0.1:%u\n",
                 rest.port(), channel.port(), rest.xPort(), rest.icPort(), rest.xWebPort());

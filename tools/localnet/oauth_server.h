@@ -22,8 +22,11 @@ public:
 
     // Handles /oauth/* and /1.1/account/verify_credentials.json; false for other paths.
     bool handle(const QHttpServerRequest& request, Reply& reply);
+    // Origin of the X web pages, which serve the profile pictures.
+    void setPictureOrigin(QString origin) { m_pictureOrigin = std::move(origin); }
 
 private:
+    QString m_pictureOrigin = QStringLiteral("http://127.0.0.1:18083");
     struct RequestToken {
         QString secret;
         QString callback;

@@ -1,5 +1,10 @@
 #include "x_pages.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
 #include <QHttpServerRequest>
 #include <QSet>
 #include <QStringList>
@@ -183,6 +188,31 @@ QString followPage(const QUrlQuery& q)
 const char kPlainPage[] = "<!doctype html>\n<html>\n  <head>\n    <title>Plain page</title>\n  </head>\n  <body>\n"
                           "    <h1>Plain   page</h1>\n    <p>One paragraph\n      of text.</p>\n  </body>\n</html>\n";
 
+// A profile picture made from its name: a two-colour gradient with a head-and-shoulders figure.
+QByteArray profilePicture(const QString& name)
+{
+    const size_t seed = qHash(name);
+    const QColor from = QColor::fromHsv(static_cast<int>(seed % 360), 150, 235);
+    const QColor to = QColor::fromHsv(static_cast<int>((seed / 360 + 140) % 360), 190, 150);
+    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 96, 96);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    p.fillRect(image.rect(), gradient);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 215));
+    p.drawEllipse(QPointF(48, 38), 17, 17);
+    p.drawEllipse(QRectF(18, 62, 60, 56));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 } // namespace
 
 bool XPages::handle(const QHttpServerRequest& request, Reply& reply) const
@@ -190,6 +220,10 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply) const
     const QString path = request.url().path();
     const QUrlQuery query(request.url());
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    if (!parts.isEmpty() && parts[0] == QLatin1String("images") && path.endsWith(QLatin1String(".png"))) {
+        reply = {200, "image/png", profilePicture(parts.last()), {}};
+        return true;
+    }
     QString html;
     if (path == QLatin1String("/plain"))
         html = QString::fromLatin1(kPlainPage);

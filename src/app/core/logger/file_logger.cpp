@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <stdexcept>
 
@@ -31,9 +34,9 @@ bool appendTo(const QString& path, const QString& record)
     return ok;
 }
 
-std::vector<FileLogger::Entry> readErrorLogList()
+std::vector<FileLogger::Entry> readErrorLogList(const QString& path)
 {
-    QFile file(FileLogger::getLogFile(kErrorLogFile));
+    QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = file.readAll();
@@ -124,7 +127,7 @@ QCoro::Task<> FileLogger::logError(QString message, QString stackTrace)
     // read the same old list. The new list replaces the file atomically: a failed write leaves the
     // previous list in place.
     try {
-        std::vector<Entry> entries = readErrorLogList();
+        std::vector<Entry> entries = readErrorLogList(getLogFile(kErrorLogFile));
         Entry entry = Entry::object();
         entry["message"] = message.toStdString();
         entry["timestamp"] = timestamp(localNow()).toStdString();
@@ -145,11 +148,26 @@ QCoro::Task<> FileLogger::logError(QString message, QString stackTrace)
 
 QCoro::Task<std::vector<FileLogger::Entry>> FileLogger::readLogs()
 {
+    QString path;
     try {
-        co_return readErrorLogList();
+        path = getLogFile(kErrorLogFile);
     } catch (...) {
         co_return std::vector<Entry>{};
     }
+    // The list can be megabytes long: it is read and parsed on a pool thread, so the window stays
+    // responsive. Writers replace the file atomically, so the reader never sees half a list.
+    auto promise = std::make_shared<QPromise<std::vector<Entry>>>();
+    QFuture<std::vector<Entry>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        try {
+            promise->addResult(readErrorLogList(path));
+        } catch (...) {
+            promise->addResult(std::vector<Entry>{});
+        }
+        promise->finish();
+    });
+    co_return co_await future;
 }
 
 QCoro::Task<> FileLogger::clearLogs()

@@ -8,7 +8,7 @@
 #include "app/core/stack_trace.h"
 #include "app/core/storage/secure_storage.h"
 #include "app/core/storage/storage_keys.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -1,6 +1,9 @@
 #include "app/core/platform/platform.h"
 
 #include "app/core/platform/app_info.h"
+#include "app/core/platform/clipboard.h"
+#include "app/core/platform/deep_links.h"
+#include "app/core/platform/image_cache.h"
 #include "app/core/platform/path_provider.h"
 #include "app/core/platform/screen_info.h"
 #include "app/core/platform/secure_key_value_store.h"
@@ -21,6 +24,9 @@ struct Services {
     std::shared_ptr<AppInfo> appInfo;
     std::shared_ptr<SecureKeyValueStore> secureStore;
     std::shared_ptr<WebViewWindowService> webViewWindows;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<ImageCache> imageCache;
+    std::shared_ptr<DeepLinkService> deepLinks;
 };
 
 Services& services()
@@ -46,10 +52,17 @@ void Platform::registerAppInfo(std::shared_ptr<AppInfo> service) { services().ap
 void Platform::registerSecureStore(std::shared_ptr<SecureKeyValueStore> service) { services().secureStore = std::move(service); }
 void Platform::registerWebViewWindows(std::shared_ptr<WebViewWindowService> service) { services().webViewWindows = std::move(service); }
 
+void Platform::registerClipboard(std::shared_ptr<Clipboard> service) { services().clipboard = std::move(service); }
+void Platform::registerImageCache(std::shared_ptr<ImageCache> service) { services().imageCache = std::move(service); }
+void Platform::registerDeepLinks(std::shared_ptr<DeepLinkService> service) { services().deepLinks = std::move(service); }
+
 PathProvider& Platform::paths() { return require(services().paths, "paths"); }
 ScreenInfo& Platform::screen() { return require(services().screen, "screen"); }
 WindowManager& Platform::windowManager() { return require(services().windowManager, "window manager"); }
 AppInfo& Platform::appInfo() { return require(services().appInfo, "app info"); }
+Clipboard& Platform::clipboard() { return require(services().clipboard, "clipboard"); }
+ImageCache& Platform::imageCache() { return require(services().imageCache, "image cache"); }
+DeepLinkService& Platform::deepLinks() { return require(services().deepLinks, "deep links"); }
 
 std::shared_ptr<SecureKeyValueStore> Platform::secureStore()
 {

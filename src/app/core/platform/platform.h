@@ -5,6 +5,9 @@
 namespace qn {
 
 class AppInfo;
+class Clipboard;
+class DeepLinkService;
+class ImageCache;
 class PathProvider;
 class ScreenInfo;
 class SecureKeyValueStore;
@@ -21,6 +24,9 @@ public:
     static void registerAppInfo(std::shared_ptr<AppInfo> service);
     static void registerSecureStore(std::shared_ptr<SecureKeyValueStore> service);
     static void registerWebViewWindows(std::shared_ptr<WebViewWindowService> service);
+    static void registerClipboard(std::shared_ptr<Clipboard> service);
+    static void registerImageCache(std::shared_ptr<ImageCache> service);
+    static void registerDeepLinks(std::shared_ptr<DeepLinkService> service);
 
     [[nodiscard]] static PathProvider& paths();
     [[nodiscard]] static ScreenInfo& screen();
@@ -28,6 +34,9 @@ public:
     [[nodiscard]] static AppInfo& appInfo();
     [[nodiscard]] static std::shared_ptr<SecureKeyValueStore> secureStore();
     [[nodiscard]] static std::shared_ptr<WebViewWindowService> webViewWindows();
+    [[nodiscard]] static Clipboard& clipboard();
+    [[nodiscard]] static ImageCache& imageCache();
+    [[nodiscard]] static DeepLinkService& deepLinks();
 
     // Drops every registration (tests, and the launcher at exit before the application object goes).
     static void reset();

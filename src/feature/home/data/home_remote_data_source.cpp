@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -14,8 +15,14 @@ namespace qn {
 
 namespace {
 
-constexpr qint64 kWindowSeconds = 15 * 24 * 60 * 60; // 1,296,000
-constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+// The chart covers today and the 15 calendar days before it, in local time. Days are counted on the
+// calendar, not in steps of 24 hours, so that a daylight-saving change neither skips nor repeats one.
+constexpr int kWindowDays = 15;
+
+QDateTime windowStart(const QDateTime& end)
+{
+    return QDateTime(end.date().addDays(-kWindowDays), QTime(12, 0), end.timeZone());
+}
 
 } // namespace
 
@@ -36,8 +43,8 @@ QCoro::Task<UserDataEntity> HomeRemoteDataSource::getUserData()
 QStringList HomeRemoteDataSource::chartDays(const QDateTime& end)
 {
     QStringList days;
-    for (QDateTime day = end.addSecs(-kWindowSeconds); day <= end; day = day.addMSecs(kDayMs))
-        days << normalizeDate(day);
+    for (QDate day = windowStart(end).date(); day <= end.date(); day = day.addDays(1))
+        days << normalizeDate(QDateTime(day, QTime(12, 0), end.timeZone()));
     return days;
 }
 
@@ -63,7 +70,7 @@ QList<ChartEntity> HomeRemoteDataSource::buildChart(const nlohmann::ordered_json
 QCoro::Task<QList<ChartEntity>> HomeRemoteDataSource::getChartData()
 {
     const QDateTime end = Clock::current().now();
-    const QDateTime start = end.addSecs(-kWindowSeconds);
+    const QDateTime start = windowStart(end);
     nlohmann::ordered_json query = nlohmann::ordered_json::object();
     query["startDate"] = normalizeDate(start).toStdString();
     query["endDate"] = normalizeDate(end).toStdString();

@@ -6,7 +6,7 @@
 #include "app/core/network/web_socket_service.h"
 #include "app/core/stack_trace.h"
 #include "feature/home/data/home_repository.h"
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 
 namespace qn {
 

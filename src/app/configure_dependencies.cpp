@@ -1,5 +1,6 @@
-#include "app/core/injection/configure_dependencies.h"
+#include "app/configure_dependencies.h"
 
+#include "app/core/env/app_env.h"
 #include "app/core/injection/service_registry.h"
 #include "app/core/network/network.h"
 #include "app/core/platform/platform.h"
@@ -21,33 +22,50 @@
 
 namespace qn {
 
-QCoro::Task<> configureDependencies()
+ServiceAddresses ServiceAddresses::fromEnv()
 {
-    ServiceRegistry& registry = ServiceRegistry::instance();
+    return ServiceAddresses{appEnv().baseUrl(), appEnv().wsUrl(), appEnv().twitterApiHost(), IcSettings::fromEnv()};
+}
 
-    // Rows are added here in their fixed order as their types come into being: the secure store,
-    // the page scraper, the wallet, the local auth data source, then (after the HTTP client's
-    // asynchronous registration) the data sources, repositories and state holders.
+namespace {
+
+// The factories are made in plain functions: GCC 12 miscompiles lambdas that capture by copy
+// inside a coroutine (one reference of the copy goes missing).
+
+void registerFirstRows(ServiceRegistry& registry)
+{
     registry.registerSingleton<SecureStorage>(std::make_shared<SecureStorage>(Platform::secureStore()));
     registry.registerLazySingleton<ScrapService>(
         [] { return std::make_shared<DesktopScrapService>(Platform::secureStore(), Platform::webViewWindows()); });
     registry.registerLazySingleton<WalletController>([] { return std::make_shared<WalletController>(); });
     registry.registerLazySingleton<AuthLocalDataSource>(
         [&registry] { return std::make_shared<AuthLocalDataSource>(registry.get<SecureStorage>()); });
-    co_await registry.registerSingletonAsync<Network>([&registry]() -> QCoro::Task<std::shared_ptr<Network>> {
-        auto network = std::make_shared<Network>(registry.get<SecureStorage>());
+}
+
+std::function<QCoro::Task<std::shared_ptr<Network>>()> networkFactory(ServiceRegistry& registry, const ServiceAddresses& addresses)
+{
+    return [&registry, apiBase = addresses.apiBase]() -> QCoro::Task<std::shared_ptr<Network>> {
+        auto network = std::make_shared<Network>(registry.get<SecureStorage>(), apiBase);
         // A 401 or an unreadable store signs the user out through the session flow.
         network->setSignOut([&registry]() -> QCoro::Task<> { co_await registry.get<AppController>().onLogout(); });
         co_await network->initialize();
         co_return network;
-    });
+    };
+}
+
+void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses& addresses)
+{
     registry.registerLazySingleton<HomeRemoteDataSource>(
         [&registry] { return std::make_shared<HomeRemoteDataSource>(registry.get<Network>()); });
     registry.registerLazySingleton<ReferralDataSource>([&registry] { return std::make_shared<ReferralDataSource>(registry.get<Network>()); });
     registry.registerLazySingleton<AppDataSource>([&registry] { return std::make_shared<AppDataSource>(registry.get<Network>()); });
-    registry.registerLazySingleton<TwitterService>([&registry] { return std::make_shared<TwitterService>(registry.get<Network>()); });
-    registry.registerLazySingleton<InternetIdentityService>(
-        [&registry] { return std::make_shared<InternetIdentityService>(registry.get<AuthLocalDataSource>()); });
+    registry.registerLazySingleton<TwitterService>([&registry, xApiHost = addresses.xApiHost] {
+        return std::make_shared<TwitterService>(
+            registry.get<Network>(), TwitterService::Credentials{appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), xApiHost});
+    });
+    registry.registerLazySingleton<InternetIdentityService>([&registry, ic = addresses.ic] {
+        return std::make_shared<InternetIdentityService>(registry.get<AuthLocalDataSource>(), DelegationValidation(ic));
+    });
     registry.registerLazySingleton<ReferralRepository>(
         [&registry] { return std::make_shared<ReferralRepositoryImpl>(registry.get<ReferralDataSource>()); });
     registry.registerLazySingleton<HomeRepository>(
@@ -58,9 +76,27 @@ QCoro::Task<> configureDependencies()
     });
     registry.registerLazySingleton<AppController>(
         [&registry] { return std::make_shared<AppController>(registry.get<AuthRepository>(), registry.get<AuthLocalDataSource>()); });
-    registry.registerLazySingleton<HomeController>([&registry] {
-        return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>());
+    registry.registerLazySingleton<HomeController>([&registry, wsUrl = addresses.wsUrl] {
+        return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>(),
+                                                wsUrl);
     });
 }
+
+// Rows are added in their fixed order: the secure store, the page scraper, the wallet, the local
+// auth data source, then (after the HTTP client's asynchronous registration) the data sources,
+// repositories and state holders.
+QCoro::Task<> configure(std::shared_ptr<const ServiceAddresses> addresses)
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    registerFirstRows(registry);
+    co_await registry.registerSingletonAsync<Network>(networkFactory(registry, *addresses));
+    registerRowsAfterNetwork(registry, *addresses);
+}
+
+} // namespace
+
+QCoro::Task<> configureDependencies(ServiceAddresses addresses) { return configure(std::make_shared<const ServiceAddresses>(std::move(addresses))); }
+
+QCoro::Task<> configureDependencies() { return configureDependencies(ServiceAddresses::fromEnv()); }
 
 } // namespace qn

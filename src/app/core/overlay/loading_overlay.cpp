@@ -1,4 +1,4 @@
-#include "feature/widgets/loading_overlay.h"
+#include "app/core/overlay/loading_overlay.h"
 
 #include <QApplication>
 #include <QEvent>

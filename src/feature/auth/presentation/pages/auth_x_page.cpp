@@ -1,0 +1,73 @@
+#include "feature/auth/presentation/pages/auth_x_page.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/navigation/navigator.h"
+#include "feature/app/presentation/app_controller.h"
+#include "feature/auth/presentation/pages/referral_register_page.h"
+#include "feature/auth/presentation/views/auth_x_view.h"
+#include "feature/auth/presentation/views/auth_x_webview.h"
+#include "feature/widgets/button_icon.h"
+
+#include <QVBoxLayout>
+
+namespace qn {
+
+AuthXPage::AuthXPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("authXPage"));
+    AppController& controller = ServiceRegistry::instance().get<AppController>();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new AuthXView([&controller] { spawn(controller.twitterLoginV2()); }, this);
+    layout->addWidget(view);
+    setFocusProxy(view);
+
+    // Back to the first screen.
+    auto* back = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .width = 40, .height = 40, .padding = 0},
+                                [this] {
+                                    if (Navigator* navigator = Navigator::of(this))
+                                        navigator->popRoute(this);
+                                },
+                                view);
+    back->setObjectName(QStringLiteral("closeButton"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->move(16, 16);
+
+    controller.listen(this, [this](const AppState& state) {
+        Navigator* navigator = Navigator::of(this);
+        if (!navigator)
+            return;
+        if (state.appAction == AppAction::successLoginTwitter)
+            navigator->popToFirst();
+        // A refused code keeps asking for the referral screen: the one already shown stays, alone.
+        if (state.appAction == AppAction::requestReferralPage && !(m_referralPage && navigator->contains(m_referralPage))) {
+            m_referralPage = new ReferralRegisterPage;
+            navigator->push(m_referralPage);
+        }
+        if (state.appAction == AppAction::requestTwitterLogin && state.twitterAuthUrl)
+            openLoginSheet(*state.twitterAuthUrl);
+    });
+}
+
+void AuthXPage::openLoginSheet(const QString& url)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    if (m_sheet)
+        m_sheet->close();
+    QPointer<AuthXPage> self(this);
+    auto* webview = new AuthXWebview(url, [self](const QString& callbackUrl) {
+        if (!self)
+            return;
+        if (self->m_sheet)
+            self->m_sheet->close();
+        spawn(ServiceRegistry::instance().get<AppController>().twitterLoginData(callbackUrl));
+    });
+    m_sheet = navigator->showBottomSheet(webview, {.heightFactor = 0.8});
+    connect(webview, &AuthXWebview::closeRequested, m_sheet, &BottomSheet::close);
+}
+
+} // namespace qn

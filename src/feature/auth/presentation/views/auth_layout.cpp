@@ -1,0 +1,50 @@
+#include "feature/auth/presentation/views/auth_layout.h"
+
+#include "app/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+namespace qn {
+
+AuthLayout::AuthLayout(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 32, 24, 40);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(420);
+    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    outer->addStretch(1);
+    outer->addWidget(column, 4);
+    outer->addStretch(1);
+
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addStretch(3);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(0);
+    m_body->setAlignment(Qt::AlignHCenter);
+    stack->addLayout(m_body);
+    stack->addStretch(4);
+    m_actions = new QVBoxLayout;
+    m_actions->setSpacing(0);
+    stack->addLayout(m_actions);
+}
+
+void AuthLayout::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    // A faint warm glow behind the pictures.
+    const QPointF centre(width() / 2.0, height() * 0.38);
+    QRadialGradient glow(centre, std::max(width(), height()) * 0.45);
+    glow.setColorAt(0, AppColors::withOpacity(AppColors::accentYellow, 0.07));
+    glow.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(rect(), glow);
+}
+
+} // namespace qn

@@ -1,0 +1,34 @@
+#include "feature/auth/presentation/views/auth_x_view.h"
+
+#include "app/theme/palette.h"
+#include "feature/widgets/default_button.h"
+#include "feature/widgets/default_image.h"
+#include "feature/widgets/text_view.h"
+
+#include <QVBoxLayout>
+
+namespace qn {
+
+AuthXView::AuthXView(std::function<void()> onConnect, QWidget* parent)
+    : AuthLayout(parent)
+{
+    setObjectName(QStringLiteral("authXView"));
+    body()->addWidget(new TextView(QStringLiteral("Connect with X"), urbanistLight(), this), 0, Qt::AlignHCenter);
+    body()->addSpacing(40);
+    body()->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo_x.png"), 256, 90, std::nullopt, this), 0, Qt::AlignHCenter);
+    body()->addSpacing(40);
+    auto* note = new TextView(QStringLiteral("You need to connect to receive rewards"), urbanistRegular(14), this);
+    note->setMaxLines(0);
+    note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    body()->addWidget(note);
+
+    const QColor yellow = AppColors::color(AppColors::accentYellow);
+    auto* connect = new DefaultButton(QStringLiteral("Connect with X"),
+                                      {.textSize = 14, .textColor = Qt::black, .fillColor = yellow, .borderColor = yellow, .height = 52},
+                                      std::move(onConnect), this);
+    connect->setObjectName(QStringLiteral("connectXButton"));
+    actions()->addWidget(connect);
+    setFocusProxy(connect);
+}
+
+} // namespace qn

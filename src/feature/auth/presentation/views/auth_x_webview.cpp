@@ -1,0 +1,171 @@
+#include "feature/auth/presentation/views/auth_x_webview.h"
+
+#include "app/core/async/clock.h"
+#include "app/core/async/spawn.h"
+#include "app/core/env/app_env.h"
+#include "app/core/logger/log.h"
+#include "feature/widgets/text_view.h"
+
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace qn {
+
+namespace {
+
+// Tells the sheet about every page that starts loading (redirects included) before it loads.
+class LoginPage final : public QWebEnginePage {
+public:
+    LoginPage(QWebEngineProfile* profile, AuthXWebview* owner)
+        : QWebEnginePage(profile, owner)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true;
+        return m_owner->onNavigation(url.toString(QUrl::FullyEncoded));
+    }
+
+private:
+    AuthXWebview* m_owner;
+};
+
+} // namespace
+
+XLoginHosts XLoginHosts::fromEnv() { return {appEnv().twitterWebHost(), appEnv().twitterOAuthWebHost(), appEnv().deepLinkScheme()}; }
+
+AuthXWebview::Navigation AuthXWebview::classify(const QString& address, const XLoginHosts& hosts)
+{
+    if (address.startsWith(hosts.callbackScheme + QStringLiteral("://")))
+        return Navigation::callback;
+    if (address.startsWith(hosts.webHost + QStringLiteral("/i/flow/login?authenticity_token=")))
+        return address.contains(QLatin1String("&cancel=Cancel")) ? Navigation::cancel : Navigation::loginPage;
+    if (address.startsWith(hosts.oauthWebHost + QStringLiteral("/oauth/authorize?oauth_token")))
+        return Navigation::authorizePage;
+    return Navigation::other;
+}
+
+QString AuthXWebview::loginPageScript()
+{
+    return QStringLiteral(R"JS((function () {
+  function firstDivStartingWith(prefix, exact) {
+    var divs = document.querySelectorAll('div');
+    for (var i = 0; i < divs.length; i++) {
+      var text = (divs[i].textContent || '').trim().toLowerCase();
+      if (exact ? text === prefix : text.indexOf(prefix) === 0) return divs[i];
+    }
+    return null;
+  }
+  function removeEl(el) { if (el && el.parentNode) el.parentNode.removeChild(el); }
+  var selectors = ['[data-testid="app-bar-close"]', '[data-testid="google_sign_in_container"]', '[data-testid="apple_sign_in_button"]'];
+  function clean() {
+    removeEl(firstDivStartingWith("don't have an account", false));
+    selectors.forEach(function (s) { removeEl(document.querySelector(s)); });
+    removeEl(firstDivStartingWith('or', true));
+  }
+  var timer = setInterval(function () {
+    clean();
+    var left = selectors.some(function (s) { return document.querySelector(s) !== null; });
+    if (!left) clearInterval(timer);
+  }, 500);
+})();)JS");
+}
+
+QString AuthXWebview::authorizePageScript()
+{
+    return QStringLiteral(R"JS((function () {
+  function clean() {
+    var el = document.querySelector('#not-logged-in');
+    if (el && el.parentNode) el.parentNode.removeChild(el);
+  }
+  var timer = setInterval(function () {
+    clean();
+    if (document.querySelector('#not-logged-in') === null) clearInterval(timer);
+  }, 500);
+})();)JS");
+}
+
+AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callbackUrl)> onCallback, XLoginHosts hosts, QWidget* parent)
+    : QWidget(parent)
+    , m_hosts(std::move(hosts))
+    , m_onCallback(std::move(onCallback))
+{
+    setObjectName(QStringLiteral("authXWebview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 20, 0, 0);
+    layout->setSpacing(16);
+    auto* title = new TextView(QStringLiteral("Login with Twitter"), labelSemiBold(14, {.color = Qt::black}), this);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+
+    // Every sheet starts without the previous sign-in's cookies; the default profile keeps nothing on disk.
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("xLoginWebView"));
+    auto* page = new LoginPage(profile, this);
+    m_view->setPage(page);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // The callback address must never reach the system's URL handler (it would start us again).
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    profile->setHttpUserAgent(QString::fromLatin1(kUserAgent));
+    connect(page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            return;
+        const QString text = QStringLiteral("%1 (%2) at %3").arg(info.errorString()).arg(info.errorCode()).arg(info.url().toString());
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            Log::error(QStringLiteral("ON HTTP ERROR: ") + text);
+        else if (!info.url().toString().startsWith(QStringLiteral("%1://").arg(appEnv().deepLinkScheme())))
+            Log::error(QStringLiteral("ON WEB RESOURCE ERROR: ") + text);
+    });
+    layout->addWidget(m_view, 1);
+    m_view->load(QUrl(url));
+}
+
+AuthXWebview::~AuthXWebview()
+{
+    // The page goes before the view that shows it.
+    delete m_view;
+}
+
+bool AuthXWebview::onNavigation(const QString& address)
+{
+    switch (classify(address, m_hosts)) {
+    case Navigation::callback:
+        if (m_onCallback)
+            m_onCallback(address);
+        return false;
+    case Navigation::cancel:
+        emit closeRequested();
+        return false;
+    case Navigation::loginPage:
+        runLater(std::chrono::seconds(5), loginPageScript());
+        return true;
+    case Navigation::authorizePage:
+        runLater(std::chrono::seconds(1), authorizePageScript());
+        return true;
+    case Navigation::other:
+        return true;
+    }
+    return true;
+}
+
+void AuthXWebview::runLater(std::chrono::milliseconds delay, QString script)
+{
+    spawn([](QPointer<AuthXWebview> self, std::chrono::milliseconds wait, QString source) -> QCoro::Task<> {
+        co_await Clock::current().sleep(wait);
+        // The sheet may have closed meanwhile: then there is no page to run it in.
+        if (self && self->m_view)
+            self->m_view->page()->runJavaScript(source);
+    }(QPointer<AuthXWebview>(this), delay, std::move(script)));
+}
+
+} // namespace qn

@@ -1,0 +1,82 @@
+#include "feature/dashboard/presentation/views/desktop_application_status.h"
+
+#include "app/theme/palette.h"
+#include "feature/dashboard/presentation/views/row_text.h"
+#include "feature/dashboard/presentation/views/ws_connect_container.h"
+#include "feature/widgets/button_icon.h"
+#include "feature/widgets/status_pill.h"
+#include "feature/widgets/text_view.h"
+#include "feature/widgets/twitter_status.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace qn {
+
+void DesktopApplicationStatus::statusFor(bool running, bool connecting, QString& text, QColor& fill)
+{
+    if (connecting) {
+        text = QStringLiteral("Connecting...");
+        fill = AppColors::color(AppColors::pendingOrange);
+    } else if (running) {
+        text = QStringLiteral("Connected");
+        fill = AppColors::color(AppColors::successGreen);
+    } else {
+        text = QStringLiteral("Disconnected");
+        fill = AppColors::color(AppColors::alertRed);
+    }
+}
+
+DesktopApplicationStatus::DesktopApplicationStatus(std::function<void(bool)> toggle, QWidget* parent)
+    : Panel(AppColors::color(AppColors::cardGrey), 30, parent)
+{
+    setObjectName(QStringLiteral("desktopApplicationStatus"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(new ButtonIcon(QStringLiteral("assets/icons/ic_phone.svg"),
+                                  {.background = AppColors::color(AppColors::iconCircleGrey), .width = 32, .height = 32, .padding = 8}, {}, this));
+    auto* title = new TextView(QStringLiteral("Connection Status"), urbanistSemiBold(14), this);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    top->addWidget(title, 1);
+    QString text;
+    QColor fill;
+    statusFor(false, false, text, fill);
+    m_pill = new StatusPill(text, fill, this);
+    m_pill->setObjectName(QStringLiteral("statusPill"));
+    top->addWidget(m_pill);
+    column->addLayout(top);
+    column->addSpacing(20);
+    m_control = new WsConnectContainer(std::move(toggle), 44, this);
+    column->addWidget(m_control);
+    column->addSpacing(20);
+    auto* figures = new QHBoxLayout;
+    m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::white, this);
+    m_quality->setObjectName(QStringLiteral("networkQuality"));
+    m_ping = new RowText(QStringLiteral("Ping: "), pingText(0), Qt::white, this);
+    m_ping->setObjectName(QStringLiteral("ping"));
+    figures->addWidget(m_quality);
+    figures->addStretch(1);
+    figures->addWidget(m_ping);
+    column->addLayout(figures);
+    column->addSpacing(20);
+    column->addWidget(new TwitterStatus(this));
+}
+
+void DesktopApplicationStatus::setState(const HomeState& state)
+{
+    const bool connecting = state.wsStatus == RequestStatus::loading;
+    QString text;
+    QColor fill;
+    statusFor(state.isActive, connecting, text, fill);
+    m_pill->set(text, fill);
+    m_control->setStatus(state.isActive, connecting);
+    m_quality->setValue(networkQualityText(state.internetSpeed));
+    m_ping->setValue(pingText(state.internetPing));
+}
+
+void DesktopApplicationStatus::setControlHeight(int height) { m_control->setButtonHeight(height); }
+
+} // namespace qn

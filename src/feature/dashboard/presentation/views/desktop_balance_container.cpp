@@ -1,0 +1,57 @@
+#include "feature/dashboard/presentation/views/desktop_balance_container.h"
+
+#include "app/theme/palette.h"
+#include "feature/utils/timer_utils.h"
+#include "feature/widgets/quenlo_points.h"
+#include "feature/widgets/text_view.h"
+
+#include <QVBoxLayout>
+
+namespace qn {
+
+namespace {
+
+QuenloPoints* figure(const QString& title, QWidget* parent)
+{
+    return new QuenloPoints(0,
+                            {.title = title, .valueSize = 32, .textColor = Qt::white, .iconSize = 40,
+                             .iconColor = AppColors::color(AppColors::accentYellow), .iconBackground = AppColors::color(AppColors::panelBlack)},
+                            parent);
+}
+
+} // namespace
+
+DesktopBalanceContainer::DesktopBalanceContainer(QWidget* parent)
+    : Panel(AppColors::color(AppColors::cardGrey), 24, parent)
+{
+    setObjectName(QStringLiteral("desktopBalanceContainer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+    column->addWidget(new TextView(QStringLiteral("Balance"), labelSemiBold(18), this));
+    column->addSpacing(32);
+    const TextStyle uptime = labelRegular(12, AppColors::color(AppColors::mutedGrey));
+    m_total = figure(QStringLiteral("Total Balance"), this);
+    column->addWidget(m_total);
+    column->addSpacing(16);
+    m_totalUptime = new TextView(QString(), uptime, this);
+    column->addWidget(m_totalUptime);
+    column->addSpacing(32);
+    m_today = figure(QStringLiteral("Today's Earnings"), this);
+    column->addWidget(m_today);
+    column->addSpacing(16);
+    m_todayUptime = new TextView(QString(), uptime, this);
+    column->addWidget(m_todayUptime);
+    setState(HomeState{});
+}
+
+void DesktopBalanceContainer::setState(const HomeState& state)
+{
+    const std::optional<UserDataEntity>& user = state.userDataEntity;
+    m_total->setValue(user ? user->balance : 0);
+    m_today->setValue(user ? user->todaysEarnings : 0);
+    m_totalUptime->setText(QStringLiteral("Uptime: ") + formatDurationHumanReadable(user ? std::optional<QString>(user->totalUptime) : std::nullopt));
+    m_todayUptime->setText(QStringLiteral("Uptime: ") + formatDurationHumanReadable(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
+}
+
+} // namespace qn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "feature/home/home_state.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace qn {
+
+class QuenloPoints;
+class RowText;
+class WsConnectContainer;
+
+// The narrow home's earnings card (today's earnings and uptime) with the On/Off control below it.
+class EarningContainer final : public QWidget {
+    Q_OBJECT
+public:
+    explicit EarningContainer(std::function<void(bool)> toggle, QWidget* parent = nullptr);
+
+    void setState(const HomeState& state);
+    [[nodiscard]] QuenloPoints* earnings() const { return m_earnings; }
+    [[nodiscard]] RowText* uptime() const { return m_uptime; }
+    [[nodiscard]] WsConnectContainer* control() const { return m_control; }
+
+private:
+    QuenloPoints* m_earnings;
+    RowText* m_uptime;
+    WsConnectContainer* m_control;
+};
+
+} // namespace qn

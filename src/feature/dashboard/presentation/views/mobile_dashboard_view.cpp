@@ -1,0 +1,59 @@
+#include "feature/dashboard/presentation/views/mobile_dashboard_view.h"
+
+#include "app/core/injection/service_registry.h"
+#include "app/core/navigation/navigator.h"
+#include "feature/dashboard/presentation/views/desktop_balance_container.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/home/presentation/views/desktop/desktop_reward_statistic.h"
+#include "feature/home/presentation/views/home_mobile_header.h"
+#include "feature/widgets/scroll_column.h"
+#include "feature/widgets/text_view.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qn {
+
+MobileDashboardView::MobileDashboardView(std::function<void()> refresh, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mobileDashboardView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScrollColumn(QMargins(16, 16, 16, 16), this);
+    layout->addWidget(scroll);
+    QWidget* body = scroll->body();
+    QVBoxLayout* column = scroll->column();
+    column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
+    column->addSpacing(32);
+    column->addWidget(new TextView(QStringLiteral("Dashboard"), urbanistRegular(24), body));
+    column->addSpacing(16);
+    m_balance = new DesktopBalanceContainer(body);
+    column->addWidget(m_balance);
+    column->addSpacing(16);
+    m_chart = new DesktopRewardStatistic(std::move(refresh), body);
+    column->addWidget(m_chart);
+    column->addStretch(1);
+
+    HomeController& controller = ServiceRegistry::instance().get<HomeController>();
+    auto apply = [this](const HomeState& state) {
+        m_balance->setState(state);
+        m_chart->setVisible(!state.chartData.isEmpty());
+        if (!state.chartData.isEmpty())
+            m_chart->setRows(state.chartData);
+    };
+    apply(controller.state());
+    controller.listen(this, apply);
+}
+
+void MobileDashboardView::push(QWidget* context, std::function<void()> refresh)
+{
+    if (Navigator* navigator = Navigator::of(context))
+        navigator->push(new MobileDashboardView(std::move(refresh)));
+}
+
+} // namespace qn

@@ -1,0 +1,39 @@
+#include "feature/dashboard/presentation/views/row_text.h"
+
+#include "feature/widgets/text_view.h"
+
+#include <QHBoxLayout>
+
+#include <cmath>
+
+namespace qn {
+
+RowText::RowText(QString label, QString value, QColor color, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_label = new TextView(std::move(label), urbanistRegular(12, color), this);
+    m_value = new TextView(std::move(value), urbanistSemiBold(14, {.color = color}), this);
+    m_value->setObjectName(QStringLiteral("rowTextValue"));
+    row->addWidget(m_label, 0, Qt::AlignBaseline);
+    row->addWidget(m_value, 0, Qt::AlignBaseline);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void RowText::setValue(const QString& value) { m_value->setText(value); }
+
+QString RowText::value() const { return m_value->text(); }
+
+QString RowText::label() const { return m_label->text(); }
+
+QString networkQualityText(double megabitsPerSecond)
+{
+    const double value = std::isfinite(megabitsPerSecond) ? megabitsPerSecond : 0.0;
+    return QString::number(value, 'f', 2) + QStringLiteral("Mbps");
+}
+
+QString pingText(qint64 milliseconds) { return QString::number(milliseconds) + QStringLiteral("ms"); }
+
+} // namespace qn

@@ -1,0 +1,54 @@
+#include "feature/dashboard/presentation/views/total_earning.h"
+
+#include "app/theme/palette.h"
+#include "feature/dashboard/presentation/views/row_text.h"
+#include "feature/utils/timer_utils.h"
+#include "feature/widgets/quenlo_points.h"
+#include "feature/widgets/text_view.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace qn {
+
+TotalEarning::TotalEarning(QWidget* parent)
+    : Panel(AppColors::color(AppColors::accentYellow), 24, parent)
+{
+    setObjectName(QStringLiteral("totalEarning"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+    column->addWidget(new TextView(QStringLiteral("Total Balance"), urbanistSemiBold(16, {.color = Qt::black}), this));
+    column->addSpacing(8);
+    const QColor yellow = AppColors::color(AppColors::accentYellow);
+    m_balance = new QuenloPoints(0, {.valueSize = 28, .textColor = Qt::black, .iconSize = 24, .iconColor = yellow,
+                                     .iconBackground = AppColors::color(AppColors::panelBlack), .alignment = Qt::AlignHCenter},
+                                 this);
+    m_balance->setObjectName(QStringLiteral("totalBalance"));
+    column->addWidget(m_balance);
+    column->addSpacing(16);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(4);
+    m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::black, this);
+    m_ping = new RowText(QStringLiteral("Ping: "), pingText(0), Qt::black, this);
+    figures->addWidget(m_quality);
+    figures->addWidget(m_ping);
+    row->addLayout(figures);
+    row->addStretch(1);
+    m_uptime = new RowText(QStringLiteral("Uptime: "), formatDuration(std::nullopt), Qt::black, this);
+    row->addWidget(m_uptime, 0, Qt::AlignBottom);
+    column->addLayout(row);
+}
+
+void TotalEarning::setState(const HomeState& state)
+{
+    const std::optional<UserDataEntity>& user = state.userDataEntity;
+    m_balance->setValue(user ? user->balance : 0);
+    m_quality->setValue(networkQualityText(state.internetSpeed));
+    m_ping->setValue(pingText(state.internetPing));
+    m_uptime->setValue(formatDuration(user ? std::optional<QString>(user->totalUptime) : std::nullopt));
+}
+
+} // namespace qn

@@ -1,0 +1,102 @@
+#include "feature/home/presentation/pages/home_page.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/platform/embedded_web_view.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/home/presentation/home_web_view.h"
+#include "feature/home/presentation/views/home_view.h"
+#include "feature/widgets/default_snack_bar.h"
+
+#include <QPointer>
+#include <QResizeEvent>
+
+namespace qn {
+
+namespace {
+
+// The node worker's handle on the embedded web view; it outlives the view harmlessly.
+class WebViewHandle final : public EmbeddedWebView {
+public:
+    explicit WebViewHandle(HomeWebView* view)
+        : m_view(view)
+    {
+    }
+    QCoro::Task<> clearCache() override
+    {
+        if (m_view)
+            co_await m_view->clearCache();
+    }
+
+private:
+    QPointer<HomeWebView> m_view;
+};
+
+constexpr int kWebViewHeight = 300;
+
+} // namespace
+
+HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidget* parent)
+    : QWidget(parent)
+    , m_twitter(std::move(twitter))
+    , m_onLogout(std::move(onLogout))
+{
+    setObjectName(QStringLiteral("homePage"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+
+    HomeController& controller = ServiceRegistry::instance().get<HomeController>();
+
+    // The node's web view: alive and laid out along the bottom edge, under an opaque black layer.
+    m_webView = new HomeWebView({}, this);
+    m_webView->setObjectName(QStringLiteral("homeWebView"));
+    m_webView->initWebView();
+    m_webViewController = std::make_shared<WebViewHandle>(m_webView);
+    m_cover = new QWidget(this);
+    m_cover->setObjectName(QStringLiteral("webViewCover"));
+    m_cover->setAutoFillBackground(true);
+    m_cover->setPalette(palette);
+
+    m_view = new HomeView(m_twitter, [this](bool active) { toggle(active); }, m_onLogout, this);
+    m_webView->lower();
+    m_view->raise();
+    setFocusProxy(m_view);
+
+    controller.listen(this, [this](const HomeState& state) { onState(state); });
+    spawn(controller.onStart());
+}
+
+HomePage::~HomePage()
+{
+    spawn(ServiceRegistry::instance().get<HomeController>().setActive(false, m_webViewController));
+}
+
+void HomePage::setTwitter(const TwitterEntity& twitter)
+{
+    if (twitter == m_twitter && twitter.screenName == m_twitter.screenName && twitter.thumbnail == m_twitter.thumbnail)
+        return;
+    m_twitter = twitter;
+    m_view->setTwitter(twitter);
+}
+
+void HomePage::toggle(bool active) { spawn(ServiceRegistry::instance().get<HomeController>().setActive(active, m_webViewController)); }
+
+void HomePage::onState(const HomeState& state)
+{
+    // Every node notice is shown as an error, once per state that carries it.
+    if (state.snackbarMessage)
+        showSnackBar(this, *state.snackbarMessage, true);
+}
+
+void HomePage::resizeEvent(QResizeEvent* event)
+{
+    const QSize size = event->size();
+    m_webView->setGeometry(0, size.height() - kWebViewHeight, size.width(), kWebViewHeight);
+    m_cover->setGeometry(QRect(QPoint(), size));
+    m_view->setGeometry(QRect(QPoint(), size));
+    QWidget::resizeEvent(event);
+}
+
+} // namespace qn

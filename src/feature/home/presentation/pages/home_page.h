@@ -1,0 +1,50 @@
+#pragma once
+
+#include "feature/app/data/twitter_entity.h"
+#include "feature/home/home_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace qn {
+
+class EmbeddedWebView;
+class HomeView;
+class HomeWebView;
+
+// The home frame of a signed-in user. Creates the node's embedded web view (kept running, never
+// visible), starts the node worker's data loading, shows the node's notices, and switches the node
+// off when it goes away.
+class HomePage final : public QWidget {
+    Q_OBJECT
+public:
+    HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    void setTwitter(const TwitterEntity& twitter);
+    [[nodiscard]] const TwitterEntity& twitter() const { return m_twitter; }
+    // The toggle action given to everything below: switches the node on or off.
+    void toggle(bool active);
+
+    [[nodiscard]] HomeView* view() const { return m_view; }
+    [[nodiscard]] HomeWebView* webView() const { return m_webView; }
+    [[nodiscard]] std::shared_ptr<EmbeddedWebView> webViewController() const { return m_webViewController; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onState(const HomeState& state);
+
+    TwitterEntity m_twitter;
+    std::function<void()> m_onLogout;
+    HomeWebView* m_webView = nullptr;
+    QWidget* m_cover = nullptr;
+    HomeView* m_view = nullptr;
+    std::shared_ptr<EmbeddedWebView> m_webViewController;
+};
+
+} // namespace qn

@@ -1,0 +1,90 @@
+#include "feature/widgets/browser_setting_modal.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/logger/log.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/secure_storage.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/widgets/sheet_handle.h"
+#include "feature/widgets/text_view.h"
+#include "feature/widgets/toggle_switch.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qn {
+
+namespace {
+
+ToggleSwitch* addRow(QWidget* owner, QVBoxLayout* column, const QString& label, const QString& key)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 8, 0, 8);
+    auto* text = new TextView(label, urbanistSemiBold(14, {.color = Qt::black}), owner);
+    row->addWidget(text, 1);
+    auto* toggle = new ToggleSwitch(owner);
+    toggle->setObjectName(key);
+    toggle->setAccessibleName(label);
+    row->addWidget(toggle);
+    column->addLayout(row);
+    return toggle;
+}
+
+} // namespace
+
+BrowserSettingModal::BrowserSettingModal(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("browserSettingModal"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 12, 24, 24);
+    column->setSpacing(0);
+    column->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    column->addWidget(new TextView(QStringLiteral("Dev Setting"), urbanistSemiBold(16, {.color = Qt::black}), this));
+    column->addSpacing(16);
+    m_view = addRow(this, column, QStringLiteral("Enable Browser View"), StorageKeys::isBrowserViewEnabled);
+    m_console = addRow(this, column, QStringLiteral("Enable Browser Console"), StorageKeys::isBrowserConsoleEnabled);
+    column->addStretch(1);
+
+    for (ToggleSwitch* toggle : {m_view, m_console}) {
+        connect(toggle, &QAbstractButton::toggled, this, [toggle](bool on) {
+            // Written without waiting; a failed write leaves the switch where the user put it.
+            spawn([](QString key, bool value) -> QCoro::Task<> {
+                QString failure;
+                try {
+                    co_await SecureStorage::writeSwitch(*Platform::secureStore(), key, value);
+                } catch (const std::exception& e) {
+                    failure = QString::fromUtf8(e.what());
+                }
+                if (!failure.isEmpty())
+                    Log::error(QStringLiteral("Failed to save ") + key + QStringLiteral(": ") + failure);
+            }(toggle->objectName(), on));
+        });
+    }
+
+    spawn([](QPointer<BrowserSettingModal> self) -> QCoro::Task<> {
+        const std::shared_ptr<SecureKeyValueStore> store = Platform::secureStore();
+        bool view = false;
+        bool console = false;
+        // A store that cannot be read leaves both switches off.
+        try {
+            view = co_await SecureStorage::readSwitch(*store, StorageKeys::isBrowserViewEnabled);
+            console = co_await SecureStorage::readSwitch(*store, StorageKeys::isBrowserConsoleEnabled);
+        } catch (const std::exception&) {
+        }
+        if (!self)
+            co_return;
+        const QSignalBlocker quietView(self->m_view);
+        const QSignalBlocker quietConsole(self->m_console);
+        self->m_view->setChecked(view);
+        self->m_console->setChecked(console);
+        self->m_loaded = true;
+        emit self->loaded();
+    }(this));
+}
+
+QSize BrowserSettingModal::sizeHint() const { return {480, 12 + 5 + 16 + 20 + 16 + 2 * 48 + 24}; }
+
+} // namespace qn

@@ -1,0 +1,31 @@
+#include "feature/widgets/principal_id.h"
+
+#include "app/core/async/spawn.h"
+#include "app/core/platform/clipboard.h"
+#include "app/core/platform/platform.h"
+#include "feature/widgets/default_snack_bar.h"
+
+#include <QPointer>
+
+namespace qn {
+
+PrincipalId::PrincipalId(QString principal, QWidget* parent)
+    : DefaultButton(QStringLiteral("Copy Principal ID"),
+                    {.textSize = 14, .textColor = Qt::white, .fillColor = Qt::black, .borderColor = Qt::white, .height = 44, .loading = false}, {},
+                    parent)
+    , m_principal(std::move(principal))
+{
+    setObjectName(QStringLiteral("copyPrincipalId"));
+    setAction([this] { copy(); });
+}
+
+void PrincipalId::copy()
+{
+    spawn([](QPointer<PrincipalId> self, QString text) -> QCoro::Task<> {
+        co_await Platform::clipboard().setText(text);
+        if (self && self->isVisible())
+            showSnackBar(self, QStringLiteral("Principal ID Copied to Clipboard"));
+    }(QPointer<PrincipalId>(this), m_principal));
+}
+
+} // namespace qn

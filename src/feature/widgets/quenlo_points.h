@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace qn {
+
+class TextView;
+
+// A points figure: an optional title line, then the points token in a circle beside the value.
+class QuenloPoints final : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        std::optional<QString> title = std::nullopt;
+        qreal valueSize = 16;
+        QColor textColor = Qt::white;
+        int iconSize = 24;
+        QColor iconColor = Qt::white;
+        QColor iconBackground = Qt::black;
+        Qt::Alignment alignment = Qt::AlignLeft; // of the value row: start or centre
+    };
+
+    QuenloPoints(double value, Style style, QWidget* parent = nullptr);
+
+    void setValue(double value);
+    [[nodiscard]] double value() const { return m_value; }
+    // The text shown for the value.
+    [[nodiscard]] QString valueText() const;
+
+    // The value in the en_US pattern "#,##0.00#" (the third fraction digit rounded half away from
+    // zero) when it is greater than zero; "0" for zero, negative values and NaN.
+    [[nodiscard]] static QString format(double value);
+
+private:
+    double m_value;
+    TextView* m_text = nullptr;
+};
+
+} // namespace qn

@@ -1,0 +1,38 @@
+#include "feature/widgets/scroll_column.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qn {
+
+QString slimScrollBarStyle()
+{
+    return QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); border-radius: 3px; min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.32); }"
+        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0 4px 2px 4px; }"
+        "QScrollBar::handle:horizontal { background: rgba(255,255,255,0.18); border-radius: 3px; min-width: 32px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+}
+
+ScrollColumn::ScrollColumn(QMargins margins, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(slimScrollBarStyle());
+    viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget;
+    body->setAttribute(Qt::WA_TranslucentBackground);
+    body->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(margins);
+    m_column->setSpacing(0);
+    setWidget(body);
+}
+
+} // namespace qn

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/theme/textstyle.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+namespace qn {
+
+// A flat button that is only its text (for instance an underlined "Skip").
+class TextButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    TextButton(QString text, TextStyle style, std::function<void()> action, QWidget* parent = nullptr);
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TextStyle m_style;
+    std::function<void()> m_action;
+};
+
+} // namespace qn

@@ -1,0 +1,245 @@
+// Renders every screen at the widths that matter into PNG files, with the real fonts, assets, web
+// engine and localnet behind them, so that people can look at them.
+//
+//   screenshots OUTPUT_DIR [SCREEN ...]     (all screens when none is named)
+
+#include "fakes.h"
+#include "localnet_process.h"
+#include "memory_store.h"
+
+#include "app/app.h"
+#include "app/application.h"
+#include "app/configure_dependencies.h"
+#include "app/core/async/spawn.h"
+#include "app/core/env/app_env.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/navigation/navigator.h"
+#include "app/core/overlay/loading_overlay.h"
+#include "app/core/platform/deep_links.h"
+#include "app/core/platform/platform.h"
+#include "app/core/platform/qt_platform.h"
+#include "app/core/platform/qt_services.h"
+#include "app/core/platform/qt_web_view_window.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/data/twitter_entity.h"
+#include "feature/app/presentation/app_controller.h"
+#include "feature/auth/presentation/pages/auth_x_page.h"
+#include "feature/auth/presentation/pages/referral_register_page.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/home/presentation/views/desktop/reward_bar_chart.h"
+#include "feature/widgets/default_snack_bar.h"
+#include "integration/ed25519_key_identity.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace qn::shots {
+
+namespace {
+
+class FixedVersion final : public AppInfo {
+public:
+    [[nodiscard]] QString version() const override { return QStringLiteral("4.0.6"); }
+};
+
+struct Session {
+    std::unique_ptr<QWidget> window;
+    MyApp* app = nullptr;
+};
+
+class Studio {
+public:
+    Studio(QString output, test::LocalnetProcess& localnet)
+        : m_output(std::move(output))
+        , m_localnet(localnet)
+    {
+    }
+
+    // A fresh application (empty registry, the given store) in a window of `size`.
+    Session open(QSize size, bool signedIn)
+    {
+        DefaultSnackBar::instance().reset();
+        ServiceRegistry::instance().reset();
+        m_store = std::make_shared<test::MemoryStore>();
+        Platform::registerSecureStore(m_store);
+        if (signedIn)
+            signIn();
+        ServiceAddresses addresses{m_localnet.apiBase(), m_localnet.wsBase(), m_localnet.xOrigin(), IcSettings::fromEnv()};
+        addresses.ic.gateway = QUrl(m_localnet.icOrigin());
+        bool done = false;
+        spawn([](ServiceAddresses a, bool& d) -> QCoro::Task<> {
+            co_await configureDependencies(std::move(a));
+            d = true;
+        }(addresses, done));
+        QTest::qWaitFor([&] { return done; }, 5000);
+        Session session;
+        session.window = std::make_unique<QWidget>();
+        session.window->resize(size);
+        auto* layout = new QVBoxLayout(session.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        session.app = new MyApp;
+        layout->addWidget(session.app);
+        session.window->show();
+        QTest::qWaitForWindowExposed(session.window.get());
+        return session;
+    }
+
+    void signIn()
+    {
+        const Ed25519KeyIdentity key = Ed25519KeyIdentity::generate();
+        m_store->set(StorageKeys::pubKey, key.derPublicKeyHex());
+        m_store->set(StorageKeys::privKey, key.secretKeyHex());
+        TwitterEntity twitter;
+        twitter.authToken = QStringLiteral("shot-token");
+        twitter.authTokenSecret = QStringLiteral("shot-secret");
+        twitter.userId = 1234567890123LL;
+        twitter.userName = QStringLiteral("Ada Lovelace");
+        twitter.screenName = QStringLiteral("ada_quenlo");
+        twitter.thumbnail = m_localnet.xWebOrigin() + QStringLiteral("/images/ada_normal.png");
+        m_store->set(StorageKeys::twitterSession, QString::fromStdString(twitter.toJson().dump()));
+    }
+
+    void save(QWidget* window, const QString& name)
+    {
+        settle(300);
+        const QString path = m_output + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(window->width()) + QStringLiteral(".png");
+        if (!window->grab().save(path))
+            std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    }
+
+    static void settle(int ms)
+    {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+
+    static bool waitFor(const std::function<bool()>& ready, int ms = 10000) { return QTest::qWaitFor(ready, ms); }
+
+    test::LocalnetProcess& localnet() { return m_localnet; }
+
+private:
+    QString m_output;
+    test::LocalnetProcess& m_localnet;
+    std::shared_ptr<test::MemoryStore> m_store;
+};
+
+AppController& appController() { return ServiceRegistry::instance().get<AppController>(); }
+HomeController& homeController() { return ServiceRegistry::instance().get<HomeController>(); }
+
+void signInScreens(Studio& studio, QSize size)
+{
+    Session s = studio.open(size, false);
+    Studio::waitFor([] { return !LoadingOverlay::isShown(); });
+    studio.save(s.window.get(), QStringLiteral("sign-in"));
+
+    spawn(appController().internetIdentityLogin());
+    Studio::waitFor([&] { return s.app->navigator()->depth() == 2; });
+    studio.save(s.window.get(), QStringLiteral("connect-x"));
+
+    spawn(appController().twitterLoginV2());
+    Studio::waitFor([&] { return s.app->findChild<QWebEngineView*>(QStringLiteral("xLoginWebView")) != nullptr; });
+    if (auto* view = s.app->findChild<QWebEngineView*>(QStringLiteral("xLoginWebView"))) {
+        bool loaded = false;
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded] { loaded = true; });
+        Studio::waitFor([&] { return loaded; });
+    }
+    studio.save(s.window.get(), QStringLiteral("x-login-sheet"));
+
+    s.app->navigator()->popToFirst();
+    auto* x = new AuthXPage;
+    s.app->navigator()->push(x);
+    s.app->navigator()->push(new ReferralRegisterPage);
+    Studio::settle(100);
+    studio.save(s.window.get(), QStringLiteral("referral-code"));
+    showSnackBar(s.app, QStringLiteral("Invalid referral code"), true);
+    studio.save(s.window.get(), QStringLiteral("referral-code-refused"));
+}
+
+void homeScreens(Studio& studio, QSize size, bool tooltip)
+{
+    Session s = studio.open(size, true);
+    Studio::waitFor([] {
+        const HomeState& state = homeController().state();
+        return state.userDataEntity.has_value() && !state.chartData.isEmpty();
+    });
+    Studio::waitFor([] { return !LoadingOverlay::isShown(); });
+    Studio::settle(500); // pictures from the image cache
+    studio.save(s.window.get(), size.width() >= 750 ? QStringLiteral("dashboard") : QStringLiteral("home-narrow"));
+    if (!tooltip)
+        return;
+    auto* chart = s.app->findChild<RewardBarChart*>();
+    if (!chart || chart->rows().isEmpty())
+        return;
+    const int index = static_cast<int>(chart->rows().size()) - 3;
+    const QPointF at = chart->barRect(index).center();
+    QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &move);
+    studio.save(s.window.get(), QStringLiteral("chart-tooltip"));
+}
+
+} // namespace
+
+int run(const QString& output, const QStringList& only)
+{
+    QTemporaryDir support;
+    Platform::registerPaths(std::make_shared<test::FakePaths>(support.path()));
+    Platform::registerScreen(std::make_shared<test::FakeScreen>(QSize(1920, 1080)));
+    Platform::registerAppInfo(std::make_shared<FixedVersion>());
+    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>());
+    Platform::registerClipboard(std::make_shared<QtClipboard>());
+    Platform::registerImageCache(std::make_shared<QtImageCache>(support.path() + QStringLiteral("/image_cache")));
+    Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
+    Navigator::setAnimationsEnabled(false);
+    LoadingOverlay::configure(LoadingOverlayStyle{});
+
+    test::LocalnetProcess localnet({QStringLiteral("--auto-register")});
+    if (!localnet.isRunning())
+        return 1;
+    QDir().mkpath(output);
+    Studio studio(output, localnet);
+
+    const std::map<QString, std::function<void()>> screens = {
+        {QStringLiteral("sign-in"), [&] {
+             signInScreens(studio, {1440, 900});
+             signInScreens(studio, {600, 900});
+         }},
+        {QStringLiteral("home"), [&] {
+             homeScreens(studio, {1440, 900}, true);
+             homeScreens(studio, {1920, 1080}, false);
+             homeScreens(studio, {600, 900}, false);
+         }},
+    };
+    for (const auto& [name, render] : screens) {
+        if (only.isEmpty() || only.contains(name))
+            render();
+    }
+    DefaultSnackBar::instance().reset();
+    ServiceRegistry::instance().reset();
+    Platform::reset();
+    return 0;
+}
+
+} // namespace qn::shots
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qn::Application app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_DIR [SCREEN ...]\n");
+        return 2;
+    }
+    const QString output = args.takeFirst();
+    return qn::shots::run(output, args);
+}
