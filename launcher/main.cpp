@@ -23,6 +23,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qn::registerUrlSchemes();
     QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENLO_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlo Network"));
@@ -71,9 +72,7 @@ int main(int argc, char** argv)
     // sign-in screen listens).
     auto deepLinks = std::make_shared<qn::DeepLinkService>();
     qn::Platform::registerDeepLinks(deepLinks);
-    QObject::connect(&instance, &qn::SingleInstance::linkReceived, deepLinks.get(), &qn::DeepLinkService::deliver);
-    for (const QString& link : instance.linksIn(arguments))
-        deepLinks->deliver(QUrl(link));
+    qn::connectDeepLinks(instance, *deepLinks, arguments);
 
     qn::main(arguments);
     const int status = app.exec();

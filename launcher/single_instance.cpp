@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "app/core/platform/deep_links.h"
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
@@ -96,6 +98,13 @@ void SingleInstance::onConnection()
                 emit linkReceived(QUrl(link, QUrl::StrictMode));
         });
     }
+}
+
+void connectDeepLinks(SingleInstance& instance, DeepLinkService& links, const QStringList& arguments)
+{
+    QObject::connect(&instance, &SingleInstance::linkReceived, &links, &DeepLinkService::deliver);
+    for (const QString& link : instance.linksIn(arguments))
+        links.deliver(QUrl(link));
 }
 
 } // namespace qn

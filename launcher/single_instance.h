@@ -10,6 +10,8 @@
 
 namespace qn {
 
+class DeepLinkService;
+
 // One running instance per user. The first launch holds a lock file and listens on a local socket
 // that only its user can reach; a later launch hands its links to it and exits.
 //
@@ -47,5 +49,9 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
 };
+
+// Hands the links of later launches, and those among this launch's own `arguments`, to the
+// application's deep-link service.
+void connectDeepLinks(SingleInstance& instance, DeepLinkService& links, const QStringList& arguments);
 
 } // namespace qn

@@ -216,7 +216,7 @@ def referral_page():
     g.append(text('INVITE CODE', 'Bold', 6.2, tx, y0 + 15.5, '#000000', 0.14, opacity=0.55)[0])
     # code sized to fit the stub-free part
     avail = x1 - 9 - tx
-    code = 'QN7-K4X'
+    code = '\u2022\u2022\u2022\u2022\u2022\u2022'
     sz = 16.0
     for _ in range(20):
         sz *= avail / text_width(code, 'ExtraBold', sz, 0.04)

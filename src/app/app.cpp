@@ -13,7 +13,9 @@
 #include "app/core/overlay/loading_overlay.h"
 #include "app/theme/fonts.h"
 #include "app/theme/textstyle.h"
+#include "app/core/env/app_env.h"
 #include "feature/app/presentation/app_page.h"
+#include "feature/auth/presentation/views/auth_x_webview.h"
 #include "feature/home/presentation/home_controller.h"
 
 #include <QLocale>
@@ -80,6 +82,8 @@ void MyApp::resizeEvent(QResizeEvent* event)
     m_navigator->setGeometry(QRect(QPoint(), event->size()));
     QWidget::resizeEvent(event);
 }
+
+void registerUrlSchemes() { AuthXWebview::registerScheme(appEnv().deepLinkScheme()); }
 
 QCoro::Task<> initApp()
 {

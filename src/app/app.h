@@ -6,6 +6,10 @@
 
 namespace qn {
 
+// Registers the application's URL scheme with the web engine. Call before the application object
+// is created.
+void registerUrlSchemes();
+
 // The application library's entry point: sets up crash capture, fills the service registry,
 // installs the logging hooks, configures the loading overlay, sizes and shows the main window and
 // mounts the root view. Returns without waiting for the start-up work, which runs on the event loop.

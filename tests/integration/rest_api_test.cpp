@@ -205,6 +205,27 @@ TEST_F(RestApiTest, ChartHasSixteenDaysWithFillersInDateOrder)
     EXPECT_EQ(requests.back()["query"], "startDate=2025-02-20&endDate=2025-03-07");
 }
 
+// Half an hour after midnight on the day after the spring clock change (the test zone is
+// Europe/Berlin): the window is still 03-15 … 03-30, and the row of 03-29 is kept.
+class RestApiAfterClockChangeTest : public RestApiTest {
+protected:
+    [[nodiscard]] QDateTime startTime() const override { return QDateTime(QDate(2026, 3, 30), QTime(0, 30)); }
+};
+
+TEST_F(RestApiAfterClockChangeTest, ChartWindowStepsByCalendarDay)
+{
+    setUser({{"chartRows", {chartRow(QStringLiteral("2026-03-29"), 4), chartRow(QStringLiteral("2026-03-15"), 3)}}});
+    const auto chart = await(repository->getChartData());
+    ASSERT_TRUE(chart.has_value());
+    ASSERT_EQ(chart->size(), 16);
+    EXPECT_EQ(chart->front().date, QStringLiteral("2026-03-15"));
+    EXPECT_DOUBLE_EQ(chart->front().jobRewards, 3);
+    EXPECT_EQ(chart->at(14).date, QStringLiteral("2026-03-29"));
+    EXPECT_DOUBLE_EQ(chart->at(14).jobRewards, 4);
+    EXPECT_EQ(chart->back().date, QStringLiteral("2026-03-30"));
+    EXPECT_EQ(localnet.requests().back()["query"], "startDate=2026-03-15&endDate=2026-03-30");
+}
+
 TEST_F(RestApiTest, EmptyChartBecomesOneFillerBarForToday)
 {
     for (const Json& rows : {Json::array(), Json(nullptr)}) {

@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -79,7 +80,7 @@ public:
             co_await configureDependencies(std::move(a));
             d = true;
         }(addresses, done));
-        QTest::qWaitFor([&] { return done; }, 5000);
+        (void)QTest::qWaitFor([&] { return done; }, 5000);
         Session session;
         session.window = std::make_unique<QWidget>();
         session.window->resize(size);
@@ -88,7 +89,7 @@ public:
         session.app = new MyApp;
         layout->addWidget(session.app);
         session.window->show();
-        QTest::qWaitForWindowExposed(session.window.get());
+        (void)QTest::qWaitForWindowExposed(session.window.get());
         return session;
     }
 
@@ -139,19 +140,19 @@ HomeController& homeController() { return ServiceRegistry::instance().get<HomeCo
 void signInScreens(Studio& studio, QSize size)
 {
     Session s = studio.open(size, false);
-    Studio::waitFor([] { return !LoadingOverlay::isShown(); });
+    (void)Studio::waitFor([] { return !LoadingOverlay::isShown(); });
     studio.save(s.window.get(), QStringLiteral("sign-in"));
 
     spawn(appController().internetIdentityLogin());
-    Studio::waitFor([&] { return s.app->navigator()->depth() == 2; });
+    (void)Studio::waitFor([&] { return s.app->navigator()->depth() == 2; });
     studio.save(s.window.get(), QStringLiteral("connect-x"));
 
     spawn(appController().twitterLoginV2());
-    Studio::waitFor([&] { return s.app->findChild<QWebEngineView*>(QStringLiteral("xLoginWebView")) != nullptr; });
+    (void)Studio::waitFor([&] { return s.app->findChild<QWebEngineView*>(QStringLiteral("xLoginWebView")) != nullptr; });
     if (auto* view = s.app->findChild<QWebEngineView*>(QStringLiteral("xLoginWebView"))) {
         bool loaded = false;
         QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded] { loaded = true; });
-        Studio::waitFor([&] { return loaded; });
+        (void)Studio::waitFor([&] { return loaded; });
     }
     studio.save(s.window.get(), QStringLiteral("x-login-sheet"));
 
@@ -168,11 +169,11 @@ void signInScreens(Studio& studio, QSize size)
 void homeScreens(Studio& studio, QSize size, bool tooltip)
 {
     Session s = studio.open(size, true);
-    Studio::waitFor([] {
+    (void)Studio::waitFor([] {
         const HomeState& state = homeController().state();
         return state.userDataEntity.has_value() && !state.chartData.isEmpty();
     });
-    Studio::waitFor([] { return !LoadingOverlay::isShown(); });
+    (void)Studio::waitFor([] { return !LoadingOverlay::isShown(); });
     Studio::settle(500); // pictures from the image cache
     studio.save(s.window.get(), size.width() >= 750 ? QStringLiteral("dashboard") : QStringLiteral("home-narrow"));
     if (!tooltip)
@@ -234,6 +235,7 @@ int run(const QString& output, const QStringList& only)
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qn::registerUrlSchemes();
     qn::Application app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {

@@ -13,7 +13,7 @@ namespace qn::test {
 LocalnetProcess::LocalnetProcess(const QStringList& extraArguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its refusals show in the test log
-    m_process.start(QStringLiteral(QUENLO_LOCALNET), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ws-port"), QStringLiteral("0"), QStringLiteral("--x-port"), QStringLiteral("0"),
+    m_process.start(QStringLiteral(QUENLO_LOCALNET), QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ws-port"), QStringLiteral("0"), QStringLiteral("--x-port"), QStringLiteral("0"),
                                                    QStringLiteral("--ic-port"), QStringLiteral("0"), QStringLiteral("--x-web-port"), QStringLiteral("0"),
                                                    QStringLiteral("--exit-with-parent")} + extraArguments);
     if (!m_process.waitForReadyRead(15000)) {

@@ -1,4 +1,5 @@
 // Test runner: one application object for the whole process, as the app has.
+#include "app/app.h"
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", "Europe/Berlin");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qn::registerUrlSchemes();
     ::testing::InitGoogleTest(&argc, argv);
     qn::Application app(argc, argv);
     return RUN_ALL_TESTS();

@@ -169,7 +169,7 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
                                                 {"id_str", "1234567890123"},
                                                 {"name", "Ada Lovelace"},
                                                 {"screen_name", "ada_quenlo"},
-                                                {"profile_image_url_https", (m_pictureOrigin + QStringLiteral("/images/ada_normal.png")).toStdString()},
+                                                {"profile_image_url_https", QString(m_pictureOrigin + QStringLiteral("/images/ada_normal.png")).toStdString()},
                                                 {"email", "ada@example.org"}};
         reply = {200, "application/json", QByteArray::fromStdString(profile.dump()), {}};
         return true;

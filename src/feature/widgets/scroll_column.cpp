@@ -9,6 +9,7 @@ QString slimScrollBarStyle()
 {
     return QStringLiteral(
         "QScrollArea { background: transparent; border: none; }"
+        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); border-radius: 3px; min-height: 32px; }"
         "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.32); }"

@@ -104,7 +104,7 @@ QStringList TextView::linesFor(int width) const
     if (m_maxLines == 1) {
         const QString first = m_text.section(QLatin1Char('\n'), 0, 0);
         const bool more = first.size() != m_text.size();
-        if (m_elide && (metrics.horizontalAdvance(first) > available || more))
+        if (metrics.horizontalAdvance(first) > available || more)
             result << metrics.elidedText(more ? first + QChar(0x2026) : first, Qt::ElideRight, available);
         else
             result << first;
@@ -132,7 +132,7 @@ QStringList TextView::linesFor(int width) const
             const bool cut = result.size() > m_maxLines || p + 1 < paragraphs.size();
             while (result.size() > m_maxLines)
                 result.removeLast();
-            if (cut && m_elide) {
+            if (cut) {
                 QString& last = result.last();
                 last = metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, available);
             }

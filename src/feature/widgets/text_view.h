@@ -21,7 +21,8 @@ public:
     // 1 (the default) keeps the text on one line; 0 allows any number of lines.
     void setMaxLines(int lines);
     void setAlignment(Qt::Alignment alignment);
-    // Whether the widget may be narrower than its text (the text is then cut with an ellipsis).
+    // Whether the widget may be narrower than its text (the text is then cut with an ellipsis); off
+    // unless asked for. Texts on more than one line always end with an ellipsis when cut.
     void setElide(bool elide);
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -45,7 +46,7 @@ private:
     QFont m_font;
     int m_maxLines = 1;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    bool m_elide = true;
+    bool m_elide = false;
 };
 
 } // namespace qn

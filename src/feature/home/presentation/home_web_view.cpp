@@ -72,8 +72,9 @@ void HomeWebView::initWebView()
     connect(page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             Log::info(QStringLiteral("Loaded ") + info.url().toString() + QStringLiteral(" page"));
-        // A failed load, or an answer with an error status.
-        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        // A failed load, or an answer with an error status (a loaded page reports its 200 as well).
+        const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400;
+        if (httpError || (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain))
             Log::error(QStringLiteral("%1 (%2) at %3").arg(info.errorString()).arg(info.errorCode()).arg(info.url().toString()));
     });
 

@@ -6,7 +6,12 @@
 #include "app/core/logger/log.h"
 #include "feature/widgets/text_view.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -38,7 +43,41 @@ private:
     AuthXWebview* m_owner;
 };
 
+// Takes the pages of the application's own scheme: a redirect to the callback address never
+// reaches the page (nor the system's URL handler) but the sheet.
+class CallbackSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    explicit CallbackSchemeHandler(AuthXWebview* owner)
+        : QWebEngineUrlSchemeHandler(owner)
+        , m_owner(owner)
+    {
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QString address = job->requestUrl().toString(QUrl::FullyEncoded);
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+        QPointer<AuthXWebview> owner(m_owner);
+        QTimer::singleShot(0, m_owner, [owner, address] {
+            if (owner)
+                owner->onNavigation(address);
+        });
+    }
+
+private:
+    AuthXWebview* m_owner;
+};
+
 } // namespace
+
+void AuthXWebview::registerScheme(const QString& scheme)
+{
+    if (QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name() == scheme.toLatin1())
+        return;
+    QWebEngineUrlScheme callback(scheme.toLatin1());
+    callback.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(callback);
+}
 
 XLoginHosts XLoginHosts::fromEnv() { return {appEnv().twitterWebHost(), appEnv().twitterOAuthWebHost(), appEnv().deepLinkScheme()}; }
 
@@ -105,8 +144,10 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
     auto* title = new TextView(QStringLiteral("Login with Twitter"), labelSemiBold(14, {.color = Qt::black}), this);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
-    // Every sheet starts without the previous sign-in's cookies; the default profile keeps nothing on disk.
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    // A profile of the sheet's own, off the record: nothing of the sign-in stays on disk.
+    m_profile = new QWebEngineProfile(this);
+    QWebEngineProfile* profile = m_profile;
+    profile->installUrlSchemeHandler(m_hosts.callbackScheme.toLatin1(), new CallbackSchemeHandler(this));
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("xLoginWebView"));
     auto* page = new LoginPage(profile, this);
@@ -118,13 +159,13 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     profile->setHttpUserAgent(QString::fromLatin1(kUserAgent));
     connect(page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        // A loaded page reports its HTTP status too (200); only error statuses and failed loads count.
+        const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400;
+        const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !httpError;
+        if (!httpError && !failed)
             return;
         const QString text = QStringLiteral("%1 (%2) at %3").arg(info.errorString()).arg(info.errorCode()).arg(info.url().toString());
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-            Log::error(QStringLiteral("ON HTTP ERROR: ") + text);
-        else if (!info.url().toString().startsWith(QStringLiteral("%1://").arg(appEnv().deepLinkScheme())))
-            Log::error(QStringLiteral("ON WEB RESOURCE ERROR: ") + text);
+        Log::error((httpError ? QStringLiteral("ON HTTP ERROR: ") : QStringLiteral("ON WEB RESOURCE ERROR: ")) + text);
     });
     layout->addWidget(m_view, 1);
     m_view->load(QUrl(url));

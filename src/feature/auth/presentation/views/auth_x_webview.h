@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace qn {
@@ -37,6 +38,9 @@ public:
                  QWidget* parent = nullptr);
     ~AuthXWebview() override;
 
+    // Makes `scheme` (the application's) known to the web engine; before the application object exists.
+    static void registerScheme(const QString& scheme);
+
     [[nodiscard]] QWebEngineView* view() const { return m_view; }
     [[nodiscard]] static Navigation classify(const QString& address, const XLoginHosts& hosts);
 
@@ -56,6 +60,7 @@ private:
 
     XLoginHosts m_hosts;
     std::function<void(const QString&)> m_onCallback;
+    QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
 };
 

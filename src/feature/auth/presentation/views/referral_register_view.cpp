@@ -5,6 +5,7 @@
 #include "feature/widgets/default_image.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "feature/widgets/text_button.h"
+#include "feature/widgets/text_field.h"
 #include "feature/widgets/text_view.h"
 
 #include <QLineEdit>
@@ -23,22 +24,12 @@ ReferralRegisterView::ReferralRegisterView(std::function<void()> onSkip, std::fu
     body()->addWidget(new DefaultImage(QStringLiteral("assets/images/referral_page.png"), 160, 160, std::nullopt, this), 0, Qt::AlignHCenter);
     body()->addSpacing(40);
 
-    m_field = new QLineEdit(this);
+    auto* box = new TextField(QStringLiteral("Enter your invitation code"), this);
+    m_field = box->lineEdit();
     m_field->setObjectName(QStringLiteral("referralCodeField"));
     m_field->setAccessibleName(QStringLiteral("Referral code"));
-    m_field->setPlaceholderText(QStringLiteral("Enter your invitation code"));
     m_field->setMaxLength(12);
-    m_field->setFont(urbanistRegular(16).font());
-    m_field->setMinimumHeight(52);
-    m_field->setAlignment(Qt::AlignCenter);
-    m_field->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #1F1F1F; color: white; border: 1px solid #353535; border-radius: 14px; padding: 0 16px;"
-        " selection-background-color: #FFEE54; selection-color: black; }"
-        "QLineEdit:focus { border: 1px solid #FFEE54; }"));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, AppColors::color(AppColors::mutedGrey));
-    m_field->setPalette(palette);
-    body()->addWidget(m_field);
+    body()->addWidget(box);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { verify(); });
 
     const QColor yellow = AppColors::color(AppColors::accentYellow);

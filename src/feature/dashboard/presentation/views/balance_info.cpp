@@ -14,6 +14,7 @@ BalanceInfo::BalanceInfo(QString title, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
+    column->addStretch(1);
     auto* heading = new TextView(std::move(title), urbanistSemiBold(16), this);
     column->addWidget(heading);
     column->addSpacing(16);

@@ -50,8 +50,10 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; border: none; }"
-        "QScrollBar:horizontal { background: rgba(255,255,255,0.06); height: 10px; border-radius: 5px; margin-top: 6px; }"
-        "QScrollBar::handle:horizontal { background: #6B6B6B; border-radius: 5px; min-width: 40px; }"
+        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
+        "QScrollBar:horizontal { background: transparent; height: 18px; }"
+        "QScrollBar::groove:horizontal { background: rgba(255,255,255,0.06); border-radius: 5px; margin-top: 8px; }"
+        "QScrollBar::handle:horizontal { background: #6B6B6B; border-radius: 5px; min-width: 40px; margin-top: 8px; }"
         "QScrollBar::handle:horizontal:hover { background: #8A8A8A; }"
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));

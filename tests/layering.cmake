@@ -1,0 +1,21 @@
+# Fails when a file of the ground floor (src/app/core) includes a header of the floors above it
+# (src/feature, src/integration): the core knows no feature; the composition root in src/app does.
+#   cmake -DSOURCE_DIR=<repo>/src -P layering.cmake
+file(GLOB_RECURSE core_files "${SOURCE_DIR}/app/core/*.h" "${SOURCE_DIR}/app/core/*.cpp" "${SOURCE_DIR}/app/core/*.in")
+set(offenders "")
+foreach(path IN LISTS core_files)
+  file(STRINGS "${path}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](feature|integration)/")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${path}")
+    list(APPEND offenders "${relative}: ${line}")
+  endforeach()
+endforeach()
+list(LENGTH core_files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no files found under ${SOURCE_DIR}/app/core")
+endif()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "src/app/core includes headers of the features or the integration layer:\n  ${text}")
+endif()
+message(STATUS "src/app/core: ${count} files, none includes feature/ or integration/")

@@ -1,0 +1,72 @@
+#include "screen_fixture.h"
+
+#include "await.h"
+#include "fakes.h"
+
+#include "app/app.h"
+#include "app/configure_dependencies.h"
+#include "app/core/env/app_env.h"
+#include "app/core/overlay/loading_overlay.h"
+#include "app/core/platform/platform.h"
+#include "app/core/platform/qt_platform.h"
+#include "app/core/platform/qt_web_view_window.h"
+#include "app/core/storage/storage_keys.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace qn::test {
+
+void ScreenFixture::SetUp()
+{
+    AppFixture::SetUp();
+    localnet = std::make_unique<LocalnetProcess>(localnetArguments());
+    ASSERT_TRUE(localnet->isRunning());
+    localnet->control("POST", QStringLiteral("/_control/ic/time"), {{"ms", clock->now().toMSecsSinceEpoch()}});
+    Platform::registerScreen(std::make_shared<FakeScreen>(QSize(1920, 1080)));
+    Platform::registerAppInfo(std::make_shared<QtAppInfo>());
+    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>());
+    LoadingOverlay::configure(LoadingOverlayStyle{});
+    ServiceAddresses addresses{localnet->apiBase(), localnet->wsBase(), localnet->xOrigin(), IcSettings::fromEnv()};
+    addresses.ic.gateway = QUrl(localnet->icOrigin());
+    await(configureDependencies(std::move(addresses)));
+}
+
+void ScreenFixture::TearDown()
+{
+    window.reset();
+    processEvents();
+    LoadingOverlay::dismiss();
+    AppFixture::TearDown();
+    localnet.reset();
+}
+
+MyApp& ScreenFixture::openApp(QSize size)
+{
+    window = std::make_unique<QWidget>();
+    window->resize(size);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    app = new MyApp;
+    layout->addWidget(app);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return *app;
+}
+
+void ScreenFixture::click(const QString& name)
+{
+    auto* button = find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    ASSERT_TRUE(button->isVisible()) << name.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString ScreenFixture::storedPrincipal() const { return store->get(StorageKeys::principalId).value_or(QString()); }
+
+void ScreenFixture::registerUser(const QString& principal, const nlohmann::ordered_json& documents)
+{
+    localnet->control("PUT", QStringLiteral("/_control/users/") + principal, documents);
+}
+
+} // namespace qn::test
