@@ -34,6 +34,7 @@ ScrollColumn::ScrollColumn(QMargins margins, QWidget* parent)
     m_column->setContentsMargins(margins);
     m_column->setSpacing(0);
     setWidget(body);
+    body->setAutoFillBackground(false); // setWidget() turned it on
 }
 
 } // namespace qn

@@ -59,6 +59,7 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
     m_chart = new RewardBarChart;
     m_scroll->setWidget(m_chart);
+    m_chart->setAutoFillBackground(false); // setWidget() turned it on: the card shows through
     m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "fakes.h"
+
+#include "app/core/platform/app_info.h"
+#include "app/core/platform/deep_links.h"
+#include "app/core/platform/platform.h"
+#include "app/core/platform/qt_services.h"
+
+#include <QDir>
+
+namespace qn::bench {
+
+class BenchVersion final : public AppInfo {
+public:
+    [[nodiscard]] QString version() const override { return QStringLiteral("bench"); }
+};
+
+// The platform services a screen needs, with a throwaway support directory.
+inline void registerFakePlatform()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/quenlo-bench");
+    Platform::registerPaths(std::make_shared<test::FakePaths>(dir));
+    Platform::registerAppInfo(std::make_shared<BenchVersion>());
+    Platform::registerClipboard(std::make_shared<QtClipboard>());
+    Platform::registerImageCache(std::make_shared<QtImageCache>(dir + QStringLiteral("/images")));
+    Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
+}
+
+} // namespace qn::bench

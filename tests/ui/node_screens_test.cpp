@@ -1,0 +1,114 @@
+// The node as a signed-in user meets it, against localnet: the dashboard's On, the status pill going
+// Connecting → Connected, a profile job scraped in the real engine and answered, the reward raising
+// the balance on screen, and Off stopping the reports.
+#include "await_advancing.h"
+#include "screen_fixture.h"
+
+#include "app/app.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/navigation/navigator.h"
+#include "app/core/overlay/loading_overlay.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/data/twitter_entity.h"
+#include "feature/dashboard/presentation/dashboard_page.h"
+#include "feature/dashboard/presentation/views/balance_info.h"
+#include "feature/dashboard/presentation/views/desktop_application_status.h"
+#include "feature/dashboard/presentation/views/ws_connect_container.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/widgets/default_button.h"
+#include "feature/widgets/quenlo_points.h"
+#include "feature/widgets/status_pill.h"
+#include "integration/ed25519_key_identity.h"
+
+#include <QTest>
+
+namespace qn {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+class NodeScreensTest : public test::ScreenFixture {
+protected:
+    [[nodiscard]] QStringList localnetArguments() const override { return {QStringLiteral("--auto-register")}; }
+
+    void signedIn()
+    {
+        const Ed25519KeyIdentity key = Ed25519KeyIdentity::generate();
+        store->set(StorageKeys::pubKey, key.derPublicKeyHex());
+        store->set(StorageKeys::privKey, key.secretKeyHex());
+        TwitterEntity twitter;
+        twitter.authToken = QStringLiteral("t");
+        twitter.authTokenSecret = QStringLiteral("s");
+        twitter.userName = QStringLiteral("Ada Lovelace");
+        twitter.screenName = QStringLiteral("ada_quenlo");
+        store->set(StorageKeys::twitterSession, QString::fromStdString(twitter.toJson().dump()));
+    }
+    QList<Json> received(const std::string& text)
+    {
+        QList<Json> frames;
+        for (const auto& frame : localnet->control("GET", QStringLiteral("/_control/ws/received"))) {
+            const Json j = Json::parse(frame.get<std::string>(), nullptr, false);
+            if (j.is_object() && j.value("text", std::string()) == text)
+                frames << j;
+        }
+        return frames;
+    }
+};
+
+TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
+{
+    signedIn();
+    openApp({1440, 900});
+    DashboardView* dashboard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dashboard = app->findChild<DashboardView*>();
+        return dashboard && dashboard->totalBalance()->points()->valueText() == QStringLiteral("1,523.75") && !LoadingOverlay::isShown();
+    }));
+    StatusPill* pill = dashboard->status()->pill();
+    EXPECT_EQ(pill->text(), QStringLiteral("Disconnected"));
+    QStringList pills;
+    HomeController& controller = ServiceRegistry::instance().get<HomeController>();
+    QObject listening; // ends the listener before `pills` goes
+    controller.listen(&listening, [&](const HomeState&) {
+        if (pills.isEmpty() || pills.last() != pill->text())
+            pills << pill->text();
+    });
+
+    QTest::mouseClick(dashboard->status()->control()->onButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pill->text() == QStringLiteral("Connected") && controller.state().wsClientId.has_value(); }));
+    const qsizetype connecting = pills.indexOf(QStringLiteral("Connecting..."));
+    EXPECT_GE(connecting, 0) << pills.join(QStringLiteral(" → ")).toStdString();
+    EXPECT_GT(pills.indexOf(QStringLiteral("Connected")), connecting);
+    EXPECT_TRUE(dashboard->status()->control()->onButton()->buttonStyle().fillColor == QColor(0x00, 0xF2, 0x52));
+
+    // A profile job on localnet's X-like page, scraped in the engine.
+    const QString url = localnet->xWebOrigin() + QStringLiteral("/ada_quenlo?posts=12&shown=12");
+    localnet->control("POST", QStringLiteral("/_control/ws/job"),
+                      {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"job_id", "job-ui-1"}, {"post_count", 5}}}, {"reward", 2.5}});
+    ASSERT_TRUE(waitUntil([&] { return !received("TWITTER_SCRAPE_RESULT").isEmpty(); }, 60000, clock.get(), 50ms));
+    const Json result = received("TWITTER_SCRAPE_RESULT").first();
+    EXPECT_EQ(result.value("job_id", std::string()), "job-ui-1");
+    EXPECT_EQ(result.value("client_id", std::string()), controller.state().wsClientId->toStdString());
+    EXPECT_EQ(result.value("user_principal_id", std::string()), controller.principalId().toStdString());
+    // The records travel as JSON text.
+    ASSERT_TRUE(result.contains("data") && result.at("data").is_string());
+    const Json records = Json::parse(result.at("data").get<std::string>(), nullptr, false);
+    ASSERT_TRUE(records.is_array());
+    EXPECT_EQ(records.size(), 5u);
+    EXPECT_EQ(records.at(0).value("tweetId", std::string()), "1000");
+    // localnet credits 2.5 and answers "JobComplete"; the refreshed balance is on screen.
+    ASSERT_TRUE(waitUntil([&] { return dashboard->totalBalance()->points()->valueText() == QStringLiteral("1,526.25"); }, 20000, clock.get(), 50ms));
+
+    QTest::mouseClick(dashboard->status()->control()->offButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pill->text() == QStringLiteral("Disconnected"); }));
+    const qsizetype reports = received("INTERNET_SPEED_TEST").size();
+    EXPECT_GE(reports, 1) << "a report followed the connection";
+    clock->advance(180s);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(received("INTERNET_SPEED_TEST").size(), reports) << "no report once the node is off";
+}
+
+} // namespace
+} // namespace qn
