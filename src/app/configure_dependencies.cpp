@@ -18,6 +18,8 @@
 #include "feature/home/scrap_service.h"
 #include "feature/referral/data/referral_data_source.h"
 #include "feature/referral/data/referral_repository.h"
+#include "feature/referral/presentation/referral_controller.h"
+#include "feature/rewards/presentation/reward_controller.h"
 #include "feature/home/wallet_controller.h"
 
 namespace qn {
@@ -70,6 +72,7 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
         [&registry] { return std::make_shared<ReferralRepositoryImpl>(registry.get<ReferralDataSource>()); });
     registry.registerLazySingleton<HomeRepository>(
         [&registry] { return std::make_shared<HomeRepositoryImpl>(registry.get<HomeRemoteDataSource>()); });
+    registry.registerLazySingleton<RewardController>([&registry] { return std::make_shared<RewardController>(registry.get<HomeRepository>()); });
     registry.registerLazySingleton<AuthRepository>([&registry] {
         return std::make_shared<AuthRepositoryImpl>(registry.get<TwitterService>(), registry.get<InternetIdentityService>(),
                                                     registry.get<AuthLocalDataSource>(), registry.get<AppDataSource>());
@@ -80,6 +83,8 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
         return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>(),
                                                 wsUrl);
     });
+    registry.registerLazySingleton<ReferralController>(
+        [&registry] { return std::make_shared<ReferralController>(registry.get<HomeController>(), registry.get<ReferralRepository>()); });
 }
 
 // Rows are added in their fixed order: the secure store, the page scraper, the wallet, the local

@@ -25,7 +25,11 @@ public:
         ++chartCalls;
         co_return copy(chart);
     }
-    QCoro::Task<Result<RewardResponse>> getRewardHistory(int, int) override { co_return RewardResponse{}; }
+    QCoro::Task<Result<RewardResponse>> getRewardHistory(int limit, int page) override
+    {
+        rewardCalls.emplace_back(limit, page);
+        co_return copy(rewards);
+    }
     QCoro::Task<Result<qint64>> getSpeedTestPing() override
     {
         ++pingCalls;
@@ -44,6 +48,8 @@ public:
     Result<QList<ChartEntity>> chart = QList<ChartEntity>{};
     Result<qint64> ping = std::unexpected(failure());
     Result<double> speed = std::unexpected(failure());
+    Result<RewardResponse> rewards = RewardResponse{};
+    std::vector<std::pair<int, int>> rewardCalls; // (limit, page)
     int userDataCalls = 0;
     int chartCalls = 0;
     int pingCalls = 0;

@@ -70,7 +70,7 @@ TEST_F(TwitterLinkTest, LinksAnAccountEndToEnd)
     EXPECT_EQ(account.userId, 1234567890123);
     EXPECT_EQ(account.userName, QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(account.screenName, QStringLiteral("ada_quenlo"));
-    EXPECT_EQ(account.thumbnail, QStringLiteral("http://127.0.0.1:18083/images/ada_normal.png"));
+    EXPECT_EQ(account.thumbnail, localnet.xWebOrigin() + QStringLiteral("/images/ada_normal.png"));
 
     AuthLocalDataSource local(*storage);
     await(local.setTwitterSession(account));

@@ -17,6 +17,9 @@
 #include "feature/dashboard/presentation/views/total_earning.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/home/presentation/home_controller.h"
+#include "feature/referral/data/referral_repository.h"
+#include "feature/referral/presentation/referral_controller.h"
+#include "feature/rewards/presentation/reward_controller.h"
 #include "feature/home/presentation/views/desktop/desktop_reward_statistic.h"
 #include "feature/home/presentation/views/desktop/reward_bar_chart.h"
 #include "feature/home/presentation/views/home_desktop_nav.h"
@@ -56,7 +59,10 @@ protected:
         Platform::registerAppInfo(std::make_shared<FixedVersion>());
         storage = std::make_unique<SecureStorage>(store);
         authLocal = std::make_unique<AuthLocalDataSource>(*storage);
-        ServiceRegistry::instance().registerSingleton<HomeController>(std::make_shared<HomeController>(repository, scraper, *authLocal));
+        auto home = std::make_shared<HomeController>(repository, scraper, *authLocal);
+        ServiceRegistry::instance().registerSingleton<HomeController>(home);
+        ServiceRegistry::instance().registerSingleton<RewardController>(std::make_shared<RewardController>(repository));
+        ServiceRegistry::instance().registerSingleton<ReferralController>(std::make_shared<ReferralController>(*home, referrals));
     }
     void TearDown() override
     {
@@ -80,6 +86,9 @@ protected:
 
     test::FakeHomeRepository repository;
     test::FakeScrapService scraper;
+    struct NoReferrals final : ReferralRepository {
+        QCoro::Task<Result<ReferralStatsEntity>> getReferralStats() override { co_return ReferralStatsEntity{}; }
+    } referrals;
     std::unique_ptr<SecureStorage> storage;
     std::unique_ptr<AuthLocalDataSource> authLocal;
     std::unique_ptr<QWidget> window;

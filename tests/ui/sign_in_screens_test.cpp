@@ -124,10 +124,15 @@ TEST_F(SignInScreensTest, StartLinkXRefusedThenAcceptedCodeReachesHomeAndSignOut
     EXPECT_FALSE(toast()->isError());
     EXPECT_TRUE(store->get(StorageKeys::twitterSession).has_value());
 
-    // Sign-out from a page pushed above home: back to the root, which shows the sign-in screen.
-    navigator()->push(new QWidget);
+    // Sign-out from the profile page, pushed above the narrow home: back to the root, which shows
+    // the sign-in screen.
+    window->resize(600, 900);
+    processEvents();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(QStringLiteral("profileAvatar")) && find<QWidget>(QStringLiteral("profileAvatar"))->isVisible(); }));
+    QTest::mouseClick(find<QWidget>(QStringLiteral("profileAvatar")), Qt::LeftButton);
     ASSERT_EQ(navigator()->depth(), 2);
-    test::awaitAdvancing(*clock, controller().onLogout());
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(QStringLiteral("profileLogout")) != nullptr; }));
+    click(QStringLiteral("profileLogout"));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<AuthInternetIdentityPage*>(root()->content()) != nullptr; }));
     EXPECT_EQ(navigator()->depth(), 1);
     EXPECT_FALSE(store->get(StorageKeys::twitterSession).has_value());

@@ -311,7 +311,7 @@ TEST_F(ScraperEngineTest, HomeWebViewDeliversCollectorResultsThroughConsolePrint
     EXPECT_EQ(data[2]["tweetId"], "1002");
 
     // A page that answers with an error status is logged as an error.
-    const QUrl missing(localnet.xWebOrigin() + QStringLiteral("/images/nothing.png"));
+    const QUrl missing(localnet.xWebOrigin() + QStringLiteral("/media/nothing.jpg"));
     home.view()->load(missing);
     EXPECT_TRUE(waitUntil([&] { return console.contains(QStringLiteral("404")) && console.contains(missing.toString()); })) << console.toStdString();
 }

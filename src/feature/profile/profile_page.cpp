@@ -1,18 +1,153 @@
 #include "feature/profile/profile_page.h"
 
+#include "app/core/async/spawn.h"
+#include "app/core/injection/service_registry.h"
 #include "app/core/navigation/navigator.h"
+#include "app/theme/palette.h"
+#include "feature/app/presentation/app_controller.h"
+#include "feature/auth/presentation/views/auth_internet_identity.h"
+#include "feature/dashboard/presentation/views/mobile_dashboard_view.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/home/presentation/views/home_mobile_header.h"
+#include "feature/referral/presentation/referral_page.h"
+#include "feature/rewards/presentation/reward_page.h"
+#include "feature/widgets/app_version.h"
+#include "feature/widgets/default_menu_item.h"
+#include "feature/widgets/panel.h"
+#include "feature/widgets/principal_id.h"
+#include "feature/widgets/rounded_image.h"
+#include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
+#include "feature/widgets/twitter_status.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace qn {
+
+ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, std::function<void()> refresh, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("profileView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScrollColumn(QMargins(16, 16, 16, 16), this);
+    layout->addWidget(scroll);
+    QWidget* body = scroll->body();
+    QVBoxLayout* column = scroll->column();
+    column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
+    column->addSpacing(32);
+
+    auto* account = new Panel(AppColors::color(AppColors::panelBlack), 30, body);
+    auto* accountColumn = new QVBoxLayout(account);
+    accountColumn->setContentsMargins(20, 20, 20, 20);
+    accountColumn->setSpacing(0);
+    auto* who = new QHBoxLayout;
+    who->setSpacing(8);
+    m_avatar = new RoundedImage(QString(), 48, account);
+    who->addWidget(m_avatar);
+    m_handle = new TextView(QString(), urbanistRegular(16), account);
+    m_handle->setObjectName(QStringLiteral("profileHandle"));
+    who->addWidget(m_handle, 1);
+    accountColumn->addLayout(who);
+    accountColumn->addSpacing(24);
+    accountColumn->addWidget(new TwitterStatus(account));
+    m_principalGap = new QWidget(account);
+    m_principalGap->setFixedHeight(16);
+    accountColumn->addWidget(m_principalGap);
+    m_principal = new PrincipalId(QString(), account);
+    accountColumn->addWidget(m_principal);
+    column->addWidget(account);
+    column->addSpacing(16);
+
+    auto* menu = new Panel(AppColors::color(AppColors::panelBlack), 30, body);
+    auto* menuColumn = new QVBoxLayout(menu);
+    menuColumn->setContentsMargins(20, 20, 20, 20);
+    menuColumn->setSpacing(16);
+    struct Entry {
+        QString title;
+        QString icon;
+        QString name;
+        std::function<void()> action;
+    };
+    const Entry entries[] = {
+        {QStringLiteral("Dashboard"), QStringLiteral("assets/icons/ic_quenlo.svg"), QStringLiteral("profileDashboard"),
+         [this, refresh] { MobileDashboardView::push(this, refresh); }},
+        {QStringLiteral("Reward History"), QStringLiteral("assets/icons/ic_history.svg"), QStringLiteral("profileRewardHistory"),
+         [this] { RewardPage::push(this); }},
+        {QStringLiteral("Referral Program"), QStringLiteral("assets/icons/ic_gift.svg"), QStringLiteral("profileReferral"),
+         [this] { ReferralPage::push(this); }},
+        {QStringLiteral("Logout"), QStringLiteral("assets/icons/ic_logout.svg"), QStringLiteral("profileLogout"), onLogout},
+    };
+    for (const Entry& entry : entries) {
+        auto* item = new DefaultMenuItem(entry.title, entry.icon, entry.action, false, menu);
+        item->setObjectName(entry.name);
+        menuColumn->addWidget(item);
+    }
+    column->addWidget(menu);
+    column->addSpacing(16);
+    column->addStretch(1);
+    m_version = new AppVersion(body);
+    column->addWidget(m_version);
+    column->addSpacing(16);
+    setState(state);
+}
+
+void ProfileView::setState(const AppState& state)
+{
+    m_avatar->setAddress(state.twitter ? state.twitter->thumbnail : QString());
+    m_handle->setText(QStringLiteral("@") + (state.twitter ? state.twitter->screenName : QString()));
+    const bool hasIdentity = state.iid.has_value();
+    m_principalGap->setVisible(hasIdentity);
+    m_principal->setVisible(hasIdentity);
+    if (hasIdentity)
+        m_principal->setPrincipal(state.iid->principal);
+}
 
 ProfilePage::ProfilePage(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("profilePage"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new TextView(QStringLiteral("Profile"), urbanistRegular(24), this), 0, Qt::AlignTop);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AppController& controller = ServiceRegistry::instance().get<AppController>();
+    present(controller.state());
+    controller.listen(this, [this](const AppState& state) { present(state); });
+}
+
+void ProfilePage::present(const AppState& state)
+{
+    const bool signedIn = state.isLoggedIn && state.twitter.has_value();
+    if (signedIn && m_view) {
+        m_view->setState(state);
+        return;
+    }
+    if (!signedIn && m_signIn)
+        return;
+    AppController& controller = ServiceRegistry::instance().get<AppController>();
+    QWidget* next = nullptr;
+    if (signedIn) {
+        m_view = new ProfileView(
+            state, [&controller] { spawn(controller.onLogout()); },
+            [] { spawn(ServiceRegistry::instance().get<HomeController>().getChartData()); }, this);
+        next = m_view;
+    } else {
+        // The sign-in view without a second deep-link listener: the root's sign-in page has one.
+        m_signIn = new AuthInternetIdentityView([&controller] { spawn(controller.internetIdentityLogin()); }, this);
+        next = m_signIn;
+    }
+    for (QWidget* old : {static_cast<QWidget*>(m_view), m_signIn.data()}) {
+        if (old && old != next) {
+            layout()->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    layout()->addWidget(next);
 }
 
 void ProfilePage::push(QWidget* context)

@@ -51,6 +51,10 @@ void ButtonIcon::paintEvent(QPaintEvent*)
     const QRect inner = rect().adjusted(m_style.padding, m_style.padding, -m_style.padding, -m_style.padding);
     if (inner.isEmpty())
         return;
+    if (m_style.mirrored) {
+        p.translate(inner.left() * 2 + inner.width(), 0);
+        p.scale(-1, 1);
+    }
     p.drawPixmap(inner.topLeft(), DefaultImage::render(m_iconPath, inner.size(), m_style.tint, devicePixelRatioF()));
 }
 

@@ -19,6 +19,7 @@ public:
         int width = 40;
         int height = 40;
         int padding = 8;
+        bool mirrored = false; // the icon turned around left to right
     };
 
     ButtonIcon(QString iconPath, Style style, std::function<void()> action = {}, QWidget* parent = nullptr);

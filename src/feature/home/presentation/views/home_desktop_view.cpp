@@ -77,11 +77,11 @@ void HomeDesktopView::onChangeMenu(const DesktopMenu& menu)
 {
     if (menu.id == m_activeMenu.id)
         return;
+    QWidget* next = menu.page();
     m_activeMenu = menu;
     m_nav->setActive(menu.id);
     m_title->setText(menu.title);
     auto* column = static_cast<QVBoxLayout*>(m_main->layout());
-    QWidget* next = menu.page();
     next->setParent(m_main);
     if (m_page) {
         column->replaceWidget(m_page, next);
