@@ -27,7 +27,16 @@
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/home/presentation/home_controller.h"
 #include "feature/home/presentation/views/desktop/reward_bar_chart.h"
+#include "app/core/logger/log.h"
+#include "feature/home/presentation/views/home_desktop_view.h"
+#include "feature/profile/profile_page.h"
+#include "feature/referral/presentation/referral_controller.h"
+#include "feature/referral/presentation/referral_page.h"
+#include "feature/rewards/presentation/reward_history_view.h"
+#include "feature/rewards/presentation/reward_page.h"
+#include "feature/widgets/browser_setting_modal.h"
 #include "feature/widgets/default_snack_bar.h"
+#include "feature/widgets/error_log_modal.h"
 #include "integration/ed25519_key_identity.h"
 
 #include <QCoroTask>
@@ -188,6 +197,53 @@ void homeScreens(Studio& studio, QSize size, bool tooltip)
     studio.save(s.window.get(), QStringLiteral("chart-tooltip"));
 }
 
+void accountScreens(Studio& studio, QSize size)
+{
+    Session s = studio.open(size, true);
+    (void)Studio::waitFor([] { return homeController().state().userDataEntity.has_value(); });
+    (void)Studio::waitFor([] { return !LoadingOverlay::isShown(); });
+    Navigator* navigator = s.app->navigator();
+    const bool wide = size.width() >= 750;
+    auto openWide = [&](int id) {
+        if (auto* desktop = s.app->findChild<HomeDesktopView*>())
+            for (const DesktopMenu& menu : desktop->menus())
+                if (menu.id == id)
+                    desktop->onChangeMenu(menu);
+    };
+    if (wide)
+        openWide(2);
+    else
+        RewardPage::push(s.app);
+    (void)Studio::waitFor([&] {
+        auto* table = s.app->findChild<RewardTableBody*>();
+        return table && !table->rows().isEmpty() && !LoadingOverlay::isShown();
+    });
+    studio.save(s.window.get(), QStringLiteral("reward-history"));
+    if (wide) {
+        openWide(3);
+    } else {
+        navigator->pop();
+        ReferralPage::push(s.app);
+    }
+    (void)Studio::waitFor([] { return ServiceRegistry::instance().get<ReferralController>().state().status == RequestStatus::success; });
+    studio.save(s.window.get(), QStringLiteral("referral"));
+    navigator->popToFirst();
+    Studio::settle(100);
+    ProfilePage::push(s.app);
+    Studio::settle(300);
+    studio.save(s.window.get(), QStringLiteral("profile"));
+    navigator->showBottomSheet(new BrowserSettingModal, {});
+    Studio::settle(200);
+    studio.save(s.window.get(), QStringLiteral("dev-settings"));
+    navigator->pop();
+    Log::error(QStringLiteral("Failed to fetch Twitter oauth_token: the request-token reply has no oauth_token"), QStringLiteral("#0 example"));
+    Log::error(QStringLiteral("getUserData error connection refused"), QStringLiteral("#0 example"));
+    Studio::settle(100);
+    navigator->showBottomSheet(new ErrorLogModal, {.heightFactor = 0.8});
+    Studio::settle(300);
+    studio.save(s.window.get(), QStringLiteral("error-log"));
+}
+
 } // namespace
 
 int run(const QString& output, const QStringList& only)
@@ -213,6 +269,10 @@ int run(const QString& output, const QStringList& only)
         {QStringLiteral("sign-in"), [&] {
              signInScreens(studio, {1440, 900});
              signInScreens(studio, {600, 900});
+         }},
+        {QStringLiteral("account"), [&] {
+             accountScreens(studio, {1440, 900});
+             accountScreens(studio, {600, 900});
          }},
         {QStringLiteral("home"), [&] {
              homeScreens(studio, {1440, 900}, true);

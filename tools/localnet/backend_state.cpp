@@ -27,7 +27,7 @@ User BackendState::seededUser(const QString& principal, int rewardCount)
         Json r = {{"completeAt", now - qint64(i) * 3'600'000}, {"state", i % 7 == 0 ? "pending" : "completed"}, {"amount", 0.25 + (i % 4) * 0.25}};
         if (i % 3 != 0)
             r["job_id"] = "job-" + std::to_string(1000 + i);
-        r["type"] = i % 2 == 0 ? "JOB" : "UPTIME";
+        r["type"] = i % 5 == 4 ? "referral" : (i % 2 == 0 ? "job" : "uptime");
         u.rewards.push_back(r);
     }
     u.referralStats = {{"total_referral_rewards", 42.5}, {"this_week_referral_rewards", 3.25}, {"total_referrals", 4},

@@ -21,8 +21,7 @@ Dropdown::Dropdown(const QList<int>& choices, std::function<void(int)> onChoose,
         "QComboBox { background: #131313; color: white; border: 1px solid #353535; border-radius: 8px; padding: 0 28px 0 12px; }"
         "QComboBox:hover, QComboBox:focus { border-color: #FFEE54; }"
         "QComboBox::drop-down { border: none; width: 24px; }"
-        "QComboBox::down-arrow { image: none; width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent;"
-        " border-top: 5px solid #BBBBBB; margin-right: 10px; }"
+        "QComboBox::down-arrow { image: url(:/assets/icons/ic_chevron_down.svg); width: 12px; height: 12px; margin-right: 10px; }"
         "QComboBox QAbstractItemView { background: #1F1F1F; color: white; border: 1px solid #353535; selection-background-color: #353535;"
         " selection-color: #FFEE54; outline: none; padding: 4px; }"));
     connect(this, &QComboBox::activated, this, [this](int index) {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <cmath>
@@ -61,8 +62,24 @@ void TextView::setElide(bool elide)
 
 void TextView::changed()
 {
+    fitHeight();
     updateGeometry();
     update();
+}
+
+void TextView::fitHeight()
+{
+    if (m_maxLines == 1 || width() <= 0)
+        return;
+    const int needed = heightForWidth(width());
+    if (needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
+void TextView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 int TextView::naturalWidth() const

@@ -36,10 +36,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] int naturalWidth() const;
     void changed();
+    // Wrapped text: keeps the minimum height at what the current width needs (box layouts do not
+    // always ask for the height at a width).
+    void fitHeight();
 
     QString m_text;
     TextStyle m_style;

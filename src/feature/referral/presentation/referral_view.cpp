@@ -42,7 +42,8 @@ QuenloPoints* pointsCard(const QString& title, bool narrow, QWidget* parent, QLi
     Panel* card = figureCard(narrow, parent);
     auto* heading = new TextView(title, urbanistSemiBold(16), card);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    heading->setMaxLines(2);
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     card->layout()->addWidget(heading);
     auto* points = new QuenloPoints(0,
                                     {.valueSize = 24, .textColor = Qt::white, .iconSize = 24, .iconColor = Qt::black,
