@@ -9,6 +9,9 @@ if(NOT EXISTS "${QUENLO_PROFILE_FILE}")
   message(FATAL_ERROR "Settings profile not found: ${QUENLO_PROFILE_FILE}")
 endif()
 include("${QUENLO_PROFILE_FILE}")
+if(NOT QUENLO_APP_ID)
+  set(QUENLO_APP_ID "network.quenlo.QuenloNetwork")
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUENLO_PROFILE_FILE}")
 
 # name in the profile | field of Env | credential?

@@ -37,3 +37,6 @@ set(QUENLO_POSTGRES_SSL_MODE "disable")
 # Root key that Internet Computer certificates are checked against (DER, hex): localnet's gateway
 # signs with a fixed BLS key, printed by `localnet --print-root-key`.
 set(QUENLO_IC_ROOT_KEY "308182301d060d2b0601040182dc7c0503010201060c2b0601040182dc7c0503020103610092bf5c26b2b00af8f37576b1345f0377ce8d5b809f2767aa1dfc09720ea2cf318ffa2addceb135108252fc035d0a4abc11d93ed53fd677587b44df93478e20fb3c3a5daa3f2d0363c80401093fe47458ba90035b435213f87852b19c5278319e")
+
+# The application's reverse-DNS identifier (desktop entry, AppStream metadata, macOS bundle)
+set(QUENLO_APP_ID "network.quenlo.QuenloNetwork")

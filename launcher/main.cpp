@@ -2,6 +2,9 @@
 // services and starts the application library.
 
 #include "main_window.h"
+#ifdef QUENLO_TEST_AUTOMATION
+#include "automation.h"
+#endif
 #include "single_instance.h"
 
 #include "app/app.h"
@@ -27,7 +30,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENLO_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlo Network"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quenlonetwork"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUENLO_APP_ID));
 
     qn::Application app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
@@ -74,6 +77,9 @@ int main(int argc, char** argv)
     qn::Platform::registerDeepLinks(deepLinks);
     qn::connectDeepLinks(instance, *deepLinks, arguments);
 
+#ifdef QUENLO_TEST_AUTOMATION
+    qn::Automation::startIfRequested(&window);
+#endif
     qn::main(arguments);
     const int status = app.exec();
 

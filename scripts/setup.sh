@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
   # fonts
   fonts-dejavu-core fonts-league-spartan
+  # packaging and its checks
+  dpkg-dev file desktop-file-utils appstream xdg-utils
   # tools the setup itself uses
   openssl
 )

@@ -12,6 +12,11 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // Links of the application's URL scheme opened on macOS arrive as file-open events; they go to
+    // the deep-link service like the links of a later launch.
+    bool event(QEvent* event) override;
 };
 
 } // namespace qn
