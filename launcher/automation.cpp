@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/core/navigation/navigator.h"
+#include "app/core/overlay/loading_overlay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,7 +79,7 @@ void Automation::handle(QLocalSocket* socket, const Json& request)
     const std::string cmd = request.value("cmd", std::string());
     const QString name = QString::fromStdString(request.value("name", std::string()));
     if (cmd == "route") {
-        Json reply = {{"ok", true}};
+        Json reply = {{"ok", true}, {"overlay", LoadingOverlay::isShown()}};
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* app = top->findChild<MyApp*>()) {
                 Navigator* navigator = app->navigator();

@@ -18,7 +18,7 @@ namespace qn {
 //   {"cmd":"type","name":N,"text":T}   → focuses the widget and types T key by key
 //   {"cmd":"key","name":N,"key":"Return"}
 //   {"cmd":"js","name":N,"script":S}   → runs S in the named web view; {"ok":true,"value":…}
-//   {"cmd":"route"}                    → the navigator's depth, top route and open sheets
+//   {"cmd":"route"}                    → the navigator's depth, top route, open sheets, loading overlay
 //   {"cmd":"resize","w":W,"h":H}       → the main window's size
 // Widgets are found by object name among the visible widgets of every top-level window.
 class Automation final : public QObject {

@@ -93,16 +93,26 @@ QString JobChannelServer::sendJob(Json job, double reward)
     return jobId;
 }
 
-void JobChannelServer::scheduleJobs(int seconds, const QString& url)
+void JobChannelServer::scheduleJobs(int seconds, const QString& xWebOrigin)
 {
     delete m_schedule;
     m_schedule = nullptr;
     if (seconds <= 0)
         return;
     m_schedule = new QTimer(this);
-    connect(m_schedule, &QTimer::timeout, this, [this, url] {
-        if (!m_registered.isEmpty())
-            sendJob({{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"post_count", 10}}, 0.5);
+    // Every kind of job in turn, on the X-like pages: a profile, a post with its replies, a follow
+    // list, and a page's HTML.
+    connect(m_schedule, &QTimer::timeout, this, [this, xWebOrigin] {
+        if (m_registered.isEmpty())
+            return;
+        const std::string origin = xWebOrigin.toStdString();
+        const Json jobs[] = {
+            {{"type", "TWITTER_PROFILE"}, {"url", origin + "/quenlo_demo?posts=30&shown=12&more=6"}, {"post_count", 10}},
+            {{"type", "TWITTER_POST"}, {"url", origin + "/quenlo_demo/status/4242?replies=6&hidden=2&spam=1"}, {"replies_count", 10}},
+            {{"type", "TWITTER_FOLLOW_LIST"}, {"url", origin + "/quenlo_demo/following?cells=60"}, {"post_count", 30}},
+            {{"type", "HTML"}, {"url", origin + "/plain"}},
+        };
+        sendJob(jobs[m_scheduled++ % std::size(jobs)], 0.5);
     });
     m_schedule->start(seconds * 1000);
 }

@@ -27,7 +27,7 @@ public:
     // Sends a "TWITTER_SCRAPE" job to every registered connection; a correct result earns `reward`.
     QString sendJob(Json job, double reward);
     // Sends a profile job every `seconds` (0: never).
-    void scheduleJobs(int seconds, const QString& url);
+    void scheduleJobs(int seconds, const QString& xWebOrigin);
     void closeAll();
     // Refusing: the port stops listening (connections are refused) until allowed again.
     void setRefusing(bool refusing);
@@ -46,6 +46,7 @@ private:
     int m_nextClient = 1;
     int m_nextJob = 1;
     QTimer* m_schedule = nullptr;
+    int m_scheduled = 0;
 
     BackendState& m_state;
     QWebSocketServer m_server;

@@ -177,4 +177,12 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
     return false;
 }
 
+nlohmann::ordered_json OAuthServer::issuedTokens() const
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (auto it = m_accessTokens.cbegin(); it != m_accessTokens.cend(); ++it)
+        list.push_back({{"token", it.key().toStdString()}, {"secret", it->secret.toStdString()}});
+    return list;
+}
+
 } // namespace localnet

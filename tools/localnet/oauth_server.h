@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "reply.h"
 
 #include <QByteArray>
@@ -22,6 +24,8 @@ public:
 
     // Handles /oauth/* and /1.1/account/verify_credentials.json; false for other paths.
     bool handle(const QHttpServerRequest& request, Reply& reply);
+    // The access tokens issued so far, with their secrets (for tests that look for leaks).
+    [[nodiscard]] nlohmann::ordered_json issuedTokens() const;
     // Origin of the X web pages, which serve the profile pictures.
     void setPictureOrigin(QString origin) { m_pictureOrigin = std::move(origin); }
 

@@ -277,6 +277,8 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
     } else if (path == QStringLiteral("/_control/ws/refuse")) {
         m_channel.setRefusing(body.value("on", true));
         send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/x/tokens")) {
+        send(r, 200, dump(m_oauth.issuedTokens()));
     } else if (path == QStringLiteral("/_control/ws/received")) {
         Json list = Json::array();
         for (const QString& text : m_channel.received())

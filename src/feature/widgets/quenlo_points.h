@@ -30,6 +30,7 @@ public:
     [[nodiscard]] double value() const { return m_value; }
     // The text shown for the value.
     [[nodiscard]] QString valueText() const;
+    [[nodiscard]] TextView* valueView() const { return m_text; }
 
     // The value in the en_US pattern "#,##0.00#" (the third fraction digit rounded half away from
     // zero) when it is greater than zero; "0" for zero, negative values and NaN.

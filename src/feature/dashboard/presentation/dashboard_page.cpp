@@ -8,7 +8,9 @@
 #include "feature/home/presentation/views/desktop/desktop_reward_statistic.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/responsive.h"
+#include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/scroll_column.h"
+#include "feature/widgets/text_view.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@ DashboardView::DashboardView(std::function<void(bool)> toggle, std::function<voi
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_total = new BalanceInfo(QStringLiteral("Total Balance"), body);
     m_total->setObjectName(QStringLiteral("totalBalanceCard"));
+    m_total->points()->valueView()->setObjectName(QStringLiteral("totalBalanceValue"));
     m_today = new BalanceInfo(QStringLiteral("Today's Earnings"), body);
     m_today->setObjectName(QStringLiteral("todaysEarningsCard"));
     m_status = new DesktopApplicationStatus(std::move(toggle), body);

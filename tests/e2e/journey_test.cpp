@@ -1,0 +1,271 @@
+// The whole journey through the real launcher, as a separate process against localnet on the local
+// profile's ports: Start → X linking on localnet's authorization page → referral code → dashboard →
+// On → jobs of every type scraped in the engine → results → the balance rises; sign-out and sign-in
+// under the same principal; a dropped channel reconnects. Finally no secret may appear in any log
+// file, the console output or the remote log table.
+#include "automation_client.h"
+#include "localnet_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace qn {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::AutomationClient;
+
+bool portTaken(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return probe.waitForConnected(300);
+}
+
+QString run(const QString& program, const QStringList& arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(timeoutMs);
+    return QString::fromUtf8(process.readAll());
+}
+
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid() && pgParent.isValid());
+        QFile::setPermissions(pgParent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeOther);
+        for (const quint16 port : {18080, 18081, 18082, 18083, 18084, 15432})
+            ASSERT_FALSE(portTaken(port)) << "port " << port << " of the local profile is taken";
+        localnet = std::make_unique<test::LocalnetProcess>(
+            QStringList{QStringLiteral("--port"), QStringLiteral("18080"), QStringLiteral("--ws-port"), QStringLiteral("18081"),
+                        QStringLiteral("--x-port"), QStringLiteral("18082"), QStringLiteral("--x-web-port"), QStringLiteral("18083"),
+                        QStringLiteral("--ic-port"), QStringLiteral("18084"), QStringLiteral("--auto-register")});
+        ASSERT_TRUE(localnet->isRunning());
+        // The local profile's log database.
+        // Beside the home, not in it: the postgres user must be able to reach the cluster's folder.
+        pgDir = pgParent.path() + QStringLiteral("/cluster");
+        const QString out = run(QStringLiteral(QUENLO_SOURCE_DIR "/scripts/pg_cluster.sh"), {QStringLiteral("init"), pgDir, QStringLiteral("15432")});
+        ASSERT_TRUE(portTaken(15432)) << out.toStdString();
+        pgStarted = true;
+    }
+
+    void TearDown() override
+    {
+        stopApp();
+        if (HasFailure())
+            std::fprintf(stderr, "--- the application's last output ---\n%s\n", QString::fromUtf8(console).right(6000).toLocal8Bit().constData());
+        if (pgStarted)
+            run(QStringLiteral(QUENLO_SOURCE_DIR "/scripts/pg_cluster.sh"), {QStringLiteral("remove"), pgDir});
+        localnet.reset();
+    }
+
+    void startApp()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString runtime = home.path() + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        socketPath = runtime + QStringLiteral("/automation.sock");
+        env.insert(QStringLiteral("QUENLO_AUTOMATION_SOCKET"), socketPath);
+        const QString display = env.value(QStringLiteral("QUENLO_TEST_DISPLAY"));
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&app, &QProcess::readyRead, &app, [this] { console += app.readAll(); });
+        app.start(QStringLiteral(QUENLO_LAUNCHER), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(ui.connectTo(socketPath)) << "no automation channel";
+        ui.call({{"cmd", "resize"}, {"w", 1440}, {"h", 900}});
+    }
+
+    void stopApp()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(10000))
+            app.kill();
+        app.waitForFinished(5000);
+        console += app.readAll();
+    }
+
+    QList<Json> received(const std::string& text)
+    {
+        QList<Json> frames;
+        for (const auto& frame : localnet->control("GET", QStringLiteral("/_control/ws/received"))) {
+            const Json j = Json::parse(frame.get<std::string>(), nullptr, false);
+            if (j.is_object() && (j.value("text", std::string()) == text || (text.empty() && j.contains("principal_id"))))
+                frames << j;
+        }
+        return frames;
+    }
+
+    // Links X on localnet's authorization page in the login sheet.
+    void linkX()
+    {
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("connectXButton")); }));
+        ASSERT_TRUE(ui.click(QStringLiteral("connectXButton")));
+        ASSERT_TRUE(AutomationClient::eventually([&] {
+            return ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("String(document.getElementById('allow') !== null)")) == QStringLiteral("true");
+        }));
+        ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("document.getElementById('allow').click(); 'clicked'"));
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir pgParent{QDir::tempPath() + QStringLiteral("/quenlo-e2e-pg-XXXXXX")};
+    QString pgDir;
+    bool pgStarted = false;
+    std::unique_ptr<test::LocalnetProcess> localnet;
+    QProcess app;
+    QString socketPath;
+    QByteArray console;
+    AutomationClient ui;
+};
+
+TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
+{
+    startApp();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }, 60000)) << console.toStdString();
+    ASSERT_TRUE(ui.click(QStringLiteral("startButton")));
+    linkX();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("referralCodeField")); })) << console.toStdString();
+    ASSERT_TRUE(ui.type(QStringLiteral("referralCodeField"), QStringLiteral("QNL-7F3K")));
+    ASSERT_TRUE(ui.click(QStringLiteral("verifyButton")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,523.75"); }))
+        << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
+    EXPECT_EQ(ui.route().value("depth", 0), 1);
+
+    // On: registration, the confirmation, a speed report.
+    ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected"); }));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return !received("").isEmpty() && !received("INTERNET_SPEED_TEST").isEmpty(); }));
+    const QString principal = QString::fromStdString(received("").first().value("principal_id", std::string()));
+    ASSERT_FALSE(principal.isEmpty());
+    EXPECT_EQ(received("").first().value("twitter_id", std::string()), "Ada Lovelace");
+
+    // One job of every type on localnet's X-like pages, 0.5 points each.
+    const std::string web = "http://127.0.0.1:18083";
+    const std::pair<const char*, Json> jobs[] = {
+        {"TWITTER_PROFILE", {{"type", "TWITTER_PROFILE"}, {"url", web + "/ada_quenlo?posts=12&shown=12"}, {"job_id", "e2e-profile"}, {"post_count", 5}}},
+        {"TWITTER_POST", {{"type", "TWITTER_POST"}, {"url", web + "/ada_quenlo/status/77?replies=4&hidden=1"}, {"job_id", "e2e-post"}, {"replies_count", 10}}},
+        {"TWITTER_FOLLOW_LIST", {{"type", "TWITTER_FOLLOW_LIST"}, {"url", web + "/ada_quenlo/following?cells=30"}, {"job_id", "e2e-follow"}, {"post_count", 20}}},
+        {"HTML", {{"type", "HTML"}, {"url", web + "/plain"}, {"job_id", "e2e-html"}}},
+    };
+    for (const auto& [type, job] : jobs)
+        localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", job}, {"reward", 0.5}});
+    std::map<std::string, Json> results;
+    ASSERT_TRUE(AutomationClient::eventually(
+        [&] {
+            for (const Json& frame : received("TWITTER_SCRAPE_RESULT"))
+                results[frame.value("job_id", std::string())] = frame;
+            return results.size() >= 4;
+        },
+        180000))
+        << results.size() << " results\n" << console.right(3000).toStdString();
+    for (const auto& [id, frame] : results) {
+        EXPECT_EQ(frame.value("user_principal_id", std::string()), principal.toStdString()) << id;
+        EXPECT_FALSE(frame.value("client_id", std::string()).empty()) << id;
+    }
+    const Json profile = Json::parse(results["e2e-profile"]["data"].get<std::string>(), nullptr, false);
+    ASSERT_TRUE(profile.is_array());
+    EXPECT_EQ(profile.size(), 5u);
+    const Json& post = results["e2e-post"]["data"];
+    ASSERT_TRUE(post.is_object()) << post.dump();
+    EXPECT_EQ(post["post"].value("tweetId", std::string()), "77");
+    EXPECT_GE(post["reply"].size(), 4u);
+    const Json follows = Json::parse(results["e2e-follow"]["data"].get<std::string>(), nullptr, false);
+    ASSERT_TRUE(follows.is_array());
+    // The follow list takes the whole list (up to 100 accounts), whatever the job's count says.
+    EXPECT_GE(follows.size(), 25u);
+    EXPECT_LE(follows.size(), 30u);
+    EXPECT_TRUE(QString::fromStdString(results["e2e-html"]["data"].get<std::string>()).contains(QStringLiteral("<")));
+    // Four rewards of 0.5 on the balance shown.
+    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,525.75"); }, 60000))
+        << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
+
+    // A dropped channel: the node reconnects after its pause and registers again.
+    const qsizetype registrations = received("").size();
+    localnet->control("POST", QStringLiteral("/_control/ws/close"));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return received("").size() > registrations; }, 30000));
+    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected"); }));
+
+    // Sign-out, and sign-in again: the same device key, the same principal.
+    ASSERT_TRUE(ui.click(QStringLiteral("logoutButton")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }));
+    ASSERT_TRUE(ui.click(QStringLiteral("startButton")));
+    linkX();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,525.75"); }))
+        << "the referral is known now: straight to the dashboard";
+    ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return received("").size() > registrations + 1; }));
+    EXPECT_EQ(QString::fromStdString(received("").last().value("principal_id", std::string())), principal);
+    ASSERT_TRUE(ui.click(QStringLiteral("offButton")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Disconnected"); }));
+
+    // An error logged while signed in goes to the remote table with the next flush (every 5 s).
+    localnet->control("PUT", QStringLiteral("/_control/faults"), {{"path", "/api/node/user/reward-history/chart"}, {"status", 500}, {"body", "{}"}});
+    ASSERT_TRUE(ui.click(QStringLiteral("refreshChart")));
+    AutomationClient::eventually([] { return false; }, 7000);
+    stopApp();
+
+    // No secret anywhere: the "Authorization" header value, X's token secrets, the device key.
+    QStringList secrets;
+    secrets << QStringLiteral("Authorization: ") + principal << QStringLiteral("\"Authorization\":\"") + principal
+            << QStringLiteral("Bearer ") + principal << QStringLiteral("Bearer%20") + principal;
+    for (const auto& token : localnet->control("GET", QStringLiteral("/_control/x/tokens")))
+        secrets << QString::fromStdString(token["secret"].get<std::string>());
+    const QString items = run(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"),
+                                                              QStringLiteral("server"), QStringLiteral("QuenloNetwork")});
+    // The stored secret keys ("privKey", "privKeySaved"): each item lists its secret, then its attributes.
+    QString lastSecret;
+    for (const QString& line : items.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("secret = ")))
+            lastSecret = line.mid(9).trimmed();
+        else if (line.startsWith(QStringLiteral("attribute.user = privKey")) && lastSecret.size() >= 64)
+            secrets << lastSecret.left(64);
+    }
+    ASSERT_GE(secrets.size(), 5) << "token secret and key found: " << items.toStdString();
+
+    QString everything = QString::fromUtf8(console);
+    QDirIterator files(home.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
+    int logFiles = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.fileName().contains(QStringLiteral("/logs/")) && file.open(QIODevice::ReadOnly)) {
+            everything += QString::fromUtf8(file.readAll());
+            ++logFiles;
+        }
+    }
+    EXPECT_GE(logFiles, 2);
+    const QString rows = run(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                                                         QStringLiteral("psql"), QStringLiteral("-h"), pgDir, QStringLiteral("-p"),
+                                                         QStringLiteral("15432"), QStringLiteral("-U"), QStringLiteral("postgres"),
+                                                         QStringLiteral("-d"), QStringLiteral("quenlo_logs"), QStringLiteral("-At"),
+                                                         QStringLiteral("-c"), QStringLiteral("SELECT principal_id || ' ' || message || ' ' || coalesce(stacktrace, '') FROM logs")});
+    EXPECT_TRUE(rows.contains(principal)) << "the remote log received the session's errors: " << rows.left(500).toStdString();
+    everything += rows;
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(everything.contains(secret)) << "a secret appears in the logs: " << secret.left(12).toStdString() << "…";
+}
+
+} // namespace
+} // namespace qn
