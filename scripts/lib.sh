@@ -77,17 +77,38 @@ quenlo_start_session_bus() {
 }
 
 # A private session bus with an unlocked gnome-keyring (the Secret Service) in a throwaway home.
+# The daemon runs in the foreground of a background job, so exactly this process is ended at exit
+# (never another run's keyring).
 quenlo_start_keyring() {
-  local home
+  local home pid
   home="$(mktemp -d)"
   _quenlo_cleanup+=("rm -rf '$home'")
   mkdir -p -m 700 "$home/runtime"
   quenlo_start_session_bus
   printf 'quenlo-test-keyring' | HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
-    gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  _quenlo_cleanup+=("pkill -f -u $(id -u) 'gnome-keyring-daemon --unlock --components=secrets' 2>/dev/null")
+    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  pid=$!
+  _quenlo_cleanup+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
+  # Ready once it owns the Secret Service name on the bus.
+  local i
+  for i in $(seq 1 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+    sleep 0.1
+  done
   export QUENLO_TEST_KEYRING=1
   echo "Started a private keyring (Secret Service) on $DBUS_SESSION_BUS_ADDRESS" >&2
+}
+
+# A throwaway TMPDIR for everything the tests leave in temporary folders (browser profiles of
+# scraping windows, support directories), removed at exit. Others may traverse it (the PostgreSQL
+# clusters of the tests live below it and are owned by the postgres user).
+quenlo_private_tmp() {
+  local dir
+  dir="$(mktemp -d /tmp/quenlo-tests.XXXXXX)"
+  chmod 711 "$dir"
+  _quenlo_cleanup+=("rm -rf '$dir'")
+  export TMPDIR="$dir"
 }
 
 # A throwaway PostgreSQL cluster with the log database on 127.0.0.1:PORT (a free port when none is

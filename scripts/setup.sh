@@ -62,11 +62,21 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup: ${#missing[@]} packages are missing and installing them needs root: run this as root (there is no sudo here)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
-echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The package tools' own output goes to a log file; one line per step here.
+log="${TMPDIR:-/tmp}/quenlo-setup.log"
+echo "setup: installing ${#missing[@]} packages (details in $log): ${missing[*]}"
+echo "setup: updating the package lists"
+$SUDO apt-get update -qq >"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
+echo "setup: downloading and installing"
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
 # The distribution's default cluster is not used; the scripts start throwaway clusters of their own.
 if command -v pg_lsclusters >/dev/null 2>&1; then
   pg_lsclusters -h 2>/dev/null | awk '$4=="online"{print $1, $2}' | while read -r v c; do
@@ -74,7 +84,8 @@ if command -v pg_lsclusters >/dev/null 2>&1; then
   done
 fi
 if ! command -v npm >/dev/null 2>&1; then
-  $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
+  echo "setup: installing npm (to fetch blst)"
+  $SUDO apt-get install -y -qq --no-install-recommends nodejs npm >>"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
 fi
 fetch_blst
 echo "setup: done"

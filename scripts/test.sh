@@ -13,6 +13,11 @@ quenlo_web_engine_env
 quenlo_start_keyring
 quenlo_start_postgres
 quenlo_start_test_display
+# Temporary folders and the per-user data, cache and config folders of the tests go to a private
+# folder removed at the end, so a run leaves nothing behind in /tmp or the home directory.
+quenlo_private_tmp
+export XDG_DATA_HOME="$TMPDIR/data" XDG_CACHE_HOME="$TMPDIR/cache" XDG_CONFIG_HOME="$TMPDIR/config"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 
 # UI tests draw offscreen; the web-engine suite draws on the private Xvfb started above.
 unset DISPLAY WAYLAND_DISPLAY
