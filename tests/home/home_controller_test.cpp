@@ -77,9 +77,13 @@ protected:
 
 TEST(HomeControllerRetryTest, BackOffDelays)
 {
-    const int expected[] = {5, 10, 30, 60, 90, 120, 120, 120};
-    for (int attempt = 1; attempt <= 8; ++attempt)
-        EXPECT_EQ(HomeController::_getRetryDelay(attempt), expected[attempt - 1]) << "attempt " << attempt;
+    const std::pair<int, int> cases[] = {
+        {1, 5}, {2, 10}, {3, 30}, {4, 60}, {5, 90}, {6, 120}, {7, 120}, {8, 120},
+        // From 71,582,791 on, attempt × 30 no longer fits an int.
+        {71582790, 120}, {71582791, 120}, {std::numeric_limits<int>::max(), 120},
+    };
+    for (const auto& [attempt, delay] : cases)
+        EXPECT_EQ(HomeController::_getRetryDelay(attempt), delay) << "attempt " << attempt;
 }
 
 TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
