@@ -34,7 +34,7 @@ QByteArray bytesFrom(const Json& value, const char* what)
 
 } // namespace
 
-QByteArray DelegationChain::signedBytes(const Delegation& d)
+IcValue DelegationChain::content(const Delegation& d)
 {
     IcValue::Map map{{QStringLiteral("pubkey"), IcValue::blob(d.pubkey)}, {QStringLiteral("expiration"), IcValue::nat(d.expiration)}};
     if (d.targets) {
@@ -43,8 +43,10 @@ QByteArray DelegationChain::signedBytes(const Delegation& d)
             targets.push_back(IcValue::blob(t));
         map.emplace_back(QStringLiteral("targets"), IcValue::array(targets));
     }
-    return delegationSignedBytes(IcValue::map(map));
+    return IcValue::map(map);
 }
+
+QByteArray DelegationChain::signedBytes(const Delegation& d) { return delegationSignedBytes(content(d)); }
 
 DelegationChain DelegationChain::create(const Ed25519KeyIdentity& from, const QByteArray& to, quint64 expirationNs,
                                         const std::optional<DelegationChain>& previous, std::optional<QList<QByteArray>> targets)

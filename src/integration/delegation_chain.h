@@ -1,6 +1,7 @@
 #pragma once
 
 #include "integration/ed25519_key_identity.h"
+#include "integration/request_id.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] static DelegationChain fromJson(const nlohmann::ordered_json& json);
     [[nodiscard]] nlohmann::ordered_json toJson() const;
 
+    // The delegation as a request value: pubkey, expiration (a nat64) and targets when present; what
+    // its signer hashes and what an envelope carries.
+    [[nodiscard]] static IcValue content(const Delegation& delegation);
     // What a delegation's signer signs: the "ic-request-auth-delegation" separator and the
     // representation-independent hash of the delegation.
     [[nodiscard]] static QByteArray signedBytes(const Delegation& delegation);

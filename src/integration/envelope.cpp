@@ -2,76 +2,72 @@
 
 #include "integration/request_id.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
+#include <QCborStreamWriter>
 
-#include <limits>
-#include <stdexcept>
+#include <variant>
 
 namespace qn {
 
 namespace {
 
-QCborValue toCbor(const IcValue& v)
+// The envelope is written with the stream writer: a QCborValue integer is signed 64-bit, so it has no
+// form for a nat64 above 2^63 - 1 (a far delegation expiration or ingress expiry), which must go out
+// as a CBOR unsigned integer to hash like the value that was signed.
+void write(QCborStreamWriter& out, const IcValue& value)
 {
     struct Visitor {
-        QCborValue operator()(const QByteArray& b) const { return QCborValue(b); }
-        QCborValue operator()(const QString& t) const { return QCborValue(t); }
-        QCborValue operator()(quint64 n) const
+        QCborStreamWriter& out;
+        void operator()(const QByteArray& b) const { out.append(b); }
+        void operator()(const QString& t) const { out.append(t); }
+        void operator()(quint64 n) const { out.append(n); }
+        void operator()(const IcValue::Array& a) const
         {
-            // Qt's CBOR integers are signed 64-bit: enough for times in nanoseconds until 2262.
-            if (n > static_cast<quint64>(std::numeric_limits<qint64>::max()))
-                throw std::out_of_range("a request field is beyond the integers this encoder writes");
-            return QCborValue(static_cast<qint64>(n));
-        }
-        QCborValue operator()(const IcValue::Array& a) const
-        {
-            QCborArray out;
+            out.startArray(a.size());
             for (const IcValue& e : a)
-                out.append(toCbor(e));
-            return out;
+                write(out, e);
+            out.endArray();
         }
-        QCborValue operator()(const IcValue::Map& m) const
+        void operator()(const IcValue::Map& m) const
         {
-            QCborMap out;
-            for (const auto& [k, v] : m)
-                out.insert(k, toCbor(v));
-            return out;
+            out.startMap(m.size());
+            for (const auto& [k, v] : m) {
+                out.append(k);
+                write(out, v);
+            }
+            out.endMap();
         }
     };
-    return std::visit(Visitor{}, v.value);
+    std::visit(Visitor{out}, value.value);
 }
 
 QByteArray encodeEnvelope(const Signer& signer, const IcValue& content, const QByteArray& requestId)
 {
-    QCborMap envelope;
-    envelope.insert(QStringLiteral("content"), toCbor(content));
     const QByteArray signature = signer.key.sign(requestSignedBytes(requestId));
+    QByteArray cbor;
+    QCborStreamWriter out(&cbor);
+    out.append(QCborKnownTags::Signature);
+    out.startMap(signer.delegation ? 4 : 3);
+    out.append(QLatin1String("content"));
+    write(out, content);
+    out.append(QLatin1String("sender_pubkey"));
+    out.append(signer.delegation ? signer.delegation->publicKey : signer.key.derPublicKey());
     if (signer.delegation) {
-        envelope.insert(QStringLiteral("sender_pubkey"), signer.delegation->publicKey);
-        QCborArray delegations;
+        out.append(QLatin1String("sender_delegation"));
+        out.startArray(signer.delegation->delegations.size());
         for (const auto& d : signer.delegation->delegations) {
-            QCborMap inner;
-            inner.insert(QStringLiteral("pubkey"), d.pubkey);
-            inner.insert(QStringLiteral("expiration"), static_cast<qint64>(d.expiration));
-            if (d.targets) {
-                QCborArray targets;
-                for (const QByteArray& t : *d.targets)
-                    targets.append(t);
-                inner.insert(QStringLiteral("targets"), targets);
-            }
-            QCborMap signedDelegation;
-            signedDelegation.insert(QStringLiteral("delegation"), inner);
-            signedDelegation.insert(QStringLiteral("signature"), d.signature);
-            delegations.append(signedDelegation);
+            out.startMap(2);
+            out.append(QLatin1String("delegation"));
+            write(out, DelegationChain::content(d));
+            out.append(QLatin1String("signature"));
+            out.append(d.signature);
+            out.endMap();
         }
-        envelope.insert(QStringLiteral("sender_delegation"), delegations);
-    } else {
-        envelope.insert(QStringLiteral("sender_pubkey"), signer.key.derPublicKey());
+        out.endArray();
     }
-    envelope.insert(QStringLiteral("sender_sig"), signature);
-    return QCborValue(QCborKnownTags::Signature, envelope).toCbor();
+    out.append(QLatin1String("sender_sig"));
+    out.append(signature);
+    out.endMap();
+    return cbor;
 }
 
 } // namespace

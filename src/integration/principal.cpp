@@ -91,7 +91,12 @@ QString Principal::toText() const
 
 Principal Principal::fromText(const QString& text)
 {
-    const QString lower = text.toLower();
+    // Letters are read in either case, ASCII only: a full Unicode lower-casing would turn characters such
+    // as the Kelvin sign (U+212A) into base32 letters.
+    QString lower = text;
+    for (QChar& c : lower)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
     QString compact = lower;
     compact.remove(QLatin1Char('-'));
     const QByteArray data = unbase32(compact);

@@ -22,7 +22,8 @@ public:
     // SHA-224 of the DER-encoded public key, then the type byte 0x02.
     [[nodiscard]] static Principal selfAuthenticating(const QByteArray& derPublicKey);
     [[nodiscard]] static Principal anonymous() { return Principal(QByteArray(1, '\x04')); }
-    // Parses the text form; throws PrincipalError on a bad alphabet, length, grouping or checksum.
+    // Parses the text form, whose letters may be in either case (the canonical form is lower case);
+    // throws PrincipalError on a bad alphabet, length, grouping or checksum.
     [[nodiscard]] static Principal fromText(const QString& text);
 
     // CRC-32 (big-endian) ‖ bytes, lower-case base32 without padding, groups of five joined by "-".

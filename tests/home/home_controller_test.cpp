@@ -77,9 +77,13 @@ protected:
 
 TEST(HomeControllerRetryTest, BackOffDelays)
 {
-    const int expected[] = {5, 10, 30, 60, 90, 120, 120, 120};
-    for (int attempt = 1; attempt <= 8; ++attempt)
-        EXPECT_EQ(HomeController::_getRetryDelay(attempt), expected[attempt - 1]) << "attempt " << attempt;
+    const std::pair<int, int> cases[] = {
+        {1, 5}, {2, 10}, {3, 30}, {4, 60}, {5, 90}, {6, 120}, {7, 120}, {8, 120},
+        // From 71,582,791 on, attempt × 30 no longer fits an int.
+        {71582790, 120}, {71582791, 120}, {std::numeric_limits<int>::max(), 120},
+    };
+    for (const auto& [attempt, delay] : cases)
+        EXPECT_EQ(HomeController::_getRetryDelay(attempt), delay) << "attempt " << attempt;
 }
 
 TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
@@ -197,7 +201,9 @@ TEST(HomeControllerJobTest, JobFieldsFromTheMessage)
         int limit;
         int scrollPause;
         int wait;
+        bool notice = false; // a value was held at 2^31 - 1
     };
+    constexpr int kMax = std::numeric_limits<int>::max();
     const Json base = {{"function", "TWITTER_SCRAPE"}, {"url", "http://x/ada"}, {"job_id", "j"}};
     const auto with = [&base](Json extra) {
         Json m = base;
@@ -219,15 +225,40 @@ TEST(HomeControllerJobTest, JobFieldsFromTheMessage)
         {with({{"type", "HTML"}, {"scrollPauseTime", 1000.5}}), 20, 1000, 8},
         {with({{"type", "HTML"}, {"scrollPauseTime", "2000"}}), 20, 1000, 8},
         {with({{"type", "HTML"}, {"scrollPauseTime", 2500}}), 20, 2500, 16},
+        // Values beyond the job's ints are held at 2^31 - 1 (with a notice), never wrapped to a negative or small number.
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 2147483647}}), kMax, 1000, 536870915},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 2147483648LL}}), kMax, 1000, 536870915, true},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 4294967297LL}}), kMax, 1000, 536870915, true},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 18446744073709551615ULL}}), kMax, 1000, 536870915, true},
+        // An integer literal too long for 64 bits (the parser holds it as a floating-point number).
+        {with({{"type", "TWITTER_POST"}, {"replies_count", Json::parse("100000000000000000000")}}), kMax, 1000, 536870915, true},
+        {with({{"type", "TWITTER_POST"}, {"replies_count", Json::parse("-100000000000000000000")}}), 20, 1000, 8},
+        {with({{"type", "HTML"}, {"scrollPauseTime", 4294967296LL}}), 20, kMax, 10737422, true},
+        {with({{"type", "HTML"}, {"scrollPauseTime", Json::parse("100000000000000000000")}}), 20, kMax, 10737422, true},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 100000}, {"scrollPauseTime", 100000000}}), 100000, 100000000, kMax, true},
+        {with({{"type", "TWITTER_PROFILE"}, {"post_count", 2147483647}, {"scrollPauseTime", 2147483647}}), kMax, kMax, kMax, true},
     };
+    QString console;
+    Log::setConsoleWriter([&console](const QString& block) { console += block; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.dump());
-        const ScrapJob job = HomeController::jobFromMessage(c.message, QDateTime());
+        console.clear();
+        ScrapJob job;
+        try {
+            job = HomeController::jobFromMessage(c.message, QDateTime());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
         EXPECT_EQ(job.limit, c.limit);
         EXPECT_EQ(job.scrollPauseTime, c.scrollPause);
         EXPECT_EQ(job.baseWaitSeconds, c.wait);
+        EXPECT_EQ(console.contains(QStringLiteral("is beyond 2147483647")), c.notice) << console.toStdString();
     }
+    Log::setConsoleWriter({});
     EXPECT_THROW((void)HomeController::jobFromMessage(with({{"type", "TWITTER_PROFILE"}, {"post_count", "5"}}), QDateTime()), std::invalid_argument);
+    EXPECT_THROW((void)HomeController::jobFromMessage(with({{"type", "TWITTER_PROFILE"}, {"post_count", 5.5}}), QDateTime()),
+                 std::invalid_argument);
     EXPECT_THROW((void)HomeController::jobFromMessage(with({{"type", 5}}), QDateTime()), std::invalid_argument);
     EXPECT_EQ(HomeController::mapText(with({{"type", "X"}, {"post_count", 2}})), QStringLiteral("{function: TWITTER_SCRAPE, url: http://x/ada, job_id: j, type: X, post_count: 2}"));
 }
@@ -361,6 +392,14 @@ TEST_F(HomeControllerTest, AJobWithWrongTypesIsDroppedAndRecorded)
     EXPECT_TRUE(state().isActive) << "the channel stays open";
     sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "good"}});
     waitFor([this] { return scraper.jobs.size() == 1; });
+    // A count written as an integer too long for 64 bits is no wrong type: the job runs with the largest limit.
+    localnet.control("POST", QStringLiteral("/_control/ws/send"),
+                     {{"text", R"({"function":"TWITTER_SCRAPE","type":"TWITTER_POST","url":"http://x/a/status/1","job_id":"huge",)"
+                               R"("replies_count":100000000000000000000})"}});
+    waitFor([this] { return scraper.jobs.size() == 2; });
+    ASSERT_EQ(scraper.jobs.size(), 2U);
+    EXPECT_EQ(scraper.jobs[1].jobId, QStringLiteral("huge"));
+    EXPECT_EQ(scraper.jobs[1].limit, std::numeric_limits<int>::max());
 }
 
 TEST_F(HomeControllerTest, JobCompleteWithAnIntegerRewardRefreshesButKeepsTheJob)

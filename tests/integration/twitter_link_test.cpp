@@ -88,9 +88,13 @@ TEST_F(TwitterLinkTest, LinksAnAccountEndToEnd)
 TEST_F(TwitterLinkTest, TamperedStaleAndReplayedSignaturesAreRefused)
 {
     const QString url = localnet.xOrigin() + QStringLiteral("/oauth/request_token");
-    const auto sign = [&](const OAuthParams& params, const QString& consumerSecret) {
+    // `bodyParams`: the pairs of a form-encoded body, signed but not in the header.
+    const auto sign = [&](const OAuthParams& params, const QString& consumerSecret, const OAuthParams& bodyParams = {}) {
+        OAuthParams signedParams = params;
+        signedParams.insert(signedParams.end(), bodyParams.begin(), bodyParams.end());
         OAuthParams all = params;
-        all.emplace_back(QStringLiteral("oauth_signature"), Signature(url, QStringLiteral("POST"), params, consumerSecret, {}).signatureHmacSha1());
+        all.emplace_back(QStringLiteral("oauth_signature"),
+                         Signature(url, QStringLiteral("POST"), signedParams, consumerSecret, {}).signatureHmacSha1());
         return TwitterService::generateAuthHeader(all).toUtf8();
     };
     const OAuthParams fresh = service->requestHeader({}, {}, QStringLiteral("quenlonetwork://nodeapp"));
@@ -103,6 +107,23 @@ TEST_F(TwitterLinkTest, TamperedStaleAndReplayedSignaturesAreRefused)
     const QByteArray good = sign(fresh, appEnv().twitterConsumerSecret());
     EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = good}).status, 200);
     EXPECT_EQ(rawHttp("POST", QUrl(url), {.authorization = good}).status, 401) << "a nonce used twice";
+
+    // The pairs of a form-encoded body are signed ("+" a space), those of another body type are not.
+    const QString callback = QStringLiteral("quenlonetwork://nodeapp");
+    const QByteArray form = "status=hello+world&a=%2A&a=1";
+    const QByteArray formType = "application/x-www-form-urlencoded";
+    const OAuthParams formParams{{QStringLiteral("status"), QStringLiteral("hello world")}, {QStringLiteral("a"), QStringLiteral("*")},
+                                 {QStringLiteral("a"), QStringLiteral("1")}};
+    const QString secret = appEnv().twitterConsumerSecret();
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {form, formType, sign(service->requestHeader({}, {}, callback), secret, formParams)}).status, 200)
+        << "a signed form body";
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {form, formType, sign(service->requestHeader({}, {}, callback), secret)}).status, 401)
+        << "a form body added after signing";
+    const OAuthParams signedStatus{formParams[0]};
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {"status=bye", formType, sign(service->requestHeader({}, {}, callback), secret, signedStatus)}).status, 401)
+        << "a form body changed after signing";
+    EXPECT_EQ(rawHttp("POST", QUrl(url), {form, "text/plain", sign(service->requestHeader({}, {}, callback), secret)}).status, 200)
+        << "a body of another type is not signed";
 
     const auto requestToken = await(service->getTwitterOauthToken(QStringLiteral("quenlonetwork://nodeapp")));
     // An access token without the user's authorization is refused, and the client sees the 401.

@@ -21,14 +21,20 @@ TEST(PrincipalTest, TextForms)
         const Principal principal(QByteArray::fromHex(hex));
         EXPECT_EQ(principal.toText(), QString::fromLatin1(text)) << hex;
         EXPECT_EQ(Principal::fromText(QString::fromLatin1(text)), principal) << text;
+        // The Internet Computer's text form is "conventionally printed with lower case letters, but parsed
+        // case-insensitively".
+        EXPECT_EQ(Principal::fromText(QString::fromLatin1(text).toUpper()), principal) << text;
     }
+    EXPECT_EQ(Principal::fromText(QStringLiteral("BKYZ2-FMAAA-AAAAA-QAAAQ-CAI")).toText(), QStringLiteral("bkyz2-fmaaa-aaaaa-qaaaq-cai"));
     EXPECT_EQ(Principal::anonymous().toText(), QStringLiteral("2vxsx-fae"));
 }
 
 TEST(PrincipalTest, BadTextIsRefused)
 {
-    for (const char* text : {"em77e-bvlzu-ab", "em77e-bvlzu", "em77ebvlzuaq", "em77e-bvlzu-a1", "em77e-bvlz!-aq", "aaa", "em77e-bvlzu-aq-"})
-        EXPECT_THROW((void)Principal::fromText(QString::fromLatin1(text)), PrincipalError) << text;
+    // The last one spells "bnkmk-jqaaa-…" (29 zero bytes) with a Kelvin sign (U+212A) for the first "k".
+    for (const char* text : {"em77e-bvlzu-ab", "em77e-bvlzu", "em77ebvlzuaq", "em77e-bvlzu-a1", "em77e-bvlz!-aq", "aaa", "em77e-bvlzu-aq-",
+                             "bn\xE2\x84\xAAmk-jqaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaa"})
+        EXPECT_THROW((void)Principal::fromText(QString::fromUtf8(text)), PrincipalError) << text;
     EXPECT_THROW(Principal(QByteArray(30, 'x')), PrincipalError);
 }
 
@@ -330,15 +336,43 @@ bool verifyEd25519(const QByteArray& der, const QByteArray& message, const QByte
     return ok;
 }
 
+// `key` as a CBOR text string followed by `value` as a CBOR unsigned integer in its 8-byte form (the
+// minimal form for every value used here, all at least 2^32).
+QByteArray keyAndNat64(const char* key, quint64 value)
+{
+    QByteArray out(1, static_cast<char>(0x60 + qstrlen(key)));
+    out += key;
+    out += '\x1b';
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out += static_cast<char>(value >> shift);
+    return out;
+}
+
 TEST(EnvelopeTest, CallEnvelopesAreSignedOverTheirRequestId)
 {
     const auto head = seededKey(2), session = seededKey(0);
     const DelegationChain chain = DelegationChain::create(head, session.derPublicKey(), 1609459200000000000ULL);
+    // Expirations at and beyond 2^63 ns are nat64s like any other: they go out as unsigned integers.
+    const DelegationChain far = DelegationChain::create(head, session.derPublicKey(), 0x8000000000000000ULL);
+    const DelegationChain farthest = DelegationChain::create(head, session.derPublicKey(), 0xffffffffffffffffULL);
     const Principal canister = Principal::fromText(QStringLiteral("bkyz2-fmaaa-aaaaa-qaaaq-cai"));
-
-    for (const Signer& signer : {Signer{head, std::nullopt}, Signer{session, chain}}) {
-        const CallEnvelope call = makeCallEnvelope(signer, canister, QStringLiteral("whoami"), candid::emptyArgs(), 1685570400000000000ULL,
-                                                   QByteArray::fromHex("0102"));
+    struct Case {
+        Signer signer;
+        quint64 ingressExpiry;
+    };
+    const Case cases[] = {
+        {{head, std::nullopt}, 1685570400000000000ULL}, {{session, chain}, 1685570400000000000ULL}, {{session, far}, 1685570400000000000ULL},
+        {{session, farthest}, 0xffffffffffffffffULL},   {{head, std::nullopt}, 0x8000000000000000ULL},
+    };
+    for (const auto& [signer, ingressExpiry] : cases) {
+        SCOPED_TRACE(ingressExpiry);
+        CallEnvelope call;
+        try {
+            call = makeCallEnvelope(signer, canister, QStringLiteral("whoami"), candid::emptyArgs(), ingressExpiry, QByteArray::fromHex("0102"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
         const QCborValue tagged = QCborValue::fromCbor(call.cbor);
         ASSERT_TRUE(tagged.isTag());
         EXPECT_EQ(tagged.tag(), QCborTag(55799));
@@ -347,20 +381,26 @@ TEST(EnvelopeTest, CallEnvelopesAreSignedOverTheirRequestId)
         EXPECT_EQ(content.value(QStringLiteral("request_type")).toString(), QStringLiteral("call"));
         EXPECT_EQ(content.value(QStringLiteral("method_name")).toString(), QStringLiteral("whoami"));
         EXPECT_EQ(content.value(QStringLiteral("canister_id")).toByteArray(), canister.bytes());
-        EXPECT_EQ(content.value(QStringLiteral("ingress_expiry")).toInteger(), 1685570400000000000LL);
+        EXPECT_TRUE(call.cbor.contains(keyAndNat64("ingress_expiry", ingressExpiry)));
         // The sender is the chain's head, also when the session key signs.
         EXPECT_EQ(content.value(QStringLiteral("sender")).toByteArray(), head.principal().bytes());
         EXPECT_EQ(envelope.value(QStringLiteral("sender_pubkey")).toByteArray(), head.derPublicKey());
         const QByteArray signed_ = QByteArray("\x0aic-request", 11) + call.requestId;
         EXPECT_TRUE(verifyEd25519(signer.key.derPublicKey(), signed_, envelope.value(QStringLiteral("sender_sig")).toByteArray()));
         EXPECT_EQ(envelope.contains(QStringLiteral("sender_delegation")), signer.delegation.has_value());
+        // Each delegation's expiration goes out as the unsigned integer its signature covers.
+        if (signer.delegation) {
+            for (const auto& d : signer.delegation->delegations) {
+                EXPECT_TRUE(call.cbor.contains(keyAndNat64("expiration", d.expiration))) << d.expiration;
+            }
+        }
         // The request id is the hash of the content as sent.
         const IcValue rebuilt = IcValue::map({{QStringLiteral("request_type"), IcValue::text(QStringLiteral("call"))},
                                               {QStringLiteral("canister_id"), IcValue::blob(canister.bytes())},
                                               {QStringLiteral("method_name"), IcValue::text(QStringLiteral("whoami"))},
                                               {QStringLiteral("arg"), IcValue::blob(content.value(QStringLiteral("arg")).toByteArray())},
                                               {QStringLiteral("sender"), IcValue::blob(content.value(QStringLiteral("sender")).toByteArray())},
-                                              {QStringLiteral("ingress_expiry"), IcValue::nat(1685570400000000000ULL)},
+                                              {QStringLiteral("ingress_expiry"), IcValue::nat(ingressExpiry)},
                                               {QStringLiteral("nonce"), IcValue::blob(QByteArray::fromHex("0102"))}});
         EXPECT_EQ(call.requestId, representationIndependentHash(rebuilt));
     }

@@ -79,15 +79,47 @@ TEST(SignatureTest, EncodingKeepsOnlyTheUnreservedCharacters)
         EXPECT_EQ(Signature::encode(in), out) << in.toStdString();
 }
 
-TEST(SignatureTest, OriginKeepsANonDefaultPortAndLaterDuplicatesWin)
+// Base strings of RFC 5849 §3.4.1 (the RFC's own examples first) and of the calls this client makes.
+TEST(SignatureTest, BaseStrings)
 {
-    const Signature s(QStringLiteral("http://127.0.0.1:18082/1.1/account/verify_credentials.json?include_email=true&a=from-query"),
-                      QStringLiteral("get"), p({{"a", "from-params"}, {"b", "2"}}), QStringLiteral("c s"), QStringLiteral("t&s"));
-    EXPECT_EQ(s.baseString(), QStringLiteral("GET&http%3A%2F%2F127.0.0.1%3A18082%2F1.1%2Faccount%2Fverify_credentials.json&"
-                                             "a%3Dfrom-query%26b%3D2%26include_email%3Dtrue"));
-    EXPECT_EQ(s.signingKey(), QStringLiteral("c%20s&t%26s"));
-    const Signature https(QStringLiteral("https://api.x.com:443/oauth/request_token"), QStringLiteral("POST"), {}, {}, {});
-    EXPECT_TRUE(https.baseString().startsWith(QStringLiteral("POST&https%3A%2F%2Fapi.x.com%2Foauth%2Frequest_token&")));
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* url;
+        OAuthParams params;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"RFC 5849 §3.4.1.1: repeated names in the query and the body, form-encoded body pairs passed as parameters", "POST",
+         "http://example.com/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b",
+         p({{"oauth_consumer_key", "9djdj82h48djs9d2"}, {"oauth_token", "kkk9d7dh3k39sjv7"}, {"oauth_signature_method", "HMAC-SHA1"},
+            {"oauth_timestamp", "137131201"}, {"oauth_nonce", "7d8f3e4a"}, {"c2", ""}, {"a3", "2 q"}}),
+         "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26c%2540%3D%26c2%3D%26"
+         "oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-SHA1%26"
+         "oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7"},
+        {"RFC 5849 §3.4.1.2: escaped path, upper-case host, default port", "GET", "http://EXAMPLE.COM:80/r%20v/X?id=123", {},
+         "GET&http%3A%2F%2Fexample.com%2Fr%2520v%2FX&id%3D123"},
+        {"a space in the path is escaped like the RFC's path", "GET", "http://example.com/r v/X", {},
+         "GET&http%3A%2F%2Fexample.com%2Fr%2520v%2FX&"},
+        {"RFC 5849 §3.4.1.2: an empty path is /", "GET", "https://www.example.net:8080?q=1", {},
+         "GET&https%3A%2F%2Fwww.example.net%3A8080%2F&q%3D1"},
+        {"+ in the query is a space, %2B a plus", "GET", "http://example.com/s?q=a+b&r=a%2Bb", {},
+         "GET&http%3A%2F%2Fexample.com%2Fs&q%3Da%2520b%26r%3Da%252Bb"},
+        {"a name repeated in the parameters keeps both, sorted by value", "GET", "http://example.com/", p({{"a", "2"}, {"b", "x"}, {"a", "1"}}),
+         "GET&http%3A%2F%2Fexample.com%2F&a%3D1%26a%3D2%26b%3Dx"},
+        {"non-default port; a name in both the query and the parameters", "get",
+         "http://127.0.0.1:18082/1.1/account/verify_credentials.json?include_email=true&a=from-query", p({{"a", "from-params"}, {"b", "2"}}),
+         "GET&http%3A%2F%2F127.0.0.1%3A18082%2F1.1%2Faccount%2Fverify_credentials.json&"
+         "a%3Dfrom-params%26a%3Dfrom-query%26b%3D2%26include_email%3Dtrue"},
+        {"the default https port is left out", "POST", "https://api.x.com:443/oauth/request_token", {},
+         "POST&https%3A%2F%2Fapi.x.com%2Foauth%2Frequest_token&"},
+    };
+    for (const Case& c : cases) {
+        const Signature s(QString::fromUtf8(c.url), QString::fromLatin1(c.method), c.params, {}, {});
+        EXPECT_EQ(s.baseString().toStdString(), c.base) << c.name;
+    }
+    EXPECT_EQ(Signature(QStringLiteral("http://x/"), QStringLiteral("GET"), {}, QStringLiteral("c s"), QStringLiteral("t&s")).signingKey(),
+              QStringLiteral("c%20s&t%26s"));
 }
 
 class TwitterHeaderTest : public test::AppFixture {};

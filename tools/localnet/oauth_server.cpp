@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,20 +20,48 @@ namespace {
 
 QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
-QString baseString(const QString& method, const QUrl& url, const QHash<QString, QString>& oauth)
+// Pairs in form encoding: "+" is a space, then percent-escapes are decoded; a name without "=" has
+// the empty value.
+std::vector<std::pair<QString, QString>> formPairs(const QByteArray& encoded)
 {
-    std::map<QString, QString> pairs;
+    const auto decode = [](QByteArray part) { return QUrl::fromPercentEncoding(part.replace('+', ' ')); };
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const QByteArray& pair : encoded.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        pairs.emplace_back(decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+    }
+    return pairs;
+}
+
+// RFC 5849 §3.4.1: the OAuth parameters of the header, the query's pairs and those of a form-encoded
+// body, repeated names included, sorted by encoded name and then value.
+QString baseString(const QString& method, const QUrl& url, const QHash<QString, QString>& oauth, const QByteArray& formBody)
+{
+    std::vector<std::pair<QString, QString>> pairs;
     for (auto it = oauth.begin(); it != oauth.end(); ++it)
         if (it.key() != QLatin1String("oauth_signature") && it.key() != QLatin1String("realm"))
-            pairs[enc(it.key())] = enc(it.value());
-    for (const auto& [k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        pairs[enc(k)] = enc(v);
+            pairs.emplace_back(enc(it.key()), enc(it.value()));
+    for (const auto& source : {url.query(QUrl::FullyEncoded).toUtf8(), formBody})
+        for (const auto& [k, v] : formPairs(source))
+            pairs.emplace_back(enc(k), enc(v));
+    std::sort(pairs.begin(), pairs.end());
     QStringList joined;
     for (const auto& [k, v] : pairs)
         joined << k + QLatin1Char('=') + v;
     const bool defaultPort = url.port() < 0 || url.port() == 80;
     const QString origin = QStringLiteral("http://") + url.host() + (defaultPort ? QString() : QLatin1Char(':') + QString::number(url.port()));
-    return method + QLatin1Char('&') + enc(origin + url.path()) + QLatin1Char('&') + enc(joined.join(QLatin1Char('&')));
+    const QString path = url.path(QUrl::FullyEncoded);
+    return method + QLatin1Char('&') + enc(origin + (path.isEmpty() ? QStringLiteral("/") : path)) + QLatin1Char('&')
+        + enc(joined.join(QLatin1Char('&')));
+}
+
+// The body when it is form-encoded (its pairs are signed); empty otherwise.
+QByteArray formBodyOf(const QHttpServerRequest& request)
+{
+    const QByteArray type = request.value("Content-Type").split(';').first().trimmed().toLower();
+    return type == "application/x-www-form-urlencoded" ? request.body() : QByteArray();
 }
 
 } // namespace
@@ -79,7 +109,7 @@ QHash<QString, QString> OAuthServer::verify(const QHttpServerRequest& request, c
         return refuse("nonce missing or used before");
 
     const QString method = request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST") : QStringLiteral("GET");
-    const QByteArray base = baseString(method, request.url(), oauth).toUtf8();
+    const QByteArray base = baseString(method, request.url(), oauth, formBodyOf(request)).toUtf8();
     const QByteArray given = oauth.value(QStringLiteral("oauth_signature")).toLatin1();
     for (const QString& tokenSecret : tokenSecrets) {
         const QByteArray key = (enc(m_consumerSecret) + QLatin1Char('&') + enc(tokenSecret)).toUtf8();

@@ -15,6 +15,7 @@ struct ScrapJob {
     QDateTime receivedAt;
     std::optional<QString> result;
     bool completed = false;
+    // The three numbers are at most 2^31 - 1: a larger value from the server is held there.
     int limit = 0;
     int scrollPauseTime = 1000; // milliseconds, at least 1000
     int baseWaitSeconds = 0;

@@ -3,9 +3,8 @@
 #include <QMessageAuthenticationCode>
 #include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
 
-#include <map>
+#include <algorithm>
 
 namespace qn {
 
@@ -24,15 +23,34 @@ QString Signature::encode(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+namespace {
+
+// The pairs of a query in form encoding: "+" stands for a space, then percent-escapes are decoded;
+// a name without "=" has the empty value.
+OAuthParams formPairs(const QString& encoded)
+{
+    const auto decode = [](QString part) { return QUrl::fromPercentEncoding(part.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()); };
+    OAuthParams pairs;
+    for (const QString& pair : encoded.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        pairs.emplace_back(decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+    }
+    return pairs;
+}
+
+} // namespace
+
 QString Signature::baseString() const
 {
     const QUrl url(m_url);
-    // Encoded key → encoded value; a later pair with the same key wins. std::map sorts by code unit.
-    std::map<QString, QString> pairs;
+    // Every pair counts, a repeated name too: sorted by encoded name, then by encoded value (all ASCII,
+    // so code-unit order is byte order).
+    std::vector<std::pair<QString, QString>> pairs;
     for (const auto& [key, value] : m_params)
-        pairs[encode(key)] = encode(value);
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        pairs[encode(key)] = encode(value);
+        pairs.emplace_back(encode(key), encode(value));
+    for (const auto& [key, value] : formPairs(url.query(QUrl::FullyEncoded)))
+        pairs.emplace_back(encode(key), encode(value));
+    std::sort(pairs.begin(), pairs.end());
     QStringList joined;
     for (const auto& [key, value] : pairs)
         joined << key + QLatin1Char('=') + value;
@@ -41,7 +59,10 @@ QString Signature::baseString() const
         || (url.scheme() == QLatin1String("https") && url.port() == 443);
     const QString origin = url.scheme() + QStringLiteral("://") + url.host(QUrl::FullyEncoded)
         + (defaultPort ? QString() : QLatin1Char(':') + QString::number(url.port()));
-    return m_method.toUpper() + QLatin1Char('&') + encode(origin + url.path(QUrl::FullyDecoded)) + QLatin1Char('&')
+    // The path as the request line carries it (escapes of unreserved characters decoded, everything
+    // else escaped), so "/r%20v/X" stays "/r%20v/X" and is encoded once more below.
+    const QString path = url.path(QUrl::FullyEncoded);
+    return m_method.toUpper() + QLatin1Char('&') + encode(origin + (path.isEmpty() ? QStringLiteral("/") : path)) + QLatin1Char('&')
         + encode(joined.join(QLatin1Char('&')));
 }
 

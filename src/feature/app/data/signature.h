@@ -19,6 +19,9 @@ public:
     // becomes %XX with upper-case hexadecimal digits.
     [[nodiscard]] static QString encode(const QString& text);
 
+    // RFC 5849 §3.4.1: the method, the address without its query (lower-case scheme and host, the port
+    // only when not the default, "/" for an empty path) and every parameter pair, those of the map and
+    // those of the query (read as form encoding), repeated names included, sorted by name then value.
     [[nodiscard]] QString baseString() const;
     [[nodiscard]] QString signingKey() const;
     // HMAC-SHA1 of the base string, Base64 with padding.

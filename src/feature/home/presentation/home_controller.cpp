@@ -47,7 +47,8 @@ int HomeController::_getRetryDelay(int attempt)
     case 3:
         return 30;
     default:
-        return std::clamp(attempt * 30 - 60, 5, 120);
+        // In 64 bits: attempt × 30 leaves the int range from attempt 71,582,791 on.
+        return static_cast<int>(std::clamp<qint64>(qint64{attempt} * 30 - 60, 5, 120));
     }
 }
 

@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace qn {
@@ -33,6 +35,48 @@ Json arrayOfObjects(const QString& data)
         if (!element.is_object())
             throw std::invalid_argument("result holds an element that is not an object");
     return list;
+}
+
+constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
+// The job's fields are ints, and the page's timers take at most 2^31 - 1 ms.
+constexpr qint64 kJobFieldMax = std::numeric_limits<int>::max();
+
+// A JSON integer as a 64-bit value, saturated at the ends of that range; none for anything else. The
+// JSON parser keeps an integer literal too long for 64 bits as a floating-point number, so a whole
+// number beyond the 64-bit range counts as such a literal.
+std::optional<qint64> saturatedInteger(const Json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : value.get<qint64>();
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (d == std::trunc(d) && std::fabs(d) >= 9223372036854775808.0)
+            return d > 0 ? kInt64Max : std::numeric_limits<qint64>::min();
+    }
+    return std::nullopt;
+}
+
+// "post_count" or "replies_count": an integer (saturated), none when absent or null; any other type throws.
+std::optional<qint64> countOf(const Json& message, const char* key)
+{
+    if (message.is_object()) {
+        const auto it = message.find(key);
+        if (it != message.end())
+            if (const std::optional<qint64> value = saturatedInteger(*it))
+                return value;
+    }
+    return json::optionalInteger(message, key);
+}
+
+// `value` (at least 1) as a job field; a larger value than a job field holds becomes the largest, with a notice.
+int jobField(qint64 value, const char* what)
+{
+    if (value <= kJobFieldMax)
+        return static_cast<int>(value);
+    Log::warning(QStringLiteral("Job field %1 = %2 is beyond %3; %3 is used").arg(QLatin1String(what)).arg(value).arg(kJobFieldMax));
+    return static_cast<int>(kJobFieldMax);
 }
 
 } // namespace
@@ -62,12 +106,12 @@ ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& re
     const bool typeIsText = typeIt != message.end() && typeIt->is_string();
     const std::string type = typeIsText ? typeIt->get<std::string>() : std::string();
     int limit = 20;
-    const std::optional<qint64> postCount = json::optionalInteger(message, "post_count");
+    const std::optional<qint64> postCount = countOf(message, "post_count");
     if (type == "TWITTER_PROFILE" && postCount && *postCount >= 1)
-        limit = static_cast<int>(*postCount);
-    const std::optional<qint64> repliesCount = json::optionalInteger(message, "replies_count");
+        limit = jobField(*postCount, "post_count");
+    const std::optional<qint64> repliesCount = countOf(message, "replies_count");
     if (type == "TWITTER_POST" && repliesCount && *repliesCount > 0)
-        limit = static_cast<int>(*repliesCount);
+        limit = jobField(*repliesCount, "replies_count");
 
     ScrapJob job;
     job.type = json::text(message, "type");
@@ -76,18 +120,19 @@ ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& re
     job.receivedAt = receivedAt;
     job.limit = limit;
     const auto pause = message.find("scrollPauseTime");
-    job.scrollPauseTime = pause != message.end() && pause->is_number_integer() && pause->get<qint64>() >= 1000
-        ? static_cast<int>(pause->get<qint64>())
-        : 1000;
-    job.baseWaitSeconds = static_cast<int>(std::ceil(job.limit / 4.0 * job.scrollPauseTime / 1000.0)) + 3;
+    const std::optional<qint64> pauseMs = pause == message.end() ? std::nullopt : saturatedInteger(*pause);
+    job.scrollPauseTime = pauseMs && *pauseMs >= 1000 ? jobField(*pauseMs, "scrollPauseTime") : 1000;
+    // In floating point: a limit and a pause up to 2^31 - 1 give at most about 1.2e15 seconds, held exactly.
+    const double wait = std::ceil(job.limit / 4.0 * job.scrollPauseTime / 1000.0) + 3;
+    job.baseWaitSeconds = jobField(static_cast<qint64>(wait), "baseWaitSeconds");
     return job;
 }
 
 QCoro::Task<> HomeController::handleJobMessage(Json message)
 {
     // Counts are checked before anything is logged; type, url and job id after.
-    (void)json::optionalInteger(message, "post_count");
-    (void)json::optionalInteger(message, "replies_count");
+    (void)countOf(message, "post_count");
+    (void)countOf(message, "replies_count");
     co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
     const ScrapJob job = jobFromMessage(message, Clock::current().now());
     spawn(startScraping(job));
