@@ -6,6 +6,7 @@
 #include "app/core/platform/deep_links.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_services.h"
+#include "app/core/storage/app_settings.h"
 
 #include <QDir>
 
@@ -25,6 +26,7 @@ inline void registerFakePlatform()
     Platform::registerClipboard(std::make_shared<QtClipboard>());
     Platform::registerImageCache(std::make_shared<QtImageCache>(dir + QStringLiteral("/images")));
     Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
+    Platform::registerSettings(std::make_shared<AppSettings>(dir + QStringLiteral("/settings.ini")));
 }
 
 } // namespace qn::bench

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/core/navigation/navigator.h"
 #include "app/core/overlay/loading_overlay.h"
+#include "app/tray/node_tray.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,16 +80,31 @@ void Automation::handle(QLocalSocket* socket, const Json& request)
     const std::string cmd = request.value("cmd", std::string());
     const QString name = QString::fromStdString(request.value("name", std::string()));
     if (cmd == "route") {
-        Json reply = {{"ok", true}, {"overlay", LoadingOverlay::isShown()}};
+        Json reply = {{"ok", true}, {"overlay", LoadingOverlay::isShown()}, {"trayShown", NodeTray::instance() && NodeTray::instance()->isShown()}};
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* app = top->findChild<MyApp*>()) {
                 Navigator* navigator = app->navigator();
                 reply["depth"] = navigator->depth();
                 reply["top"] = navigator->top() ? navigator->top()->objectName().toStdString() : std::string();
                 reply["sheets"] = navigator->sheets().size();
+                reply["windowVisible"] = top->isVisible();
             }
         }
         answer(socket, reply);
+        return;
+    }
+    if (cmd == "close") {
+        // As the window's close button does.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->findChild<MyApp*>())
+                top->close();
+        answer(socket, {{"ok", true}});
+        return;
+    }
+    if (cmd == "quit") {
+        // The tray menu's "Quit".
+        answer(socket, {{"ok", true}});
+        QCoreApplication::quit();
         return;
     }
     if (cmd == "resize") {

@@ -20,6 +20,7 @@ namespace qn {
 //   {"cmd":"js","name":N,"script":S}   → runs S in the named web view; {"ok":true,"value":…}
 //   {"cmd":"route"}                    → the navigator's depth, top route, open sheets, loading overlay
 //   {"cmd":"resize","w":W,"h":H}       → the main window's size
+//   {"cmd":"close"} / {"cmd":"quit"}   → the window's close button / the tray menu's "Quit"
 // Widgets are found by object name among the visible widgets of every top-level window.
 class Automation final : public QObject {
     Q_OBJECT

@@ -17,14 +17,109 @@
 #include "app/core/platform/qt_platform.h"
 #include "app/core/platform/qt_services.h"
 #include "app/core/platform/qt_web_view_window.h"
+#include "app/core/platform/start_at_login.h"
+#include "app/core/async/spawn.h"
+#include "app/core/storage/app_settings.h"
+#include "app/core/storage/session_file.h"
+#include "app/headless.h"
+#include "app/tray/node_tray.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// "--name VALUE" among the arguments (removed from them), or none.
+std::optional<QString> takeOption(QStringList& arguments, const QString& name)
+{
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    const QString value = arguments.at(at + 1);
+    arguments.remove(at, 2);
+    return value;
+}
+
+bool hasFlag(int argc, char** argv, const char* flag)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) == 0)
+            return true;
+    return false;
+}
+
+void registerCommonServices(const std::shared_ptr<qn::QtPathProvider>& paths)
+{
+    qn::Platform::registerPaths(paths);
+    qn::Platform::registerScreen(std::make_shared<qn::QtScreenInfo>());
+    qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
+    qn::Platform::registerWebViewWindows(std::make_shared<qn::QtWebViewWindowService>());
+    qn::Platform::registerClipboard(std::make_shared<qn::QtClipboard>());
+    qn::Platform::registerImageCache(std::make_shared<qn::QtImageCache>(paths->applicationSupportDirectory() + QStringLiteral("/image_cache")));
+    qn::Platform::registerSettings(std::make_shared<qn::AppSettings>());
+}
+
+// The node without a window; exit code 2 when its session cannot be had.
+int runHeadless(qn::Application& app, QStringList arguments)
+{
+    const std::optional<QString> sessionFile = takeOption(arguments, QStringLiteral("--session-file"));
+    const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
+    registerCommonServices(std::make_shared<qn::QtPathProvider>());
+    qn::Platform::registerDeepLinks(std::make_shared<qn::DeepLinkService>());
+    if (sessionFile) {
+        const std::optional<QString> passphrase = qn::sessionPassphrase(passphraseFile, false);
+        if (!passphrase) {
+            std::fputs("quenlonetwork: the session file needs its passphrase (QUENLO_SESSION_PASSPHRASE or --passphrase-file)\n", stderr);
+            return 2;
+        }
+        const auto entries = qn::SessionFile::read(*sessionFile, *passphrase);
+        if (!entries) {
+            std::fprintf(stderr, "quenlonetwork: %s\n", qPrintable(entries.error()));
+            return 2;
+        }
+        qn::Platform::registerSecureStore(std::make_shared<qn::SessionFileStore>(*entries));
+    } else {
+        qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
+    }
+    qn::runHeadless();
+    const int status = app.exec();
+    qn::ServiceRegistry::instance().reset();
+    qn::Platform::reset();
+    return status;
+}
+
+int exportSession(qn::Application& app, const QString& path, const std::optional<QString>& passphraseFile)
+{
+    const std::optional<QString> passphrase = qn::sessionPassphrase(passphraseFile, true);
+    if (!passphrase) {
+        std::fputs("quenlonetwork: a passphrase is needed (a terminal, QUENLO_SESSION_PASSPHRASE or --passphrase-file)\n", stderr);
+        return 2;
+    }
+    registerCommonServices(std::make_shared<qn::QtPathProvider>());
+    qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
+    int status = 1;
+    qn::spawn([](QString file, QString pass, int& result) -> QCoro::Task<> {
+        result = co_await qn::exportSession(std::move(file), std::move(pass));
+        QCoreApplication::exit(0);
+    }(path, *passphrase, status));
+    app.exec();
+    qn::Platform::reset();
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Without a window there is no need for a display.
+    const bool headless = hasFlag(argc, argv, "--headless");
+    const bool exporting = hasFlag(argc, argv, "--export-session");
+    if ((headless || exporting) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qn::registerUrlSchemes();
     QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
@@ -36,6 +131,19 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     // Benchmarks ask for the moment the window is first shown, on standard output.
     const bool reportShown = arguments.removeAll(QStringLiteral("--report-shown")) > 0;
+    if (exporting) {
+        const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
+        const std::optional<QString> path = takeOption(arguments, QStringLiteral("--export-session"));
+        if (!path) {
+            std::fputs("usage: quenlonetwork --export-session FILE [--passphrase-file FILE]\n", stderr);
+            return 2;
+        }
+        return exportSession(app, *path, passphraseFile);
+    }
+    if (headless) {
+        arguments.removeAll(QStringLiteral("--headless"));
+        return runHeadless(app, arguments);
+    }
 
     QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtimeDir.isEmpty())
@@ -55,22 +163,23 @@ int main(int argc, char** argv)
         });
     }
     QObject::connect(&instance, &qn::SingleInstance::activated, &window, [&window] {
-        if (window.isVisible()) {
+        // A later launch brings the window forward, also from the tray.
+        if (window.isVisible() || qn::NodeTray::keepsRunning()) {
             window.showNormal();
             window.raise();
             window.activateWindow();
         }
     });
+    window.setHideOnClose([] { return qn::NodeTray::keepsRunning(); });
 
-    auto paths = std::make_shared<qn::QtPathProvider>();
-    qn::Platform::registerPaths(paths);
-    qn::Platform::registerScreen(std::make_shared<qn::QtScreenInfo>());
-    qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
+    registerCommonServices(std::make_shared<qn::QtPathProvider>());
     qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
     qn::Platform::registerWindowManager(std::make_shared<qn::QtWindowManager>(&window));
-    qn::Platform::registerWebViewWindows(std::make_shared<qn::QtWebViewWindowService>());
-    qn::Platform::registerClipboard(std::make_shared<qn::QtClipboard>());
-    qn::Platform::registerImageCache(std::make_shared<qn::QtImageCache>(paths->applicationSupportDirectory() + QStringLiteral("/image_cache")));
+#ifdef Q_OS_MACOS
+    qn::Platform::registerStartAtLogin(std::make_shared<qn::LaunchAgentLoginItem>(QCoreApplication::applicationFilePath(), QStringLiteral(QUENLO_APP_ID)));
+#else
+    qn::Platform::registerStartAtLogin(std::make_shared<qn::XdgAutostart>(QCoreApplication::applicationFilePath(), QStringLiteral(QUENLO_APP_ID)));
+#endif
     // Links of our scheme: from later launches, and from this launch's own arguments (kept until the
     // sign-in screen listens).
     auto deepLinks = std::make_shared<qn::DeepLinkService>();
@@ -83,7 +192,10 @@ int main(int argc, char** argv)
     qn::main(arguments);
     const int status = app.exec();
 
-    // Long-lived objects go before the window and the application object they may refer to.
+    // The screens go first, while the services they use are there (the home page switches the node
+    // off as it goes); then the long-lived objects, before the window and the application object
+    // they may refer to.
+    delete window.takeCentralWidget();
     qn::ServiceRegistry::instance().reset();
     qn::Platform::reset();
     return status;

@@ -13,6 +13,7 @@
 #include "app/core/overlay/loading_overlay.h"
 #include "app/theme/fonts.h"
 #include "app/theme/textstyle.h"
+#include "app/tray/node_tray.h"
 #include "app/core/env/app_env.h"
 #include "feature/app/presentation/app_page.h"
 #include "feature/auth/presentation/views/auth_x_webview.h"
@@ -97,9 +98,37 @@ QCoro::Task<> initApp()
     co_return;
 }
 
+namespace {
+
+// Whether this launch starts hidden in the tray ("--background", as the login item starts it).
+bool& startHidden()
+{
+    static bool hidden = false;
+    return hidden;
+}
+
+QCoro::Task<> showWhenReady()
+{
+    WindowManager& wm = Platform::windowManager();
+    // Hidden only when a tray icon actually appeared: never hidden with no way back.
+    if (startHidden() && NodeTray::instance() && NodeTray::instance()->isShown())
+        co_return;
+    co_await wm.show();
+    co_await wm.focus();
+}
+
+QCoro::Task<> openWindow()
+{
+    WindowManager& wm = Platform::windowManager();
+    co_await wm.show();
+    co_await wm.focus();
+}
+
+} // namespace
+
 QCoro::Task<> runApp(QStringList arguments)
 {
-    Q_UNUSED(arguments);
+    startHidden() = arguments.contains(QStringLiteral("--background"));
     WindowManager& windowManager = Platform::windowManager();
     co_await windowManager.ensureInitialized();
     co_await initApp();
@@ -111,13 +140,10 @@ QCoro::Task<> runApp(QStringList arguments)
     options.backgroundColor = Qt::transparent;
     options.skipTaskbar = false;
     options.title = QStringLiteral("Quenlo Network");
-    windowManager.waitUntilReadyToShow(options, []() -> QCoro::Task<> {
-        WindowManager& wm = Platform::windowManager();
-        co_await wm.show();
-        co_await wm.focus();
-    });
+    windowManager.waitUntilReadyToShow(options, &showWhenReady);
 
     windowManager.setRootView(new MyApp);
+    new NodeTray([] { spawn(openWindow()); }, windowManager.window());
     CrashCapture::installEventErrorListener();
 }
 

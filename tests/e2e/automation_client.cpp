@@ -24,6 +24,7 @@ bool AutomationClient::eventually(const std::function<bool()>& done, int timeout
 
 bool AutomationClient::connectTo(const QString& path, int timeoutMs)
 {
+    m_socket.abort(); // a connection to an earlier process of the launcher
     return eventually(
         [&] {
             if (m_socket.state() == QLocalSocket::ConnectedState)

@@ -3,8 +3,7 @@
 // On → jobs of every type scraped in the engine → results → the balance rises; sign-out and sign-in
 // under the same principal; a dropped channel reconnects. Finally no secret may appear in any log
 // file, the console output or the remote log table.
-#include "automation_client.h"
-#include "localnet_process.h"
+#include "launcher_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,21 +36,18 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs 
     return QString::fromUtf8(process.readAll());
 }
 
-class JourneyTest : public ::testing::Test {
+// The journey also writes to the local profile's log database.
+class JourneyTest : public test::LauncherFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid() && pgParent.isValid());
-        QFile::setPermissions(pgParent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeOther);
-        for (const quint16 port : {18080, 18081, 18082, 18083, 18084, 15432})
-            ASSERT_FALSE(portTaken(port)) << "port " << port << " of the local profile is taken";
-        localnet = std::make_unique<test::LocalnetProcess>(
-            QStringList{QStringLiteral("--port"), QStringLiteral("18080"), QStringLiteral("--ws-port"), QStringLiteral("18081"),
-                        QStringLiteral("--x-port"), QStringLiteral("18082"), QStringLiteral("--x-web-port"), QStringLiteral("18083"),
-                        QStringLiteral("--ic-port"), QStringLiteral("18084"), QStringLiteral("--auto-register")});
-        ASSERT_TRUE(localnet->isRunning());
-        // The local profile's log database.
+        LauncherFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(pgParent.isValid());
+        ASSERT_FALSE(portTaken(15432)) << "port 15432 of the local profile is taken";
         // Beside the home, not in it: the postgres user must be able to reach the cluster's folder.
+        QFile::setPermissions(pgParent.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeOther);
         pgDir = pgParent.path() + QStringLiteral("/cluster");
         const QString out = run(QStringLiteral(QUENLO_SOURCE_DIR "/scripts/pg_cluster.sh"), {QStringLiteral("init"), pgDir, QStringLiteral("15432")});
         ASSERT_TRUE(portTaken(15432)) << out.toStdString();
@@ -61,91 +57,20 @@ protected:
     void TearDown() override
     {
         stopApp();
-        if (HasFailure())
-            std::fprintf(stderr, "--- the application's last output ---\n%s\n", QString::fromUtf8(console).right(6000).toLocal8Bit().constData());
         if (pgStarted)
             run(QStringLiteral(QUENLO_SOURCE_DIR "/scripts/pg_cluster.sh"), {QStringLiteral("remove"), pgDir});
-        localnet.reset();
+        LauncherFixture::TearDown();
     }
 
-    void startApp()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString runtime = home.path() + QStringLiteral("/run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        socketPath = runtime + QStringLiteral("/automation.sock");
-        env.insert(QStringLiteral("QUENLO_AUTOMATION_SOCKET"), socketPath);
-        const QString display = env.value(QStringLiteral("QUENLO_TEST_DISPLAY"));
-        if (!display.isEmpty()) {
-            env.insert(QStringLiteral("DISPLAY"), display);
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        }
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&app, &QProcess::readyRead, &app, [this] { console += app.readAll(); });
-        app.start(QStringLiteral(QUENLO_LAUNCHER), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(ui.connectTo(socketPath)) << "no automation channel";
-        ui.call({{"cmd", "resize"}, {"w", 1440}, {"h", 900}});
-    }
-
-    void stopApp()
-    {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        app.terminate();
-        if (!app.waitForFinished(10000))
-            app.kill();
-        app.waitForFinished(5000);
-        console += app.readAll();
-    }
-
-    QList<Json> received(const std::string& text)
-    {
-        QList<Json> frames;
-        for (const auto& frame : localnet->control("GET", QStringLiteral("/_control/ws/received"))) {
-            const Json j = Json::parse(frame.get<std::string>(), nullptr, false);
-            if (j.is_object() && (j.value("text", std::string()) == text || (text.empty() && j.contains("principal_id"))))
-                frames << j;
-        }
-        return frames;
-    }
-
-    // Links X on localnet's authorization page in the login sheet.
-    void linkX()
-    {
-        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("connectXButton")); }));
-        ASSERT_TRUE(ui.click(QStringLiteral("connectXButton")));
-        ASSERT_TRUE(AutomationClient::eventually([&] {
-            return ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("String(document.getElementById('allow') !== null)")) == QStringLiteral("true");
-        }));
-        ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("document.getElementById('allow').click(); 'clicked'"));
-    }
-
-    QTemporaryDir home;
     QTemporaryDir pgParent{QDir::tempPath() + QStringLiteral("/quenlo-e2e-pg-XXXXXX")};
     QString pgDir;
     bool pgStarted = false;
-    std::unique_ptr<test::LocalnetProcess> localnet;
-    QProcess app;
-    QString socketPath;
-    QByteArray console;
-    AutomationClient ui;
 };
 
 TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
 {
     startApp();
-    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }, 60000)) << console.toStdString();
-    ASSERT_TRUE(ui.click(QStringLiteral("startButton")));
+    ASSERT_TRUE(ui.click(QStringLiteral("startButton"), 60000)) << console.toStdString();
     linkX();
     ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("referralCodeField")); })) << console.toStdString();
     ASSERT_TRUE(ui.type(QStringLiteral("referralCodeField"), QStringLiteral("QNL-7F3K")));
@@ -210,7 +135,6 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
 
     // Sign-out, and sign-in again: the same device key, the same principal.
     ASSERT_TRUE(ui.click(QStringLiteral("logoutButton")));
-    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }));
     ASSERT_TRUE(ui.click(QStringLiteral("startButton")));
     linkX();
     ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,525.75"); }))

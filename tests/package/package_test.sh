@@ -24,6 +24,7 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/quenlonetwork "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
+         usr/lib/systemd/user/quenlonetwork-headless.service "usr/lib/systemd/user/quenlonetwork-headless@.service" \
          "usr/share/icons/hicolor/scalable/apps/$app_id.svg"; do
   [ -f "$root/$f" ] || fail "missing /$f"
 done

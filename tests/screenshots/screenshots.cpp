@@ -20,6 +20,7 @@
 #include "app/core/platform/qt_platform.h"
 #include "app/core/platform/qt_services.h"
 #include "app/core/platform/qt_web_view_window.h"
+#include "app/core/storage/app_settings.h"
 #include "app/core/storage/storage_keys.h"
 #include "feature/app/data/twitter_entity.h"
 #include "feature/app/presentation/app_controller.h"
@@ -256,6 +257,7 @@ int run(const QString& output, const QStringList& only)
     Platform::registerClipboard(std::make_shared<QtClipboard>());
     Platform::registerImageCache(std::make_shared<QtImageCache>(support.path() + QStringLiteral("/image_cache")));
     Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
+    Platform::registerSettings(std::make_shared<AppSettings>(support.path() + QStringLiteral("/settings.ini")));
     Navigator::setAnimationsEnabled(false);
     LoadingOverlay::configure(LoadingOverlayStyle{});
 

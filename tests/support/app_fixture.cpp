@@ -9,6 +9,7 @@
 #include "app/core/platform/deep_links.h"
 #include "app/core/platform/qt_services.h"
 #include "app/core/platform/secure_key_value_store.h"
+#include "app/core/storage/app_settings.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "app/crash_capture.h"
 
@@ -28,6 +29,7 @@ void AppFixture::SetUp()
     Platform::registerClipboard(std::make_shared<QtClipboard>());
     Platform::registerImageCache(std::make_shared<QtImageCache>(m_dir.path() + QStringLiteral("/image_cache")));
     Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
+    Platform::registerSettings(std::make_shared<AppSettings>(m_dir.path() + QStringLiteral("/settings.ini")));
     // Screens appear in their final place at once (no slide-in) in tests.
     Navigator::setAnimationsEnabled(false);
     clock = std::make_shared<VirtualClock>(startTime());

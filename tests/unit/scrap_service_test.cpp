@@ -48,8 +48,16 @@ public:
                 throw ScriptError("TypeError: total");
             co_return QStringLiteral("0");
         }
-        if (script == QLatin1String("document.documentElement.outerHTML"))
+        if (script == QLatin1String("document.readyState")) {
+            // "loading" until the page has loaded (never, when `neverLoads`).
+            ++readyStateChecks;
+            const bool loaded = !neverLoads && (!loadedAt || Clock::current().now() >= *loadedAt);
+            co_return loaded ? QStringLiteral("complete") : QStringLiteral("loading");
+        }
+        if (script == QLatin1String("document.documentElement.outerHTML")) {
+            htmlTakenAt = Clock::current().now();
             co_return QStringLiteral("\"<html>\\n  <body>  <p>a</p>\\n</body></html>\"");
+        }
         if (injectionThrows)
             throw ScriptError("SyntaxError: injection");
         injections << script;
@@ -62,6 +70,10 @@ public:
     }
     [[nodiscard]] bool isClosed() const override { return closedAt.has_value(); }
 
+    std::optional<QDateTime> loadedAt; // when the page finishes loading (at once when unset)
+    bool neverLoads = false;
+    int readyStateChecks = 0;
+    std::optional<QDateTime> htmlTakenAt;
     QList<bool> visibleCalls;
     QUrl loaded;
     int devTools = 0;
@@ -246,6 +258,49 @@ TEST_F(ScrapServiceTest, EachJobTypeGetsItsCallAndTheSwitchesAreReadPerJob)
             EXPECT_TRUE(window->isClosed());
         }
     }
+}
+
+TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
+{
+    // Loaded before the fixed wait ends: taken after 3 s, as ever.
+    const QDateTime start = clock->now();
+    auto quick = std::make_shared<ScriptedWindow>();
+    windows->next = quick;
+    service->scrapper(collect(), job(QStringLiteral("HTML")));
+    pass(30s);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(quick->htmlTakenAt.has_value());
+    EXPECT_EQ(start.msecsTo(*quick->htmlTakenAt), 3000);
+
+    // Still loading after 3 s: taken once it has loaded, whole.
+    results.clear();
+    const QDateTime second = clock->now();
+    auto slow = std::make_shared<ScriptedWindow>();
+    slow->loadedAt = second.addSecs(20);
+    windows->next = slow;
+    service->scrapper(collect(), job(QStringLiteral("HTML")));
+    pass(60s);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].first, QStringLiteral("<html><body><p>a</p></body></html>"));
+    ASSERT_TRUE(slow->htmlTakenAt.has_value());
+    EXPECT_GE(second.msecsTo(*slow->htmlTakenAt), 20000);
+    EXPECT_LT(second.msecsTo(*slow->htmlTakenAt), 20500);
+    EXPECT_TRUE(slow->isClosed());
+
+    // Never loaded: after the limit the job fails, no result is passed on, and the window closes.
+    results.clear();
+    auto stuck = std::make_shared<ScriptedWindow>();
+    stuck->neverLoads = true;
+    windows->next = stuck;
+    service->scrapper(collect(), job(QStringLiteral("HTML")));
+    pass(90s);
+    EXPECT_TRUE(results.empty()) << "a page that did not load is no result";
+    EXPECT_FALSE(stuck->htmlTakenAt.has_value());
+    EXPECT_TRUE(stuck->isClosed());
+    const auto errors = test::await(FileLogger::readLogs());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(QString::fromStdString(errors.back()["message"].get<std::string>())
+                    .startsWith(QStringLiteral("Failed to Scrap HTML the page did not finish loading within 60 s")));
 }
 
 TEST_F(ScrapServiceTest, FailuresBeforePollingAreLoggedByRunnerAndCloseTheWindow)

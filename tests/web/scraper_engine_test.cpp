@@ -14,6 +14,10 @@
 #include "feature/home/presentation/home_controller.h"
 #include "feature/utils/desktop_webview_utils.h"
 
+#include <QApplication>
+#include <QWebEngineView>
+#include <QWindow>
+
 
 namespace qn {
 namespace {
@@ -153,6 +157,24 @@ TEST_F(ScraperEngineTest, ProfileLoadsMorePostsAsItScrolls)
     EXPECT_LE(posts.size(), 20u);
 }
 
+TEST_F(ScraperEngineTest, HiddenJobWindowsRunAsVisiblePagesWithoutAWindowOnScreen)
+{
+    const auto window = open(QStringLiteral("/plain"));
+    // The page believes it is shown (so its timers and lazy loading run at full speed) at the job
+    // window's size...
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("document.visibilityState + ' ' + document.hidden"))), QStringLiteral("visible false"));
+    EXPECT_EQ(await(window->evaluate(QStringLiteral("innerWidth + 'x' + innerHeight"))), QStringLiteral("1366x1080"));
+    // ...while no window of it was ever put on a screen.
+    int jobViews = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QWebEngineView*>(widget) || !widget->isVisible())
+            continue;
+        ++jobViews;
+        EXPECT_TRUE(!widget->windowHandle() || !widget->windowHandle()->isVisible()) << "a job window was mapped";
+    }
+    EXPECT_GE(jobViews, 1);
+}
+
 TEST_F(ScraperEngineTest, CountsConvertKAndMSuffixes)
 {
     const auto window = open(QStringLiteral("/plain"));
@@ -226,6 +248,14 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
     EXPECT_TRUE(results[0].first.startsWith(QStringLiteral("<html><head><title>Plain page</title></head><body><h1>Plain page</h1>")))
         << results[0].first.toStdString();
     EXPECT_FALSE(results[0].first.contains(u'\n'));
+
+    // A page still arriving when the minimum wait is over: the job takes it once it has loaded.
+    html.url = localnet.xWebOrigin() + QStringLiteral("/trickle?ms=4000");
+    results.clear();
+    runJob(html);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].second, QStringLiteral("plain/text"));
+    EXPECT_TRUE(results[0].first.contains(QStringLiteral("<p>Second half.</p>"))) << results[0].first.toStdString();
 }
 
 // A post job from the job channel: the real scraper in the real engine, and the node's answer

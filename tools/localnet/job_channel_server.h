@@ -26,12 +26,15 @@ public:
     void broadcast(const QString& text);
     // Sends a "TWITTER_SCRAPE" job to every registered connection; a correct result earns `reward`.
     QString sendJob(Json job, double reward);
-    // Sends a profile job every `seconds` (0: never).
+    // Sends a job every `seconds` (0: never), of every kind in turn.
     void scheduleJobs(int seconds, const QString& xWebOrigin);
     void closeAll();
     // Refusing: the port stops listening (connections are refused) until allowed again.
     void setRefusing(bool refusing);
     [[nodiscard]] const QStringList& received() const { return m_received; }
+    // Connections open now, and those that have registered.
+    [[nodiscard]] int openConnections() const { return static_cast<int>(m_clients.size()); }
+    [[nodiscard]] int registeredConnections() const { return static_cast<int>(m_registered.size()); }
 
 private:
     void onConnection();

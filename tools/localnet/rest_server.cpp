@@ -3,6 +3,8 @@
 #include "job_channel_server.h"
 
 #include <QHttpServerRequest>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -74,6 +76,22 @@ void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, co
         send(r, answer.status, answer.body, answer.contentType);
 }
 
+void RestServer::trickle(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const int ms = std::clamp(QUrlQuery(request.url()).queryItemValue(QStringLiteral("ms")).toInt(), 0, 120000);
+    const QByteArray head = "<!doctype html>\n<html><head><title>Trickled page</title></head><body><p>First half.</p>\n";
+    const QByteArray tail = "<p>Second half.</p></body></html>\n";
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    responder->writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+    responder->writeHeader("Content-Type", "text/html; charset=utf-8");
+    responder->writeHeader("Content-Length", QByteArray::number(head.size() + tail.size()));
+    responder->writeBody(head);
+    QTimer::singleShot(ms, this, [responder, alive = QPointer<QTcpSocket>(socket), tail] {
+        if (alive && alive->state() == QAbstractSocket::ConnectedState)
+            responder->writeBody(tail);
+    });
+}
+
 void RestServer::refuseFor(int ms)
 {
     m_tcp->close();
@@ -104,6 +122,10 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         if (!m_ic.handle(request, answer))
             answer = {404, "text/plain", "no such endpoint", {}};
         reply(request, socket, answer);
+        return true;
+    }
+    if (socket->localPort() == m_xWebPort && path == QStringLiteral("/trickle")) {
+        trickle(request, socket);
         return true;
     }
     if (socket->localPort() == m_xWebPort) {
@@ -277,6 +299,8 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
     } else if (path == QStringLiteral("/_control/ws/refuse")) {
         m_channel.setRefusing(body.value("on", true));
         send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/clients")) {
+        send(r, 200, dump({{"open", m_channel.openConnections()}, {"registered", m_channel.registeredConnections()}}));
     } else if (path == QStringLiteral("/_control/x/tokens")) {
         send(r, 200, dump(m_oauth.issuedTokens()));
     } else if (path == QStringLiteral("/_control/ws/received")) {

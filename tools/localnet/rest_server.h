@@ -46,6 +46,9 @@ private:
     // Serves the same handler on one more port; its number, or 0 when it cannot listen.
     quint16 listenMore(quint16 port);
     void reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer);
+    // /trickle?ms=N on the X pages: half of a page at once, the rest N ms later (a page that is
+    // still loading when a scraper looks at it).
+    void trickle(const QHttpServerRequest& request, QTcpSocket* socket);
 
     BackendState& m_state;
     JobChannelServer& m_channel;

@@ -1,5 +1,7 @@
 #include "feature/profile/profile_page.h"
 
+#include "feature/profile/node_settings_card.h"
+
 #include "app/core/async/spawn.h"
 #include "app/core/injection/service_registry.h"
 #include "app/core/navigation/navigator.h"
@@ -25,6 +27,10 @@
 
 namespace qn {
 
+namespace {
+constexpr int kCardsMaxWidth = 640;
+} // namespace
+
 ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, std::function<void()> refresh, QWidget* parent)
     : QWidget(parent)
 {
@@ -38,7 +44,16 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
     column->addSpacing(32);
 
-    auto* account = new Panel(AppColors::color(AppColors::panelBlack), 30, body);
+    // On a wide window the cards keep a readable width, centred under the header.
+    auto* cards = new QWidget(body);
+    cards->setMaximumWidth(kCardsMaxWidth);
+    cards->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* cardsColumn = new QVBoxLayout(cards);
+    cardsColumn->setContentsMargins(0, 0, 0, 0);
+    cardsColumn->setSpacing(16);
+    column->addWidget(cards, 0, Qt::AlignHCenter);
+
+    auto* account = new Panel(AppColors::color(AppColors::panelBlack), 30, cards);
     auto* accountColumn = new QVBoxLayout(account);
     accountColumn->setContentsMargins(20, 20, 20, 20);
     accountColumn->setSpacing(0);
@@ -57,10 +72,9 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     accountColumn->addWidget(m_principalGap);
     m_principal = new PrincipalId(QString(), account);
     accountColumn->addWidget(m_principal);
-    column->addWidget(account);
-    column->addSpacing(16);
+    cardsColumn->addWidget(account);
 
-    auto* menu = new Panel(AppColors::color(AppColors::panelBlack), 30, body);
+    auto* menu = new Panel(AppColors::color(AppColors::panelBlack), 30, cards);
     auto* menuColumn = new QVBoxLayout(menu);
     menuColumn->setContentsMargins(20, 20, 20, 20);
     menuColumn->setSpacing(16);
@@ -84,7 +98,8 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
         item->setObjectName(entry.name);
         menuColumn->addWidget(item);
     }
-    column->addWidget(menu);
+    cardsColumn->addWidget(menu);
+    cardsColumn->addWidget(new NodeSettingsCard(cards));
     column->addSpacing(16);
     column->addStretch(1);
     m_version = new AppVersion(body);

@@ -54,7 +54,7 @@ public:
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QRect box = option.rect.adjusted(16, 0, -16, 0);
+        const QRect box = option.rect.adjusted(24, 0, -24, 0);
         if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
             p->fillRect(option.rect, QColor(0, 0, 0, 12));
         const TextStyle title = urbanistRegular(14, Qt::black);

@@ -7,8 +7,9 @@
 
 namespace qn {
 
-ToggleSwitch::ToggleSwitch(QWidget* parent)
+ToggleSwitch::ToggleSwitch(QWidget* parent, bool onDark)
     : QAbstractButton(parent)
+    , m_onDark(onDark)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -23,21 +24,30 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    if (isChecked()) {
-        p.fillPath(path, QColor(0x1F, 0x1F, 0x1F));
-    } else {
-        p.fillPath(path, QColor(0xE6, 0xE6, 0xE6));
-        p.setPen(QPen(QColor(0x79, 0x79, 0x79), 2));
-        p.drawPath(path);
+    if (m_onDark) {
+        const QColor yellow = AppColors::color(AppColors::accentYellow);
+        p.fillPath(path, isChecked() ? yellow : AppColors::color(AppColors::iconCircleGrey));
+        if (hasFocus()) {
+            p.setPen(QPen(QColor(255, 255, 255, 120), 2));
+            p.drawPath(path);
+        }
+        const qreal d = track.height() - 8;
+        const qreal cx = isChecked() ? track.right() - 4 - d / 2 : track.left() + 4 + d / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? QColor(Qt::black) : QColor(0xBB, 0xBB, 0xBB));
+        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
+        return;
     }
+    // On a white sheet: a borderless light-grey track that turns yellow when on, with a white knob.
+    p.fillPath(path, isChecked() ? AppColors::color(AppColors::accentYellow) : QColor(0xD0, 0xD0, 0xD0));
     if (hasFocus()) {
         p.setPen(QPen(QColor(0x1F, 0x1F, 0x1F, 90), 2));
         p.drawPath(path);
     }
-    const qreal d = isChecked() ? track.height() - 8 : track.height() - 14;
-    const qreal cx = isChecked() ? track.right() - 4 - d / 2 : track.left() + 7 + d / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? AppColors::color(AppColors::accentYellow) : QColor(0x79, 0x79, 0x79));
+    const qreal d = track.height() - 6;
+    const qreal cx = isChecked() ? track.right() - 3 - d / 2 : track.left() + 3 + d / 2;
+    p.setPen(QPen(QColor(0, 0, 0, 28), 1));
+    p.setBrush(Qt::white);
     p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
 }
 

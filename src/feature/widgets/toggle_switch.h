@@ -8,12 +8,16 @@ namespace qn {
 class ToggleSwitch final : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
+    // `onDark`: drawn for a dark surface (yellow when on) instead of a light sheet.
+    explicit ToggleSwitch(QWidget* parent = nullptr, bool onDark = false);
 
     [[nodiscard]] QSize sizeHint() const override { return {52, 32}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_onDark;
 };
 
 } // namespace qn

@@ -1,6 +1,8 @@
 #include "app/core/platform/platform.h"
 
 #include "app/core/platform/app_info.h"
+#include "app/core/platform/start_at_login.h"
+#include "app/core/storage/app_settings.h"
 #include "app/core/platform/clipboard.h"
 #include "app/core/platform/deep_links.h"
 #include "app/core/platform/image_cache.h"
@@ -27,6 +29,8 @@ struct Services {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<ImageCache> imageCache;
     std::shared_ptr<DeepLinkService> deepLinks;
+    std::shared_ptr<AppSettings> settings;
+    std::shared_ptr<StartAtLogin> startAtLogin;
 };
 
 Services& services()
@@ -55,6 +59,8 @@ void Platform::registerWebViewWindows(std::shared_ptr<WebViewWindowService> serv
 void Platform::registerClipboard(std::shared_ptr<Clipboard> service) { services().clipboard = std::move(service); }
 void Platform::registerImageCache(std::shared_ptr<ImageCache> service) { services().imageCache = std::move(service); }
 void Platform::registerDeepLinks(std::shared_ptr<DeepLinkService> service) { services().deepLinks = std::move(service); }
+void Platform::registerSettings(std::shared_ptr<AppSettings> service) { services().settings = std::move(service); }
+void Platform::registerStartAtLogin(std::shared_ptr<StartAtLogin> service) { services().startAtLogin = std::move(service); }
 
 PathProvider& Platform::paths() { return require(services().paths, "paths"); }
 ScreenInfo& Platform::screen() { return require(services().screen, "screen"); }
@@ -63,6 +69,8 @@ AppInfo& Platform::appInfo() { return require(services().appInfo, "app info"); }
 Clipboard& Platform::clipboard() { return require(services().clipboard, "clipboard"); }
 ImageCache& Platform::imageCache() { return require(services().imageCache, "image cache"); }
 DeepLinkService& Platform::deepLinks() { return require(services().deepLinks, "deep links"); }
+AppSettings& Platform::settings() { return require(services().settings, "settings"); }
+StartAtLogin* Platform::startAtLogin() { return services().startAtLogin.get(); }
 
 std::shared_ptr<SecureKeyValueStore> Platform::secureStore()
 {

@@ -5,6 +5,8 @@
 namespace qn {
 
 class AppInfo;
+class AppSettings;
+class StartAtLogin;
 class Clipboard;
 class DeepLinkService;
 class ImageCache;
@@ -27,6 +29,8 @@ public:
     static void registerClipboard(std::shared_ptr<Clipboard> service);
     static void registerImageCache(std::shared_ptr<ImageCache> service);
     static void registerDeepLinks(std::shared_ptr<DeepLinkService> service);
+    static void registerSettings(std::shared_ptr<AppSettings> service);
+    static void registerStartAtLogin(std::shared_ptr<StartAtLogin> service);
 
     [[nodiscard]] static PathProvider& paths();
     [[nodiscard]] static ScreenInfo& screen();
@@ -37,6 +41,9 @@ public:
     [[nodiscard]] static Clipboard& clipboard();
     [[nodiscard]] static ImageCache& imageCache();
     [[nodiscard]] static DeepLinkService& deepLinks();
+    [[nodiscard]] static AppSettings& settings();
+    // The start-at-login switch, or null where the platform has none.
+    [[nodiscard]] static StartAtLogin* startAtLogin();
 
     // Drops every registration (tests, and the launcher at exit before the application object goes).
     static void reset();

@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace qn {
 
 namespace {
-
-constexpr QPoint kOffScreen{0, -2000};
 
 class QtWebViewWindow final : public WebViewWindow {
 public:
@@ -31,16 +31,31 @@ public:
     {
         if (!m_view)
             return;
-        // Shown either way: a page that was never shown runs throttled.
-        if (!visible)
-            m_view->move(kOffScreen);
+        // Shown either way, since a page that was never shown runs throttled; a hidden one is shown
+        // without ever being mapped, so it stays off every screen (also where a client cannot place
+        // its windows) while its page runs as a visible one.
+        if (m_view->testAttribute(Qt::WA_DontShowOnScreen) == visible) {
+            m_view->hide();
+            m_view->setAttribute(Qt::WA_DontShowOnScreen, !visible);
+        }
+        // A hidden view is shown once the engine has put its render widget in it: adding that
+        // widget changes the kind of surface the window needs, Qt then makes the window anew, and
+        // a window made anew while shown is mapped after all.
+        if (!visible && !m_loaded) {
+            m_showOnLoad = true;
+            return;
+        }
         m_view->show();
     }
 
     void load(const QUrl& url) override
     {
-        if (m_view)
-            m_view->load(url);
+        if (!m_view)
+            return;
+        m_view->load(url);
+        m_loaded = true;
+        if (std::exchange(m_showOnLoad, false))
+            m_view->show();
     }
 
     void openDevTools() override
@@ -101,6 +116,8 @@ private:
     QPointer<QWebEngineView> m_view;
     QPointer<QWebEngineView> m_devTools;
     WebViewWindowOptions m_options;
+    bool m_loaded = false;
+    bool m_showOnLoad = false;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/core/storage/postgres_service.h"
 
 #include "app/core/async/spawn.h"
+#include "app/core/async/termination.h"
 #include "app/core/async/timeout.h"
 #include "app/core/env/app_env.h"
 #include "app/core/logger/log.h"
@@ -11,11 +12,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSocketNotifier>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace qn {
 
@@ -192,40 +189,15 @@ QCoro::Task<> PostgresService::close()
     co_return;
 }
 
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-extern "C" void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
-}
-
-} // namespace
-
 void PostgresService::installSignalHandlers(PostgresService* service)
 {
-    if (signalPipe[0] >= 0)
-        return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, service);
-    QObject::connect(notifier, &QSocketNotifier::activated, service, [service, notifier] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        notifier->setEnabled(false);
-        spawn([](PostgresService* s) -> QCoro::Task<> {
-            co_await s->close();
-            QCoreApplication::exit(0);
-        }(service));
+    // On SIGINT and SIGTERM the connection closes (after the application's own steps, such as
+    // switching the node off); entries still queued are not written.
+    QPointer<PostgresService> guard(service);
+    Termination::addStep(100, [guard]() -> QCoro::Task<> {
+        if (guard)
+            co_await guard->close();
     });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace qn

@@ -20,29 +20,42 @@ namespace {
 
 constexpr int kSidePadding = 24;
 
-// The table's header: the four column titles on card grey.
+// The table's header: the four column titles on card grey, over the body's columns (the body may be
+// narrower than the header by its scroll bar).
 class RewardTableHeader final : public QWidget {
 public:
-    explicit RewardTableHeader(QWidget* parent)
+    RewardTableHeader(RewardTableBody* body, QWidget* parent)
         : QWidget(parent)
+        , m_body(body)
     {
         setFixedHeight(52);
+        body->installEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_body && event->type() == QEvent::Resize)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         const TextStyle style = labelBold();
         p.setFont(style.font());
         p.setPen(style.color);
-        const auto edges = RewardTableBody::columnEdges(width());
+        const auto edges = RewardTableBody::columnEdges(m_body->width() > 0 ? m_body->width() : width());
         const QStringList titles{QStringLiteral("Date"), QStringLiteral("Reward Type"), QStringLiteral("Reward Points"), QStringLiteral("Status")};
         for (int c = 0; c < 4; ++c)
             p.drawText(QRectF(edges[c], 0, edges[c + 1] - edges[c], height()), Qt::AlignLeft | Qt::AlignVCenter, titles[c]);
         p.setPen(QColor(255, 255, 255, 20));
         p.drawLine(kSidePadding, height() - 1, width() - kSidePadding, height() - 1);
     }
+
+private:
+    const RewardTableBody* m_body;
 };
 
 } // namespace
@@ -137,12 +150,12 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(0, 4, 0, 4);
     inner->setSpacing(0);
-    inner->addWidget(new RewardTableHeader(card));
+    m_body = new RewardTableBody;
+    inner->addWidget(new RewardTableHeader(m_body, card));
     m_scroll = new QScrollArea(card);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setStyleSheet(slimScrollBarStyle());
-    m_body = new RewardTableBody;
     m_scroll->setWidget(m_body);
     m_body->setAutoFillBackground(false);
     inner->addWidget(m_scroll, 1);

@@ -9,6 +9,7 @@
 #include "feature/auth/presentation/views/auth_x_webview.h"
 #include "feature/widgets/button_icon.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -25,15 +26,14 @@ AuthXPage::AuthXPage(QWidget* parent)
     setFocusProxy(view);
 
     // Back to the first screen.
-    auto* back = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .width = 40, .height = 40, .padding = 0},
+    m_close = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .width = 40, .height = 40, .padding = 0},
                                 [this] {
                                     if (Navigator* navigator = Navigator::of(this))
                                         navigator->popRoute(this);
                                 },
                                 view);
-    back->setObjectName(QStringLiteral("closeButton"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->move(16, 16);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setAccessibleName(QStringLiteral("Back"));
 
     controller.listen(this, [this](const AppState& state) {
         Navigator* navigator = Navigator::of(this);
@@ -49,6 +49,14 @@ AuthXPage::AuthXPage(QWidget* parent)
         if (state.appAction == AppAction::requestTwitterLogin && state.twitterAuthUrl)
             openLoginSheet(*state.twitterAuthUrl);
     });
+}
+
+void AuthXPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Top right, where the pushed pages keep their close button.
+    m_close->move(width() - m_close->width() - 16, 16);
+    m_close->raise();
 }
 
 void AuthXPage::openLoginSheet(const QString& url)

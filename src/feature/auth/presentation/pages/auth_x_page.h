@@ -6,6 +6,7 @@
 namespace qn {
 
 class BottomSheet;
+class ButtonIcon;
 class ReferralRegisterPage;
 
 // The X linking screen, pushed after the identity sign-in. It opens X's sign-in in a sheet, pushes
@@ -18,9 +19,13 @@ public:
 
     [[nodiscard]] BottomSheet* loginSheet() const { return m_sheet; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void openLoginSheet(const QString& url);
 
+    ButtonIcon* m_close;
     QPointer<BottomSheet> m_sheet;
     QPointer<ReferralRegisterPage> m_referralPage;
 };

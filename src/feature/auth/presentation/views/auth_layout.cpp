@@ -9,11 +9,17 @@
 
 namespace qn {
 
+namespace {
+// The main button (52) and a line of text under it.
+constexpr int kActionSlotHeight = 92;
+} // namespace
+
 AuthLayout::AuthLayout(QWidget* parent)
     : QWidget(parent)
 {
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(24, 32, 24, 40);
+    // The bottom margin keeps the actions clear of the snack bar, which shows in the bottom corner.
+    outer->setContentsMargins(24, 32, 24, 100);
     auto* column = new QWidget(this);
     column->setMaximumWidth(420);
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -30,9 +36,15 @@ AuthLayout::AuthLayout(QWidget* parent)
     m_body->setAlignment(Qt::AlignHCenter);
     stack->addLayout(m_body);
     stack->addStretch(4);
-    m_actions = new QVBoxLayout;
+    // The actions sit in a slot of one height on every sign-in screen, so the main button keeps its
+    // place when the user goes from one screen to the next.
+    auto* slot = new QWidget(column);
+    slot->setFixedHeight(kActionSlotHeight);
+    m_actions = new QVBoxLayout(slot);
+    m_actions->setContentsMargins(0, 0, 0, 0);
     m_actions->setSpacing(0);
-    stack->addLayout(m_actions);
+    m_actions->setAlignment(Qt::AlignTop);
+    stack->addWidget(slot);
 }
 
 void AuthLayout::paintEvent(QPaintEvent*)

@@ -4,6 +4,7 @@
 #include "app/core/async/spawn.h"
 #include "app/core/env/app_env.h"
 #include "app/core/logger/log.h"
+#include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
 
 #include <QPointer>
@@ -139,8 +140,9 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
 {
     setObjectName(QStringLiteral("authXWebview"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 20, 0, 0);
-    layout->setSpacing(16);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
     auto* title = new TextView(QStringLiteral("Login with Twitter"), labelSemiBold(14, {.color = Qt::black}), this);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 

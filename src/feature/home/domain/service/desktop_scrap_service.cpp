@@ -184,6 +184,19 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
     co_await FileLogger::logScrap(kWindowClosed);
 }
 
+QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit)
+{
+    const qint64 deadline = Clock::current().steadyMs() + limit.count();
+    while (true) {
+        const std::optional<QString> state = co_await window.evaluate(QStringLiteral("document.readyState"));
+        if (state == QStringLiteral("complete"))
+            co_return;
+        if (Clock::current().steadyMs() >= deadline)
+            throw std::runtime_error("the page did not finish loading within " + std::to_string(limit.count() / 1000) + " s");
+        co_await Clock::current().sleep(250ms);
+    }
+}
+
 QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob job)
 {
     std::shared_ptr<WebViewWindow> window;
@@ -192,6 +205,9 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
     try {
         window = co_await openJobWindow(job);
         co_await Clock::current().sleep(3s);
+        // The fixed wait is the least: a page still loading is taken whole once it has loaded, and
+        // one that does not finish in time fails (never a cut-off page reported as a result).
+        co_await waitUntilLoaded(*window, kPageLoadLimit);
         const std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
         if (html)
             callback(cleanHtml(*html), kTextType);

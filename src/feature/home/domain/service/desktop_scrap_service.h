@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,10 @@ public:
     QCoro::Task<> scrapPostComments(ResultCallback callback, ScrapJob job);
     QCoro::Task<> scrapFollowList(ResultCallback callback, ScrapJob job);
     QCoro::Task<> scrapHtml(ResultCallback callback, ScrapJob job);
+    // How long an HTML job waits at most for its page to finish loading (after the fixed 3 s).
+    static constexpr std::chrono::seconds kPageLoadLimit{60};
+    // Waits until the page's document has loaded; throws std::runtime_error after `limit`.
+    static QCoro::Task<> waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit);
     // The runner of script jobs. `failure` starts the error line of a failure before polling;
     // `afterJs`, when given, runs after the injection and before polling.
     QCoro::Task<> runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs = nullptr);

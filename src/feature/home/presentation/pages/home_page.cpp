@@ -3,6 +3,9 @@
 #include "app/core/async/spawn.h"
 #include "app/core/injection/service_registry.h"
 #include "app/core/platform/embedded_web_view.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/app_settings.h"
+#include "feature/home/presentation/node_switch.h"
 #include "feature/home/presentation/home_controller.h"
 #include "feature/home/presentation/home_web_view.h"
 #include "feature/home/presentation/views/home_view.h"
@@ -65,12 +68,21 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
     setFocusProxy(m_view);
 
     controller.listen(this, [this](const HomeState& state) { onState(state); });
-    spawn(controller.onStart());
+    // The tray's and the headless runner's On/Off go the same way as the dashboard's.
+    NodeSwitch::setHandler(this, [this](bool active) { toggle(active); });
+    spawn([](QPointer<HomePage> self, HomeController& home) -> QCoro::Task<> {
+        co_await home.onStart();
+        // The user left the node on last time: on again, once the data has loaded.
+        if (self && Platform::settings().rememberOn() && Platform::settings().lastOn())
+            self->switchNode(true);
+    }(QPointer<HomePage>(this), controller));
 }
 
 HomePage::~HomePage()
 {
-    spawn(ServiceRegistry::instance().get<HomeController>().setActive(false, m_webViewController));
+    // At the very end of the process the node worker may be gone already (and the node with it).
+    if (ServiceRegistry::instance().isInstantiated<HomeController>())
+        spawn(ServiceRegistry::instance().get<HomeController>().setActive(false, m_webViewController));
 }
 
 void HomePage::setTwitter(const TwitterEntity& twitter)
@@ -81,7 +93,14 @@ void HomePage::setTwitter(const TwitterEntity& twitter)
     m_view->setTwitter(twitter);
 }
 
-void HomePage::toggle(bool active) { spawn(ServiceRegistry::instance().get<HomeController>().setActive(active, m_webViewController)); }
+void HomePage::toggle(bool active)
+{
+    // The user's choice, remembered for the next start.
+    Platform::settings().setLastOn(active);
+    switchNode(active);
+}
+
+void HomePage::switchNode(bool active) { spawn(ServiceRegistry::instance().get<HomeController>().setActive(active, m_webViewController)); }
 
 void HomePage::onState(const HomeState& state)
 {

@@ -26,7 +26,8 @@ public:
 
     void setTwitter(const TwitterEntity& twitter);
     [[nodiscard]] const TwitterEntity& twitter() const { return m_twitter; }
-    // The toggle action given to everything below: switches the node on or off.
+    // The toggle action given to everything below: switches the node on or off (and remembers the
+    // choice for the next start).
     void toggle(bool active);
 
     [[nodiscard]] HomeView* view() const { return m_view; }
@@ -38,6 +39,7 @@ protected:
 
 private:
     void onState(const HomeState& state);
+    void switchNode(bool active);
 
     TwitterEntity m_twitter;
     std::function<void()> m_onLogout;

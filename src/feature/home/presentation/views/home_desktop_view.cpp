@@ -2,6 +2,7 @@
 
 #include "feature/dashboard/presentation/dashboard_page.h"
 #include "feature/home/presentation/views/home_desktop_nav.h"
+#include "feature/profile/profile_page.h"
 #include "feature/referral/presentation/referral_page.h"
 #include "feature/rewards/presentation/reward_page.h"
 #include "feature/widgets/responsive.h"
@@ -56,6 +57,8 @@ HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void(bool)
     header->addSpacing(8);
     m_avatar = new RoundedImage(twitter.thumbnail, 40, m_main);
     m_avatar->setObjectName(QStringLiteral("accountAvatar"));
+    m_avatar->setAccessibleName(QStringLiteral("Profile"));
+    m_avatar->setAction([this] { ProfilePage::push(this); });
     header->addWidget(m_avatar, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addSpacing(16);

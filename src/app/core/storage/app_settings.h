@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+namespace qn {
+
+// The application's own preferences (not secrets): an INI file in the user's configuration folder.
+class AppSettings {
+public:
+    // `path`: the INI file; the user's configuration folder's "quenlonetwork/settings.ini" by default.
+    explicit AppSettings(const QString& path = defaultPath());
+
+    [[nodiscard]] static QString defaultPath();
+
+    // Closing the window hides it to the tray and the node keeps running (off by default).
+    [[nodiscard]] bool keepRunningInTray() const;
+    void setKeepRunningInTray(bool on);
+    // The node is switched on again at start when the user left it on (on by default).
+    [[nodiscard]] bool rememberOn() const;
+    void setRememberOn(bool on);
+    // Whether the user left the node on.
+    [[nodiscard]] bool lastOn() const;
+    void setLastOn(bool on);
+    // The node's notices also as desktop notifications (off by default).
+    [[nodiscard]] bool desktopNotifications() const;
+    void setDesktopNotifications(bool on);
+
+    [[nodiscard]] QString path() const { return m_settings->fileName(); }
+
+private:
+    [[nodiscard]] bool value(const char* key, bool fallback) const;
+    void set(const char* key, bool value);
+
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace qn

@@ -1,0 +1,187 @@
+#include "app/headless.h"
+
+#include "app/app.h"
+#include "app/core/async/spawn.h"
+#include "app/core/async/termination.h"
+#include "app/core/injection/service_registry.h"
+#include "app/core/platform/embedded_web_view.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/session_file.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/presentation/app_controller.h"
+#include "feature/home/presentation/home_controller.h"
+#include "feature/home/presentation/node_switch.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSet>
+
+#include <array>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qn {
+
+namespace {
+
+// No embedded web view without a window: its cache has nothing to clear.
+class NoWebView final : public EmbeddedWebView {
+public:
+    QCoro::Task<> clearCache() override { co_return; }
+};
+
+// One line per job on standard output: received, result sent, rewarded.
+class JobPrinter final : public QObject {
+public:
+    explicit JobPrinter(HomeController& home, QObject* parent)
+        : QObject(parent)
+    {
+        home.listen(this, [this](const HomeState& state) { print(state); });
+    }
+
+private:
+    void print(const HomeState& state)
+    {
+        QSet<QString> now;
+        for (const ScrapJob& job : state.jobs) {
+            now.insert(job.jobId);
+            if (!m_seen.contains(job.jobId))
+                line(QStringLiteral("job %1 received: %2 %3").arg(job.jobId, job.type, job.url));
+            if (job.completed && !m_sent.contains(job.jobId)) {
+                m_sent.insert(job.jobId);
+                line(QStringLiteral("job %1 result sent").arg(job.jobId));
+            }
+        }
+        for (const QString& id : std::as_const(m_seen))
+            if (!now.contains(id))
+                line(QStringLiteral("job %1 completed").arg(id));
+        m_seen = now;
+        m_sent.intersect(now);
+    }
+    static void line(const QString& text)
+    {
+        std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+    }
+
+    QSet<QString> m_seen;
+    QSet<QString> m_sent;
+};
+
+std::shared_ptr<EmbeddedWebView> noWebView()
+{
+    static auto view = std::make_shared<NoWebView>();
+    return view;
+}
+
+void installNodeSwitch()
+{
+    NodeSwitch::setHandler(QCoreApplication::instance(), [](bool on) {
+        spawn(ServiceRegistry::instance().get<HomeController>().setActive(on, noWebView()));
+    });
+    // First on a signal: the node off and its channel closed (the remote log is flushed after it).
+    Termination::addStep(10, []() -> QCoro::Task<> {
+        std::printf("stopping: switching the node off\n");
+        std::fflush(stdout);
+        co_await ServiceRegistry::instance().get<HomeController>().setActive(false, noWebView());
+    });
+}
+
+QCoro::Task<> headless()
+{
+    co_await initApp();
+    AppController& session = ServiceRegistry::instance().get<AppController>();
+    co_await session.onStart();
+    if (!session.state().isLoggedIn || !session.state().twitter) {
+        std::fputs("quenlonetwork: no complete session is stored (an identity and a linked X account). Sign in with the desktop "
+                   "app first, or start with --session-file FILE made by `quenlonetwork --export-session FILE`.\n",
+                   stderr);
+        QCoreApplication::exit(2);
+        co_return;
+    }
+    HomeController& home = ServiceRegistry::instance().get<HomeController>();
+    new JobPrinter(home, QCoreApplication::instance());
+    installNodeSwitch();
+    co_await home.onStart();
+    std::printf("node %s (@%s): switching on\n", qPrintable(home.principalId()), qPrintable(session.state().twitter->screenName));
+    std::fflush(stdout);
+    NodeSwitch::set(true);
+}
+
+std::optional<QString> readHidden(const char* prompt)
+{
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::fputs(prompt, stderr);
+    termios saved {};
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    char buffer[1024];
+    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputs("\n", stderr);
+    if (!got)
+        return std::nullopt;
+    return QString::fromLocal8Bit(buffer).trimmed();
+}
+
+} // namespace
+
+void runHeadless() { spawn(headless()); }
+
+std::optional<QString> sessionPassphrase(const std::optional<QString>& file, bool confirm)
+{
+    if (qEnvironmentVariableIsSet("QUENLO_SESSION_PASSPHRASE"))
+        return qEnvironmentVariable("QUENLO_SESSION_PASSPHRASE");
+    if (file) {
+        QFile f(*file);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QString::fromUtf8(f.readLine()).trimmed();
+    }
+    const std::optional<QString> first = readHidden("Passphrase of the session file: ");
+    if (!first || !confirm)
+        return first;
+    const std::optional<QString> second = readHidden("The same passphrase again: ");
+    if (second != first) {
+        std::fputs("quenlonetwork: the two passphrases differ\n", stderr);
+        return std::nullopt;
+    }
+    return first;
+}
+
+QCoro::Task<int> exportSession(QString path, QString passphrase)
+{
+    const std::shared_ptr<SecureKeyValueStore> store = Platform::secureStore();
+    SessionFile::Entries entries;
+    for (const QString& key : StorageKeys::sessionKeys) {
+        const std::optional<QString> value = co_await store->read(key, StoreOptions::session);
+        if (value)
+            entries.insert(SessionFile::slot(key, StoreOptions::session), *value);
+    }
+    const std::array<QString, 2> switches{StorageKeys::isBrowserViewEnabled, StorageKeys::isBrowserConsoleEnabled};
+    for (const QString& key : switches) {
+        const std::optional<QString> value = co_await store->read(key, StoreOptions::defaults);
+        if (value)
+            entries.insert(SessionFile::slot(key, StoreOptions::defaults), *value);
+    }
+    const bool complete = entries.contains(SessionFile::slot(StorageKeys::pubKey, StoreOptions::session))
+        && entries.contains(SessionFile::slot(StorageKeys::privKey, StoreOptions::session))
+        && entries.contains(SessionFile::slot(StorageKeys::twitterSession, StoreOptions::session));
+    if (!complete) {
+        std::fputs("quenlonetwork: no complete session is stored in the keychain: sign in with the app first\n", stderr);
+        co_return 2;
+    }
+    const std::expected<void, QString> written = SessionFile::write(path, passphrase, entries);
+    if (!written) {
+        std::fprintf(stderr, "quenlonetwork: %s\n", qPrintable(written.error()));
+        co_return 1;
+    }
+    std::printf("session written to %s (mode 0600, encrypted)\n", qPrintable(path));
+    co_return 0;
+}
+
+} // namespace qn

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qn {
+
+// The node without a window (servers): the session restored from the secure store, the node
+// switched on, jobs in engine windows, one line per job on standard output. SIGINT and SIGTERM
+// switch the node off, close the channel, flush the remote log and end with exit code 0. Without a
+// complete session the process ends with exit code 2 and says why.
+void runHeadless();
+
+// Writes the session kept in the secure store to `path`, encrypted with `passphrase` (mode 0600).
+// Returns the process's exit code: 0, 2 without a complete session, 1 when the file cannot be written.
+QCoro::Task<int> exportSession(QString path, QString passphrase);
+
+// The passphrase of a session file: the environment's QUENLO_SESSION_PASSPHRASE, the first line of
+// `file` when one is given, else asked for on the terminal (twice when `confirm`). None when there is
+// no way to get one.
+[[nodiscard]] std::optional<QString> sessionPassphrase(const std::optional<QString>& file, bool confirm);
+
+} // namespace qn

@@ -1,0 +1,242 @@
+// A node that lives in the background: the tray and closing the window, --background, start at
+// login, the remembered On, and the headless mode with its session file.
+#include "launcher_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <chrono>
+#include <csignal>
+
+namespace qn {
+namespace {
+
+using test::AutomationClient;
+
+class BackgroundTest : public test::LauncherFixture {
+protected:
+    void TearDown() override
+    {
+        LauncherFixture::TearDown();
+        if (tray.state() != QProcess::NotRunning) {
+            tray.kill();
+            tray.waitForFinished(5000);
+        }
+    }
+    // A desktop tray on the session bus (the launcher runs on the same bus).
+    void startTray()
+    {
+        tray.setProcessChannelMode(QProcess::MergedChannels);
+        tray.start(QStringLiteral(QUENLO_TRAY_HOST), {});
+        ASSERT_TRUE(tray.waitForReadyRead(10000));
+        ASSERT_TRUE(tray.readLine().startsWith("tray ready")) << "no tray on the session bus";
+    }
+    void writeSetting(const QString& key, bool value)
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(key, value);
+        settings.sync();
+    }
+    [[nodiscard]] bool readSetting(const QString& key)
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        return settings.value(key).toBool();
+    }
+    bool windowVisible() { return ui.route().value("windowVisible", true); }
+    bool exitsWithin(int ms) { return app.waitForFinished(ms); }
+    void switchOn()
+    {
+        ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected") && registered() == 1; }));
+    }
+
+    QProcess tray;
+};
+
+TEST_F(BackgroundTest, WithTheTraySettingClosingHidesTheWindowAndTheNodeKeepsRunning)
+{
+    startTray();
+    startApp();
+    signInThroughTheScreens();
+    switchOn();
+    EXPECT_TRUE(ui.route().value("trayShown", false));
+    // The setting is offered on the profile page because there is a tray.
+    ASSERT_TRUE(ui.click(QStringLiteral("accountAvatar")));
+    ASSERT_TRUE(ui.click(QStringLiteral("keepRunningInTraySwitch")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return readSetting(QStringLiteral("window/keepRunningInTray")); }));
+
+    ui.call({{"cmd", "close"}});
+    ASSERT_TRUE(AutomationClient::eventually([&] { return !windowVisible(); }));
+    EXPECT_FALSE(exitsWithin(2000)) << "the process keeps running";
+    EXPECT_EQ(registered(), 1) << "and the node stays connected";
+
+    // "Quit" in the tray menu ends it.
+    ui.call({{"cmd", "quit"}});
+    ASSERT_TRUE(exitsWithin(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }));
+}
+
+TEST_F(BackgroundTest, ClosingEndsTheProcessWithoutTheSettingOrWithoutATray)
+{
+    // A tray, but the setting off (the default).
+    startTray();
+    startApp();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }, 60000));
+    ui.call({{"cmd", "close"}});
+    EXPECT_TRUE(exitsWithin(15000));
+    tray.kill();
+    tray.waitForFinished(5000);
+
+    // The setting on, but no tray: never hidden with no way back.
+    writeSetting(QStringLiteral("window/keepRunningInTray"), true);
+    startApp();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }, 60000));
+    EXPECT_FALSE(ui.route().value("trayShown", true));
+    ui.call({{"cmd", "close"}});
+    EXPECT_TRUE(exitsWithin(15000));
+}
+
+TEST_F(BackgroundTest, BackgroundStartHidesTheWindowOnlyWhenATrayIconAppeared)
+{
+    startApp({QStringLiteral("--background")});
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }, 60000)) << "without a tray the window shows";
+    stopApp();
+
+    startTray();
+    startApp({QStringLiteral("--background")});
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.route().value("depth", 0) == 1 && ui.route().value("trayShown", false); }, 60000));
+    AutomationClient::eventually([] { return false; }, 1500);
+    EXPECT_FALSE(windowVisible()) << "with a tray icon the window starts hidden";
+    EXPECT_TRUE(tray.readAll().contains("registered")) << "the icon registered with the tray";
+}
+
+TEST_F(BackgroundTest, TheAutostartEntryFollowsTheSetting)
+{
+    startApp();
+    signInThroughTheScreens();
+    const QString entry = home.path() + QStringLiteral("/config/autostart/network.quenlo.QuenloNetwork.desktop");
+    ASSERT_TRUE(ui.click(QStringLiteral("accountAvatar")));
+    ASSERT_TRUE(ui.click(QStringLiteral("startAtLoginSwitch")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return QFile::exists(entry); }));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"")) && text.contains(QStringLiteral("quenlonetwork\" --background"))) << text.toStdString();
+    ASSERT_TRUE(ui.click(QStringLiteral("startAtLoginSwitch")));
+    EXPECT_TRUE(AutomationClient::eventually([&] { return !QFile::exists(entry); }));
+}
+
+TEST_F(BackgroundTest, ARememberedOnSwitchesTheNodeOnAfterARestart)
+{
+    startApp();
+    signInThroughTheScreens();
+    switchOn();
+    ui.call({{"cmd", "quit"}});
+    ASSERT_TRUE(exitsWithin(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(readSetting(QStringLiteral("node/lastOn")));
+
+    startApp();
+    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected"); }, 60000))
+        << "on again without a click";
+    stopApp();
+
+    // With the setting off the node stays off.
+    writeSetting(QStringLiteral("node/rememberOn"), false);
+    startApp();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("totalBalanceValue")); }, 60000));
+    AutomationClient::eventually([] { return false; }, 3000);
+    EXPECT_EQ(ui.text(QStringLiteral("statusPill")), QStringLiteral("Disconnected"));
+}
+
+class HeadlessTest : public BackgroundTest {
+protected:
+    // No display at all, and no automation channel.
+    QProcessEnvironment headlessEnvironment()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QUENLO_SESSION_PASSPHRASE"), QStringLiteral("correct horse battery"));
+        return env;
+    }
+};
+
+TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
+{
+    startApp();
+    signInThroughTheScreens();
+    stopApp();
+    const QString sessionFile = home.path() + QStringLiteral("/node.session");
+    const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, headlessEnvironment());
+    ASSERT_EQ(exported, 0) << exportOutput.toStdString();
+    EXPECT_EQ(QFileInfo(sessionFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+    QFile raw(sessionFile);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("privKey")) << "nothing of the session in clear";
+    raw.close();
+
+    // A session file others may read is refused.
+    QFile::setPermissions(sessionFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const auto [refused, refusal] = runLauncher({QStringLiteral("--headless"), QStringLiteral("--session-file"), sessionFile}, headlessEnvironment());
+    EXPECT_EQ(refused, 2);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("refusing"))) << refusal.toStdString();
+    QFile::setPermissions(sessionFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // The keyring is emptied: the node runs from the file alone, with no display.
+    QProcess clear;
+    clear.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), QStringLiteral("QuenloNetwork")});
+    clear.waitForFinished(10000);
+    QProcess node;
+    QByteArray out;
+    startHeadless(node, out, sessionFile, headlessEnvironment());
+    if (HasFatalFailure())
+        return;
+
+    const std::string web = "http://127.0.0.1:18083";
+    const Json jobs[] = {
+        {{"type", "TWITTER_PROFILE"}, {"url", web + "/ada_quenlo?posts=12&shown=12"}, {"job_id", "h-profile"}, {"post_count", 5}},
+        {{"type", "TWITTER_POST"}, {"url", web + "/ada_quenlo/status/77?replies=3"}, {"job_id", "h-post"}, {"replies_count", 5}},
+        {{"type", "TWITTER_FOLLOW_LIST"}, {"url", web + "/ada_quenlo/following?cells=20"}, {"job_id", "h-follow"}},
+        {{"type", "HTML"}, {"url", web + "/plain"}, {"job_id", "h-html"}},
+    };
+    for (const Json& job : jobs)
+        localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", job}, {"reward", 0.25}});
+    ASSERT_TRUE(AutomationClient::eventually([&] { return received("TWITTER_SCRAPE_RESULT").size() >= 4 && out.count("result sent") >= 4; }, 180000))
+        << out.toStdString();
+    for (const char* id : {"h-profile", "h-post", "h-follow", "h-html"})
+        EXPECT_TRUE(out.contains(QByteArray(QByteArray("job ") + id + " result sent"))) << id << "\n" << out.toStdString();
+
+    // SIGTERM: the node off, the channel closed, exit code 0, within 5 seconds.
+    const auto started = std::chrono::steady_clock::now();
+    node.terminate();
+    ASSERT_TRUE(node.waitForFinished(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitCode(), 0);
+    EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000)) << "the channel is closed on localnet's side";
+}
+
+TEST_F(HeadlessTest, WithoutACompleteSessionItRefusesToStart)
+{
+    // A session file without the X account.
+    startApp();
+    ASSERT_TRUE(ui.click(QStringLiteral("startButton"), 60000));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("connectXButton")); }));
+    stopApp();
+    const QString partial = home.path() + QStringLiteral("/partial.session");
+    const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), partial}, headlessEnvironment());
+    EXPECT_EQ(exported, 2) << "no complete session to export: " << exportOutput.toStdString();
+
+    // The keychain holds an identity only: the headless node says so and ends with code 2.
+    const auto [code, output] = runLauncher({QStringLiteral("--headless")}, headlessEnvironment());
+    EXPECT_EQ(code, 2) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("no complete session"))) << output.toStdString();
+    const auto [missing, missingOutput] =
+        runLauncher({QStringLiteral("--headless"), QStringLiteral("--session-file"), home.path() + QStringLiteral("/none.session")}, headlessEnvironment());
+    EXPECT_EQ(missing, 2);
+    EXPECT_TRUE(missingOutput.contains(QStringLiteral("cannot read"))) << missingOutput.toStdString();
+}
+
+} // namespace
+} // namespace qn
