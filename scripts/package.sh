@@ -3,14 +3,16 @@
 #   scripts/package.sh                 build the package
 #   scripts/package.sh --verify-chroot also install it into a fresh Debian 12 root (debootstrap), start it
 #                                      there, check that the URL scheme is registered, and remove it again
+#   QUENLO_PACKAGE_PRESET=debug ...    package another preset's build (the shipped package is the release one)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUENLO_ROOT"
 
+preset="${QUENLO_PACKAGE_PRESET:-release}"
 ./scripts/setup.sh
-quenlo_build release
-(cd build/release && cpack -G DEB >cpack.log 2>&1) || { tail -30 build/release/cpack.log >&2; exit 1; }
-deb="$(ls -t build/release/quenlonetwork_*.deb | head -1)"
+quenlo_build "$preset"
+(cd "build/$preset" && cpack -G DEB >cpack.log 2>&1) || { tail -30 "build/$preset/cpack.log" >&2; exit 1; }
+deb="$(ls -t "build/$preset"/quenlonetwork_*.deb | head -1)"
 echo "Package: $deb"
 dpkg-deb -f "$deb" Package Version Depends
 
