@@ -19,9 +19,10 @@ namespace qn::test {
 
 // Lets real time pass on the event loop, 25 ms a turn, until `done` holds; false when `limitMs`
 // passed first. With a clock, virtual time moves on by `step` each turn, for work that waits on
-// real sockets or a real page and on the clock at once.
+// real sockets or a real page and on the clock at once; a turn in which `hold` says true leaves the
+// clock where it is.
 inline bool waitUntil(const std::function<bool()>& done, int limitMs = 15000, VirtualClock* clock = nullptr,
-                      std::chrono::milliseconds step = std::chrono::milliseconds(0))
+                      std::chrono::milliseconds step = std::chrono::milliseconds(0), const std::function<bool()>& hold = {})
 {
     QElapsedTimer real;
     real.start();
@@ -31,7 +32,7 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 15000, Vi
         QEventLoop pace;
         QTimer::singleShot(25, &pace, &QEventLoop::quit);
         pace.exec();
-        if (clock)
+        if (clock && !(hold && hold()))
             clock->advance(step);
     }
     return true;

@@ -2,6 +2,7 @@
 // Connecting → Connected, a profile job scraped in the real engine and answered, the reward raising
 // the balance on screen, and Off stopping the reports.
 #include "await_advancing.h"
+#include "job_pages.h"
 #include "screen_fixture.h"
 
 #include "app/app.h"
@@ -87,7 +88,7 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     const QString url = localnet->xWebOrigin() + QStringLiteral("/ada_quenlo?posts=12&shown=12");
     localnet->control("POST", QStringLiteral("/_control/ws/job"),
                       {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"job_id", "job-ui-1"}, {"post_count", 5}}}, {"reward", 2.5}});
-    ASSERT_TRUE(waitUntil([&] { return !received("TWITTER_SCRAPE_RESULT").isEmpty(); }, 60000, clock.get(), 50ms));
+    ASSERT_TRUE(waitUntil([&] { return !received("TWITTER_SCRAPE_RESULT").isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading));
     const Json result = received("TWITTER_SCRAPE_RESULT").first();
     EXPECT_EQ(result.value("job_id", std::string()), "job-ui-1");
     EXPECT_EQ(result.value("client_id", std::string()), controller.state().wsClientId->toStdString());

@@ -4,6 +4,7 @@
 #include "await.h"
 #include "await_advancing.h"
 #include "home/home_fakes.h"
+#include "job_pages.h"
 #include "localnet_process.h"
 
 #include "app/core/platform/qt_web_view_window.h"
@@ -105,6 +106,28 @@ TEST_F(ScraperEngineTest, EvaluationGivesNoneTextOrJsonInPageKeyOrder)
     await(window->evaluate(DesktopScrapService::buildInjection(id, QStringLiteral("window.seenId = window.currentJobId;"))));
     ASSERT_TRUE(waitUntil([&] { return await(window->evaluate(QStringLiteral("window.seenId"))).has_value(); }));
     EXPECT_EQ(await(window->evaluate(QStringLiteral("window.seenId"))), id);
+}
+
+// Evaluations sent while the window's first page is still on its way: each one ends, with a value
+// or a ScriptError, even where the engine drops it with its document (then after the time limit).
+TEST_F(ScraperEngineTest, EvaluationsDuringTheFirstLoadAllEnd)
+{
+    std::shared_ptr<WebViewWindow> window = await(createDesktopWebview(*windows, false));
+    opened.push_back(window);
+    window->load(QUrl(localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=12&shown=12")));
+    int ended = 0;
+    constexpr int kSent = 20;
+    for (int i = 0; i < kSent; ++i) {
+        spawn([](std::shared_ptr<WebViewWindow> w, int& count) -> QCoro::Task<> {
+            try {
+                (void)co_await w->evaluate(QStringLiteral("document.readyState"));
+            } catch (const ScriptError&) {
+            }
+            ++count;
+        }(window, ended));
+        waitUntil([] { return false; }, 150);
+    }
+    EXPECT_TRUE(waitUntil([&] { return ended == kSent; }, 30000, clock.get(), 500ms)) << ended << " of " << kSent << " ended";
 }
 
 TEST_F(ScraperEngineTest, ProfileTakesTheLimitWithRecordsInKeyOrder)
@@ -220,10 +243,11 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
     DesktopScrapService service(store, windows);
     std::vector<std::pair<QString, QString>> results;
     const auto collectResult = [&](const QString& text, const QString& type) { results.emplace_back(text, type); };
-    const auto runJob = [&](const ScrapJob& job) {
+    // The page runs in real time; the scraper waits on the virtual clock, here twice as fast (held
+    // while the page first loads, unless the test is about a page still loading).
+    const auto runJob = [&](const ScrapJob& job, bool holdWhileLoading = true) {
         service.scrapper(collectResult, job);
-        // The page runs in real time; the scraper waits on the virtual clock, here twice as fast.
-        waitUntil([&] { return !results.empty(); }, 30000, clock.get(), 50ms);
+        waitUntil([&] { return !results.empty(); }, 30000, clock.get(), 50ms, holdWhileLoading ? test::jobPageLoading : std::function<bool()>{});
     };
 
     ScrapJob profile;
@@ -252,7 +276,7 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
     // A page still arriving when the minimum wait is over: the job takes it once it has loaded.
     html.url = localnet.xWebOrigin() + QStringLiteral("/trickle?ms=4000");
     results.clear();
-    runJob(html);
+    runJob(html, false);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].second, QStringLiteral("plain/text"));
     EXPECT_TRUE(results[0].first.contains(QStringLiteral("<p>Second half.</p>"))) << results[0].first.toStdString();
@@ -289,7 +313,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
             }
             return !answer.is_null();
         },
-        40000, clock.get(), 50ms);
+        40000, clock.get(), 50ms, test::jobPageLoading);
     ASSERT_TRUE(answered);
     const Json data = answer["data"];
     EXPECT_EQ(data["post"]["tweetId"], "77");

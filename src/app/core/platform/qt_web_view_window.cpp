@@ -1,5 +1,6 @@
 #include "app/core/platform/qt_web_view_window.h"
 
+#include "app/core/async/timeout.h"
 #include "app/core/async/wakeup.h"
 
 #include <QDir>
@@ -17,6 +18,23 @@
 namespace qn {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long an evaluation may go unanswered. The engine drops an evaluation whose document goes
+// away before it has run, without a word; without a limit the job waiting on it would never end
+// and its window would never close.
+constexpr std::chrono::milliseconds kEvaluationLimit = 30s;
+
+struct PendingEvaluation {
+    Wakeup done;
+    QVariant value;
+};
+
+QCoro::Task<> answerOf(std::shared_ptr<PendingEvaluation> pending)
+{
+    co_await pending->done.wait();
+}
 
 class QtWebViewWindow final : public WebViewWindow {
 public:
@@ -74,17 +92,20 @@ public:
     {
         if (!m_view)
             throw ScriptError("the window is closed");
-        struct Pending {
-            Wakeup done;
-            QVariant value;
-        };
-        auto pending = std::make_shared<Pending>();
+        auto pending = std::make_shared<PendingEvaluation>();
         m_view->page()->runJavaScript(QtWebViewWindowService::evaluationWrapper(script), QWebEngineScript::MainWorld,
                                       [pending](const QVariant& value) {
                                           pending->value = value;
                                           pending->done.notify();
                                       });
-        co_await pending->done.wait();
+        bool answered = true;
+        try {
+            co_await withTimeout(answerOf(pending), kEvaluationLimit, "evaluation");
+        } catch (const TimeoutError&) {
+            answered = false;
+        }
+        if (!answered)
+            throw ScriptError("the page gave no answer within 30 s");
         const QVariant value = pending->value;
         if (!value.isValid() || value.isNull())
             co_return std::nullopt;
