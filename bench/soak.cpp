@@ -79,16 +79,20 @@ protected:
     }
 
     // Lines of the node's crash files.
-    int crashRecords()
+    // The crash log's records (each starts "[time] ERROR: "), counted by the first words of their message.
+    std::map<QString, int> crashRecords()
     {
-        int lines = 0;
+        std::map<QString, int> kinds;
+        static const QRegularExpression header(QStringLiteral("^\\[[^\\]]*\\] ERROR: (.{0,48})"), QRegularExpression::MultilineOption);
         QDirIterator files(home.path(), {QStringLiteral("*_crash.log")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile f(files.next());
-            if (f.open(QIODevice::ReadOnly))
-                lines += static_cast<int>(f.readAll().count("\n"));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (auto it = header.globalMatch(QString::fromUtf8(f.readAll())); it.hasNext();)
+                ++kinds[it.next().captured(1)];
         }
-        return lines;
+        return kinds;
     }
 };
 
@@ -126,6 +130,8 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     std::optional<Sample> first;
     qint64 refuseUntil = -1;
     qint64 restFaultUntil = -1;
+    std::vector<std::pair<qint64, Sample>> trend; // every five minutes
+    qint64 nextTrend = 0;
 
     const auto jobsDone = [&] { return static_cast<int>(out.count(" result sent")); };
     const qint64 deadline = qint64(minutes) * 60 * 1000;
@@ -134,6 +140,10 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
         const qint64 now = clock.elapsed();
         if (!first && jobsDone() >= 5)
             first = sample(pid, jobsDone());
+        if (now >= nextTrend) {
+            trend.push_back({now / 60000, sample(pid, jobsDone())});
+            nextTrend += 5 * 60 * 1000;
+        }
         if (refuseUntil >= 0 && now > refuseUntil) {
             localnet->control("POST", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
             refuseUntil = -1;
@@ -263,7 +273,13 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     std::printf("results lost around a channel fault %d\n", lostNearAChannelFault);
     std::printf("results lost while the channel was up %d\n", lostWhileUp);
     std::printf("registrations (1 + reconnections) %d\n", registrations);
-    std::printf("crash records                    %d\n", crashRecords());
+    const std::map<QString, int> crashes = crashRecords();
+    int crashCount = 0;
+    for (const auto& [kind, count] : crashes)
+        crashCount += count;
+    std::printf("crash records                    %d\n", crashCount);
+    for (const auto& [kind, count] : crashes)
+        std::printf("  %5d  %s\n", count, qPrintable(kind));
     std::printf("exit code after SIGTERM          %d\n", node.exitCode());
     std::printf("                      %12s %12s\n", "start", "end");
     std::printf("jobs done             %12d %12d\n", start.jobsDone, last.jobsDone);
@@ -271,6 +287,10 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     std::printf("tree PSS (MiB)        %12.1f %12.1f\n", start.treePss / 1024.0, last.treePss / 1024.0);
     std::printf("processes             %12d %12d\n", start.processes, last.processes);
     std::printf("open descriptors      %12d %12d\n", start.descriptors, last.descriptors);
+    std::printf("minute  jobs done  app PSS  tree PSS  processes  descriptors\n");
+    for (const auto& [minute, t] : trend)
+        std::printf("%6lld %10d %8.1f %9.1f %10d %12d\n", static_cast<long long>(minute), t.jobsDone, t.appPss / 1024.0, t.treePss / 1024.0,
+                    t.processes, t.descriptors);
     if (last.jobsDone > start.jobsDone) {
         const double perThousand = 1000.0 / (last.jobsDone - start.jobsDone);
         std::printf("growth per 1,000 jobs: app PSS %+.1f MiB, tree PSS %+.1f MiB, descriptors %+.1f\n",
