@@ -10,7 +10,6 @@
 extern "C" {
 
 extern std::uint8_t* __afl_area_ptr __attribute__((weak));
-extern std::uint32_t __afl_map_size __attribute__((weak));
 
 __attribute__((no_sanitize_coverage, no_sanitize("address", "undefined"), visibility("default"))) void __sanitizer_cov_trace_pc()
 {
