@@ -56,7 +56,7 @@ run() {
   # shellcheck disable=SC2046
   ASAN_OPTIONS="abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:detect_odr_violation=0" \
   UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:symbolize=0" \
-  AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_SKIP_BIN_CHECK=1 \
+  AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
   AFL_FAST_CAL=1 QT_QPA_PLATFORM=offscreen \
     nice -n 19 afl-fuzz -i "fuzz/corpus/$name" -o "$out" -V "$seconds" -t 2000 -m none $(dict_for "$name") \
       -- "build/fuzz/bin/fuzz_$name" >"$out/afl.log" 2>&1 || { echo "fuzz: afl-fuzz failed for $name:" >&2; tail -20 "$out/afl.log" >&2; }
