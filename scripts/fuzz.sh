@@ -54,8 +54,10 @@ run() {
   mkdir -p "$out"
   # ASan and UBSan end the run with abort() so that the engine counts the input as a crash.
   # shellcheck disable=SC2046
-  ASAN_OPTIONS="abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:detect_odr_violation=0" \
-  UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:symbolize=0" \
+  # Why an input crashed goes to $out/why.log (failed checks, escaped exceptions) and $out/sanitizer.*.
+  QUENLO_FUZZ_LOG="$PWD/$out/why.log" \
+  ASAN_OPTIONS="abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:detect_odr_violation=0:log_path=$PWD/$out/sanitizer" \
+  UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:symbolize=0:print_stacktrace=1:log_path=$PWD/$out/sanitizer" \
   AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
   AFL_FAST_CAL=1 QT_QPA_PLATFORM=offscreen \
     nice -n 19 afl-fuzz -i "fuzz/corpus/$name" -o "$out" -V "$seconds" -t 2000 -m none $(dict_for "$name") \

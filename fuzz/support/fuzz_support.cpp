@@ -12,9 +12,46 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <typeinfo>
 #include <memory>
 
 namespace qn::fuzz {
+
+namespace {
+
+// Says why the run ends: on stderr, and appended to the file QUENLO_FUZZ_LOG names (the engine
+// discards a target's output while fuzzing).
+void report(const QByteArray& text)
+{
+    std::fputs(text.constData(), stderr);
+    std::fflush(stderr);
+    const QByteArray path = qgetenv("QUENLO_FUZZ_LOG");
+    if (path.isEmpty())
+        return;
+    if (std::FILE* log = std::fopen(path.constData(), "a")) {
+        std::fputs(text.constData(), log);
+        std::fclose(log);
+    }
+}
+
+[[noreturn]] void onTerminate()
+{
+    QByteArray text = "terminate: ";
+    try {
+        if (const std::exception_ptr error = std::current_exception())
+            std::rethrow_exception(error);
+        text += "no exception";
+    } catch (const std::exception& e) {
+        text += QByteArray(typeid(e).name()) + ": " + e.what();
+    } catch (...) {
+        text += "an exception of unknown type";
+    }
+    report(text + '\n');
+    std::abort();
+}
+
+} // namespace
 
 void initialize(int* argc, char*** argv)
 {
@@ -39,6 +76,7 @@ void initialize(int* argc, char*** argv)
     static std::shared_ptr<Clock> clock = std::make_shared<VirtualClock>(QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9, 123)));
     Clock::install(clock);
     Log::setConsoleWriter([](const QString&) {});
+    std::set_terminate(onTerminate);
 }
 
 void drain()
@@ -49,12 +87,13 @@ void drain()
     }
 }
 
+
 void fail(const char* file, int line, const char* condition, const QString& details)
 {
-    std::fprintf(stderr, "%s:%d: property does not hold: %s\n", file, line, condition);
+    QByteArray text = QByteArray(file) + ':' + QByteArray::number(line) + ": property does not hold: " + condition + '\n';
     if (!details.isEmpty())
-        std::fprintf(stderr, "  %s\n", details.toUtf8().constData());
-    std::fflush(stderr);
+        text += "  " + details.toUtf8() + '\n';
+    report(text);
     std::abort();
 }
 

@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         HomeController controller(repository, scraper, session.authLocal, QStringLiteral("ws://127.0.0.1:9/ws"));
         try {
             test::await(controller.onFrame(fuzz::text(data, size)));
-        } catch (const nlohmann::json::parse_error&) {
-            // Not JSON: the caller records it as a crash and the channel stays open.
+        } catch (const nlohmann::json::exception&) {
+            // Not JSON, or a number the parser cannot hold (1e999): the caller records it as a crash
+            // and the channel stays open.
         } catch (const std::invalid_argument&) {
             // JSON but not an object: likewise.
         }

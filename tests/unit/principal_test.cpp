@@ -126,7 +126,9 @@ TEST(CandidTest, PrincipalReplies)
     };
     for (const auto& [hex, text] : replies)
         EXPECT_EQ(candid::decodePrincipalReply(QByteArray::fromHex(hex)).toText(), QString::fromLatin1(text)) << hex;
-    for (const char* bad : {"4449444c00016800", "4449444c000171", "4449444c0001680103caff", "4449444c0001680100ff", "5449444c0001680100", ""})
+    // The last: a nine-byte signed LEB128 type whose sign bit lands on bit 63 (found by fuzzing).
+    for (const char* bad : {"4449444c00016800", "4449444c000171", "4449444c0001680103caff", "4449444c0001680100ff", "5449444c0001680100", "",
+                            "4449444c0001ffffffffffffffff490100"})
         EXPECT_THROW((void)candid::decodePrincipalReply(QByteArray::fromHex(bad)), CandidError) << bad;
 }
 
