@@ -30,8 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Both reward views hand the page numbers over as ints.
     const QList<PageNavItem> items = pageNavigation(static_cast<int>(p.currentPage), static_cast<int>(p.totalPages));
     FUZZ_CHECK(items.size() <= 11);
-    for (const PageNavItem& item : items)
-        if (item.kind != PageNavItem::Kind::ellipsis)
+    for (const PageNavItem& item : items) {
+        if (item.kind == PageNavItem::Kind::page)
+            FUZZ_CHECK(item.page >= 1 && item.page <= static_cast<int>(p.totalPages));
+        if (item.kind == PageNavItem::Kind::previous)
             FUZZ_CHECK(item.page >= 1);
+        if (item.kind == PageNavItem::Kind::first)
+            FUZZ_CHECK(item.page == 1);
+    }
     return 0;
 }
