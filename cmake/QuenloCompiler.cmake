@@ -12,6 +12,7 @@ endif()
 
 option(QUENLO_WERROR "Treat warnings as errors" OFF)
 option(QUENLO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QUENLO_FUZZ "Instrument for coverage-guided fuzzing with AFL++ and build the fuzz targets (fuzz/README.md)" OFF)
 
 add_library(quenlo_options INTERFACE)
 target_compile_options(quenlo_options INTERFACE -Wall -Wextra -Wpedantic)
@@ -28,4 +29,12 @@ if(QUENLO_SANITIZE)
   target_compile_options(quenlo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                   -fno-sanitize-recover=undefined)
   target_link_options(quenlo_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(QUENLO_FUZZ)
+  # GCC's basic-block coverage (fed into AFL++'s map by fuzz/engine/afl_trace_pc.cpp) with the
+  # sanitizers, every finding ending the run. Float-to-integer overflow is not part of "undefined" in GCC.
+  set(quenlo_fuzz_sanitizers -fsanitize=address,undefined,float-cast-overflow)
+  target_compile_options(quenlo_options INTERFACE -fsanitize-coverage=trace-pc ${quenlo_fuzz_sanitizers}
+                                                  -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(quenlo_options INTERFACE ${quenlo_fuzz_sanitizers})
 endif()

@@ -52,6 +52,25 @@ QStringList SingleInstance::linksIn(const QStringList& arguments) const
     return links;
 }
 
+SingleInstance::Message SingleInstance::decodeMessage(const QByteArray& buffer)
+{
+    Message message;
+    if (buffer.size() < 4)
+        return message;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > static_cast<quint32>(kMaxMessageLength)) {
+        message.status = Message::Status::tooLong;
+        return message;
+    }
+    if (buffer.size() < 4 + static_cast<qsizetype>(length))
+        return message;
+    const QString text = QString::fromUtf8(buffer.mid(4, length));
+    message.status = Message::Status::complete;
+    message.size = 4 + static_cast<qsizetype>(length);
+    message.parts = text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
+    return message;
+}
+
 bool SingleInstance::forward(const QStringList& arguments, int timeoutMs) const
 {
     QLocalSocket socket;
@@ -79,22 +98,19 @@ void SingleInstance::onConnection()
         QPointer<QLocalSocket> guard(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, guard] {
-            if (!guard || guard->bytesAvailable() < 4)
+            if (!guard)
                 return;
-            QByteArray header = guard->peek(4);
-            const quint32 length = qFromBigEndian<quint32>(header.constData());
-            if (length > static_cast<quint32>(kMaxMessageLength)) {
+            const Message message = decodeMessage(guard->peek(4 + kMaxMessageLength));
+            if (message.status == Message::Status::tooLong) {
                 guard->abort();
                 return;
             }
-            if (guard->bytesAvailable() < 4 + static_cast<qint64>(length))
+            if (message.status == Message::Status::incomplete)
                 return;
-            guard->read(4);
-            const QString text = QString::fromUtf8(guard->read(length));
+            guard->read(message.size);
             guard->disconnectFromServer();
             emit activated();
-            const QStringList parts = text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
-            for (const QString& link : linksIn(parts))
+            for (const QString& link : linksIn(message.parts))
                 emit linkReceived(QUrl(link, QUrl::StrictMode));
         });
     }

@@ -33,6 +33,16 @@ public:
     // Sends the links among `arguments` to the running instance; returns whether it took them.
     [[nodiscard]] bool forward(const QStringList& arguments, int timeoutMs = 3000) const;
 
+    // The message at the start of `buffer`: incomplete (more bytes to come), too long (the sender is
+    // cut off) or complete, with the bytes it takes and the lines of its text (not yet filtered).
+    struct Message {
+        enum class Status { incomplete, tooLong, complete };
+        Status status = Status::incomplete;
+        qsizetype size = 0;
+        QStringList parts;
+    };
+    [[nodiscard]] static Message decodeMessage(const QByteArray& buffer);
+
     // The arguments that are links of our scheme and not too long, in order.
     [[nodiscard]] QStringList linksIn(const QStringList& arguments) const;
 

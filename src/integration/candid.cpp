@@ -39,8 +39,10 @@ public:
             value |= static_cast<qint64>(b & 0x7f) << shift;
             shift += 7;
         } while ((b & 0x80) && shift < 64);
+        // The sign extends over the bits from `shift` up; as an unsigned mask, since negating
+        // 2^63 (nine bytes, shift 63) overflows.
         if (shift < 64 && (b & 0x40))
-            value |= -(static_cast<qint64>(1) << shift);
+            value |= static_cast<qint64>(~quint64{0} << shift);
         return value;
     }
     QByteArray take(quint64 n)

@@ -16,7 +16,10 @@ namespace {
 
 Certificate Certificate::fromCbor(const QByteArray& bytes)
 {
-    const QCborValue root = untaggedCbor(QCborValue::fromCbor(bytes));
+    const std::optional<QCborValue> decoded = wellFormedCbor(bytes);
+    if (!decoded)
+        throw HashTreeError("certificate: not well-formed CBOR");
+    const QCborValue root = untaggedCbor(*decoded);
     if (!root.isMap())
         throw HashTreeError("certificate: not a CBOR map");
     const QCborMap map = root.toMap();
@@ -63,7 +66,7 @@ bool Certificate::delegationCovers(const Principal& canister) const
     const HashTree::Lookup ranges = m_delegation->certificate->lookup({"subnet", m_delegation->subnetId, "canister_ranges"});
     if (ranges.status != HashTree::LookupStatus::found)
         return false;
-    const QCborValue list = untaggedCbor(QCborValue::fromCbor(ranges.value));
+    const QCborValue list = untaggedCbor(wellFormedCbor(ranges.value).value_or(QCborValue()));
     if (!list.isArray())
         return false;
     const QByteArray id = canister.bytes();

@@ -79,7 +79,7 @@ QCoro::Task<QByteArray> HttpAgent::update(Principal canister, QString method, QB
     const Answer submitted = co_await post(callPath, call.cbor);
     if (submitted.status == 200) {
         // A rejection before the call reached consensus.
-        const QCborMap body = untaggedCbor(QCborValue::fromCbor(submitted.body)).toMap();
+        const QCborMap body = untaggedCbor(wellFormedCbor(submitted.body).value_or(QCborValue())).toMap();
         const QString status = body.value(QStringLiteral("status")).toString();
         if (status == QLatin1String("non_replicated_rejection") || status == QLatin1String("rejected"))
             throw AgentError(rejection(static_cast<quint64>(body.value(QStringLiteral("reject_code")).toInteger()),
@@ -118,7 +118,7 @@ QCoro::Task<std::optional<QByteArray>> HttpAgent::pollOnce(const Principal& cani
                              .arg(QString::fromUtf8(answer.body.left(500)))
                              .toStdString());
 
-    const QCborValue body = untaggedCbor(QCborValue::fromCbor(answer.body));
+    const QCborValue body = untaggedCbor(wellFormedCbor(answer.body).value_or(QCborValue()));
     const QCborValue certificateBytes = body.toMap().value(QStringLiteral("certificate"));
     if (!certificateBytes.isByteArray())
         throw AgentError("The read_state answer holds no certificate");

@@ -51,6 +51,15 @@ std::optional<quint64> readLeb128(const QByteArray& bytes)
     return std::nullopt;
 }
 
+std::optional<QCborValue> wellFormedCbor(const QByteArray& bytes)
+{
+    QCborParserError error;
+    QCborValue value = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError)
+        return std::nullopt;
+    return value;
+}
+
 QCborValue untaggedCbor(QCborValue value)
 {
     while (value.isTag())

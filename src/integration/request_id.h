@@ -42,6 +42,9 @@ struct IcValue {
 [[nodiscard]] std::optional<quint64> readLeb128(const QByteArray& bytes);
 // `value` without the tags around it (such as the self-describe tag).
 [[nodiscard]] QCborValue untaggedCbor(QCborValue value);
+// `bytes` decoded as CBOR; none when they are not well-formed. Qt keeps what it decoded up to an
+// error, and a map cut short there holds a key without its value, past which QCborMap's lookups read.
+[[nodiscard]] std::optional<QCborValue> wellFormedCbor(const QByteArray& bytes);
 
 // The representation-independent hash (SHA-256) of a value; for a request's content map this is its
 // request id.

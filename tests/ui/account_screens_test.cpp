@@ -43,6 +43,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace qn {
 namespace {
 
@@ -127,6 +129,11 @@ TEST(PageNavigationTest, Table)
         {{4, 10}, "first previous ... 2 3 4 5 6 ... next last"},
         {{8, 10}, "first previous ... 6 7 8 9 10"},
         {{10, 10}, "first previous ... 8 9 10"},
+        // Page numbers at the ends of the int range, as a server may send them (found with the reward
+        // history's fuzz target: current ± 2 and total − 2 overflowed).
+        {{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}, "first previous ... 2147483645 2147483646 2147483647"},
+        {{std::numeric_limits<int>::min(), 5}, "... next last"},
+        {{5, std::numeric_limits<int>::min()}, "first previous ..."},
     };
     for (const auto& [at, shown] : cases) {
         QStringList parts;

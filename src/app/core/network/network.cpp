@@ -191,6 +191,20 @@ bool isJson(const QByteArray& contentType)
 
 } // namespace
 
+nlohmann::ordered_json Network::decodeBody(const QByteArray& bytes, const QByteArray& contentType)
+{
+    if (bytes.isEmpty())
+        return nullptr;
+    if (isJson(contentType)) {
+        nlohmann::ordered_json data = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        // A body that claims JSON and is not stays text: the reader that expected an object
+        // reports the wrong shape.
+        if (!data.is_discarded())
+            return data;
+    }
+    return QString::fromUtf8(bytes).toStdString();
+}
+
 QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
 {
     QNetworkRequest qrequest(request.url);
@@ -254,17 +268,8 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
             it->second << QString::fromLatin1(value);
     }
     response.bytes = reply->readAll();
-    if (!request.rawBytes && !response.bytes.isEmpty()) {
-        if (isJson(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
-            response.data = nlohmann::ordered_json::parse(response.bytes.constBegin(), response.bytes.constEnd(), nullptr, false);
-            // A body that claims JSON and is not stays text: the reader that expected an object
-            // reports the wrong shape.
-            if (response.data.is_discarded())
-                response.data = QString::fromUtf8(response.bytes).toStdString();
-        } else {
-            response.data = QString::fromUtf8(response.bytes).toStdString();
-        }
-    }
+    if (!request.rawBytes)
+        response.data = decodeBody(response.bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     if (response.statusCode < 200 || response.statusCode > 299)
         throw HttpFailure(HttpFailureKind::badResponse, request,
                           QStringLiteral("The request returned an invalid status code of %1").arg(response.statusCode), response);

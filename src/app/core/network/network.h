@@ -52,6 +52,10 @@ public:
 
     [[nodiscard]] const QString& baseUrl() const { return m_baseUrl; }
 
+    // A response body as the readers get it: JSON when the content type says so and the bytes parse,
+    // else the bytes as UTF-8 text; null when empty. Never throws.
+    [[nodiscard]] static nlohmann::ordered_json decodeBody(const QByteArray& bytes, const QByteArray& contentType);
+
 private:
     class SessionInterceptor;
 

@@ -70,6 +70,17 @@ InternetIdentityEntity DelegationValidation::entityFor(const IcSettings& setting
     return {signer.sender().toText(), std::move(actor), std::move(agent), std::move(delegation)};
 }
 
+DelegationChain DelegationValidation::chainFromLink(const QString& delegation)
+{
+    const QByteArray decoded = decodeUriComponent(delegation).toUtf8();
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(decoded.constBegin(), decoded.constEnd());
+    if (json.is_string()) {
+        const std::string inner = json.get<std::string>();
+        json = nlohmann::ordered_json::parse(inner);
+    }
+    return DelegationChain::fromJson(json);
+}
+
 QCoro::Task<std::optional<InternetIdentityEntity>> DelegationValidation::validateDelegation(QString publicKeyHex, QString secretKeyHex,
                                                                                            QString delegation)
 {
@@ -78,13 +89,7 @@ QCoro::Task<std::optional<InternetIdentityEntity>> DelegationValidation::validat
     try {
         const Ed25519KeyIdentity key = Ed25519KeyIdentity::fromKeyPairHex(publicKeyHex, secretKeyHex);
 
-        const QByteArray decoded = decodeUriComponent(delegation).toUtf8();
-        nlohmann::ordered_json json = nlohmann::ordered_json::parse(decoded.constBegin(), decoded.constEnd());
-        if (json.is_string()) {
-            const std::string inner = json.get<std::string>();
-            json = nlohmann::ordered_json::parse(inner);
-        }
-        auto identity = std::make_shared<DelegationIdentity>(key, DelegationChain::fromJson(json));
+        auto identity = std::make_shared<DelegationIdentity>(key, chainFromLink(delegation));
         InternetIdentityEntity entity = entityFor(m_settings, key, identity);
         const Principal principal = co_await entity.actor->whoami();
         entity.principal = principal.toText();

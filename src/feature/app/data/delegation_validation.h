@@ -11,6 +11,7 @@
 
 namespace qn {
 
+class DelegationChain;
 class Ed25519KeyIdentity;
 
 // Strict URI-component decoding: throws std::invalid_argument on a malformed escape or bytes that
@@ -29,6 +30,9 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<InternetIdentityEntity>> validateDelegation(QString publicKeyHex, QString secretKeyHex,
                                                                                        QString delegation);
 
+    // The delegation chain of a sign-in link's "del" value: URI-decoded JSON (possibly a JSON text
+    // holding the JSON). Throws a std::exception saying what is wrong.
+    [[nodiscard]] static DelegationChain chainFromLink(const QString& delegation);
     // An agent and a backend actor for `signer`, with the settings of this build.
     [[nodiscard]] static InternetIdentityEntity entityFor(const IcSettings& settings, const Ed25519KeyIdentity& key,
                                                           std::shared_ptr<DelegationIdentity> delegation = nullptr);

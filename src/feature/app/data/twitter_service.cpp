@@ -14,16 +14,13 @@
 namespace qn {
 
 // Braced lists stay out of co_await expressions here: GCC 12 miscompiles them there.
-namespace {
 
-QString replyText(const HttpResponse& response)
+QMap<QString, QString> TwitterService::tokenReply(const HttpResponse& response)
 {
     if (!response.data.is_string())
         throw std::invalid_argument("the X reply is not text");
-    return QString::fromStdString(response.data.get<std::string>());
+    return splitQuery(QString::fromStdString(response.data.get<std::string>()));
 }
-
-} // namespace
 
 TwitterService::TwitterService(Network& network)
     : TwitterService(network, {appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), appEnv().twitterApiHost()})
@@ -89,7 +86,7 @@ QCoro::Task<QMap<QString, QString>> TwitterService::getTwitterOauthToken(QString
     const OAuthParams params = signedParams(requestHeader({}, {}, callback), url, QStringLiteral("POST"), {});
     std::vector<std::pair<QString, QString>> headers{{QStringLiteral("Authorization"), generateAuthHeader(params)}};
     const HttpResponse response = co_await m_network.twitterPost(QUrl(url), std::move(headers));
-    co_return splitQuery(replyText(response));
+    co_return tokenReply(response);
 }
 
 QString TwitterService::getAuthorizeUrl(const QString& token) const
@@ -103,7 +100,7 @@ QCoro::Task<TwitterEntity> TwitterService::getTwitterAccessToken(QString token, 
     const OAuthParams params = signedParams(requestHeader(token, verifier), url, QStringLiteral("POST"), {});
     std::vector<std::pair<QString, QString>> headers{{QStringLiteral("Authorization"), generateAuthHeader(params)}};
     const HttpResponse response = co_await m_network.twitterPost(QUrl(url), std::move(headers));
-    const QMap<QString, QString> reply = splitQuery(replyText(response));
+    const QMap<QString, QString> reply = tokenReply(response);
     const QString accessToken = reply.value(QStringLiteral("oauth_token"));
     const QString accessSecret = reply.value(QStringLiteral("oauth_token_secret"));
     const nlohmann::ordered_json profile = co_await getTwitterUserInfo(accessToken, accessSecret);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/network/http_types.h"
 #include "feature/app/data/signature.h"
 #include "feature/app/data/twitter_entity.h"
 
@@ -39,6 +40,9 @@ public:
 
     // "a=1&b=2" into a map, each part percent-decoded ("+" as a space).
     [[nodiscard]] static QMap<QString, QString> splitQuery(const QString& text);
+    // The fields of a token reply (its body is form-encoded text); throws std::invalid_argument when
+    // the body is not text.
+    [[nodiscard]] static QMap<QString, QString> tokenReply(const HttpResponse& response);
 
 private:
     [[nodiscard]] OAuthParams signedParams(OAuthParams params, const QString& url, const QString& method, const QString& tokenSecret) const;
