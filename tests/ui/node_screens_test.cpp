@@ -89,6 +89,9 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     localnet->control("POST", QStringLiteral("/_control/ws/job"),
                       {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"job_id", "job-ui-1"}, {"post_count", 5}}}, {"reward", 2.5}});
     ASSERT_TRUE(waitUntil([&] { return !received("TWITTER_SCRAPE_RESULT").isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading));
+    // One press, one connection: the start-up's "on again" (for a node left on) does not connect a
+    // second time when the user has pressed On while the data was still loading.
+    EXPECT_EQ(received("").size(), 1) << "registrations";
     const Json result = received("TWITTER_SCRAPE_RESULT").first();
     EXPECT_EQ(result.value("job_id", std::string()), "job-ui-1");
     EXPECT_EQ(result.value("client_id", std::string()), controller.state().wsClientId->toStdString());

@@ -70,12 +70,14 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
     controller.listen(this, [this](const HomeState& state) { onState(state); });
     // The tray's and the headless runner's On/Off go the same way as the dashboard's.
     NodeSwitch::setHandler(this, [this](bool active) { toggle(active); });
-    spawn([](QPointer<HomePage> self, HomeController& home) -> QCoro::Task<> {
+    // The user left the node on last time: on again, once the data has loaded, unless the user has
+    // switched it meanwhile (the choice is read now: a switch pressed during the loading changes it).
+    const bool onAgain = Platform::settings().rememberOn() && Platform::settings().lastOn();
+    spawn([](QPointer<HomePage> self, HomeController& home, bool on) -> QCoro::Task<> {
         co_await home.onStart();
-        // The user left the node on last time: on again, once the data has loaded.
-        if (self && Platform::settings().rememberOn() && Platform::settings().lastOn())
+        if (self && on && !self->m_switchedByUser)
             self->switchNode(true);
-    }(QPointer<HomePage>(this), controller));
+    }(QPointer<HomePage>(this), controller, onAgain));
 }
 
 HomePage::~HomePage()
@@ -96,6 +98,7 @@ void HomePage::setTwitter(const TwitterEntity& twitter)
 void HomePage::toggle(bool active)
 {
     // The user's choice, remembered for the next start.
+    m_switchedByUser = true;
     Platform::settings().setLastOn(active);
     switchNode(active);
 }

@@ -47,6 +47,8 @@ private:
     QWidget* m_cover = nullptr;
     HomeView* m_view = nullptr;
     std::shared_ptr<EmbeddedWebView> m_webViewController;
+    // Whether the user has switched the node on or off since the page was made.
+    bool m_switchedByUser = false;
 };
 
 } // namespace qn
