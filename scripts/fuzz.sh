@@ -31,7 +31,7 @@ build() {
   nice -n 19 cmake --build build/fuzz --target "$@" -j "${QUENLO_FUZZ_JOBS:-1}"
 }
 
-# One line from a run's fuzzer_stats: executions, rate, coverage, crashes, hangs.
+# One line from a run's fuzzer_stats: executions, their mean rate, coverage, crashes, hangs.
 summary() {
   local name="$1" stats="$2/default/fuzzer_stats"
   if [ ! -f "$stats" ]; then
@@ -41,8 +41,9 @@ summary() {
   awk -v name="$name" -v dir="$2" -F' *: *' '
     { v[$1] = $2 }
     END {
-      printf "%-16s %5ss  execs %-10s %8s/s  edges %s/%s  map %s  corpus %s  crashes %s  hangs %s  -> %s\n",
-        name, v["run_time"], v["execs_done"], v["execs_per_sec"], v["edges_found"], v["total_edges"], v["bitmap_cvg"],
+      rate = v["run_time"] > 0 ? v["execs_done"] / v["run_time"] : 0
+      printf "%-16s %5ss  execs %-10s %6.0f/s  edges %s/%s  map %s  corpus %s  crashes %s  hangs %s  -> %s\n",
+        name, v["run_time"], v["execs_done"], rate, v["edges_found"], v["total_edges"], v["bitmap_cvg"],
         v["corpus_count"], v["saved_crashes"], v["saved_hangs"], dir
     }' "$stats"
 }
