@@ -9,7 +9,7 @@ namespace qn {
 
 namespace {
 
-// Quotes an argument of an Exec key (desktop entry specification).
+// Quotes an argument of a desktop entry's Exec key: double quotes around it, with ", `, $ and \ escaped.
 QString quoteExec(const QString& argument)
 {
     QString quoted = argument;
