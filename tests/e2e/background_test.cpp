@@ -44,7 +44,13 @@ protected:
         return settings.value(key).toBool();
     }
     bool windowVisible() { return ui.route().value("windowVisible", true); }
-    bool exitsWithin(int ms) { return app.waitForFinished(ms); }
+    // True once the process has ended, also when it ended while an earlier call ran the event loop
+    // (waitForFinished alone answers false for a process already seen to finish). A crash is not an exit.
+    bool exitsWithin(int ms)
+    {
+        const bool ended = app.state() == QProcess::NotRunning || app.waitForFinished(ms);
+        return ended && app.exitStatus() == QProcess::NormalExit;
+    }
     void switchOn()
     {
         ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
@@ -68,7 +74,8 @@ TEST_F(BackgroundTest, WithTheTraySettingClosingHidesTheWindowAndTheNodeKeepsRun
 
     ui.call({{"cmd", "close"}});
     ASSERT_TRUE(AutomationClient::eventually([&] { return !windowVisible(); }));
-    EXPECT_FALSE(exitsWithin(2000)) << "the process keeps running";
+    app.waitForFinished(2000);
+    EXPECT_EQ(app.state(), QProcess::Running) << "the process keeps running";
     EXPECT_EQ(registered(), 1) << "and the node stays connected";
 
     // "Quit" in the tray menu ends it.
