@@ -71,6 +71,22 @@ TEST_F(FileLoggerTest, ScrapeAndChannelRecordsCarryTheirLevel)
               QStringLiteral("[2025-03-07T14:05:09.123] ERROR: closed\n") + kSeparator);
 }
 
+TEST_F(FileLoggerTest, ARecordLandsInTheFileItsPathNamesAfterTheFileWasRemovedOrReplaced)
+{
+    // The daily files stay open between records: a removed or replaced file must not swallow the next one.
+    const QString path = QDir(logDir()).filePath(QStringLiteral("2025-03-07_scrap.log"));
+    test::await(FileLogger::logScrap(QStringLiteral("first")));
+    ASSERT_TRUE(QFile::remove(path));
+    test::await(FileLogger::logScrap(QStringLiteral("second")));
+    EXPECT_EQ(readLog(QStringLiteral("2025-03-07_scrap.log")), QStringLiteral("[2025-03-07T14:05:09.123] INFO: second\n") + kSeparator);
+
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".old")));
+    writeFile(path, "kept\n");
+    test::await(FileLogger::logScrap(QStringLiteral("third")));
+    EXPECT_EQ(readLog(QStringLiteral("2025-03-07_scrap.log")), QStringLiteral("kept\n[2025-03-07T14:05:09.123] INFO: third\n") + kSeparator);
+    EXPECT_FALSE(readLog(QStringLiteral("2025-03-07_scrap.log.old")).contains(QStringLiteral("third")));
+}
+
 class FileLoggerMidnightTest : public AppFixture {
 protected:
     [[nodiscard]] QDateTime startTime() const override { return QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 500)); }

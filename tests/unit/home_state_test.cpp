@@ -95,6 +95,52 @@ TEST(JobTableTest, ReplacingAJobKeepsItsPlace)
     EXPECT_EQ(jobs.size(), 1);
 }
 
+TEST(JobTableTest, CopiesAreValuesThatShareUntilOneChanges)
+{
+    JobTable original;
+    original.insert(job(QStringLiteral("a")));
+    original.insert(job(QStringLiteral("b")));
+    const JobTable snapshot = original;
+
+    // Each kind of change leaves the snapshot as it was, and the changed table finds its own jobs.
+    JobTable replaced = original;
+    EXPECT_FALSE(replaced.insert(job(QStringLiteral("a")))) << "the same job again changes nothing";
+    EXPECT_TRUE(replaced.insert(job(QStringLiteral("a")).copyWith(QStringLiteral("[1]"), true)));
+    EXPECT_TRUE(replaced.find(QStringLiteral("a"))->completed);
+    EXPECT_EQ(replaced.begin()->jobId, QStringLiteral("a")) << "in place";
+
+    JobTable added = original;
+    EXPECT_TRUE(added.insert(job(QStringLiteral("c"))));
+    EXPECT_TRUE(added.remove(QStringLiteral("a")));
+    EXPECT_TRUE(added.insert(job(QStringLiteral("a"))));
+    QStringList order;
+    for (const ScrapJob& j : added)
+        order << j.jobId;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")})) << "a removed job comes back last";
+
+    EXPECT_EQ(snapshot, original);
+    EXPECT_FALSE(snapshot.find(QStringLiteral("a"))->completed);
+    EXPECT_FALSE(snapshot.contains(QStringLiteral("c")));
+    EXPECT_NE(replaced, snapshot);
+    EXPECT_NE(added, snapshot);
+
+    // Tables built apart compare by their jobs and their order.
+    JobTable apart;
+    apart.insert(job(QStringLiteral("a")));
+    EXPECT_NE(apart, snapshot);
+    apart.insert(job(QStringLiteral("b")));
+    EXPECT_EQ(apart, snapshot);
+    JobTable reversed;
+    reversed.insert(job(QStringLiteral("b")));
+    reversed.insert(job(QStringLiteral("a")));
+    EXPECT_NE(reversed, snapshot);
+    JobTable emptied = apart;
+    emptied.remove(QStringLiteral("a"));
+    emptied.remove(QStringLiteral("b"));
+    EXPECT_EQ(emptied, JobTable{});
+    EXPECT_EQ(JobTable{}.begin(), JobTable{}.end());
+}
+
 TEST(ScrapJobTest, CopyWithChangesOnlyResultCompletedAndWait)
 {
     const ScrapJob j = job(QStringLiteral("x"));

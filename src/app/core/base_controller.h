@@ -49,6 +49,17 @@ protected:
         emit changed();
         return true;
     }
+    // Changes the current state in place, for a member whose copy would cost as much as its size:
+    // a copy-on-write member that only the current state holds is then changed without a copy.
+    // `change` returns whether it changed anything; listeners are told only then.
+    template <typename Change>
+    bool changeState(Change&& change)
+    {
+        if (!std::forward<Change>(change)(m_state))
+            return false;
+        emit changed();
+        return true;
+    }
 
 private:
     State m_state;

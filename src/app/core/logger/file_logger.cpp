@@ -11,7 +11,13 @@
 #include <QSaveFile>
 #include <QThreadPool>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace qn {
 
@@ -23,15 +29,55 @@ QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char
 
 QDateTime localNow() { return Clock::current().now().toLocalTime(); }
 
+// The log files written lately stay open between records: opening and closing a file per record
+// costs more than the write. Every record is flushed at once, and a file deleted, moved or replaced
+// meanwhile is opened afresh at its path, so a record always lands in the file the path names.
+class OpenLogFiles {
+public:
+    bool append(const QString& path, const QByteArray& bytes)
+    {
+        auto it = m_files.find(path);
+        if (it != m_files.end() && !stillAt(*it->second, path)) {
+            m_files.erase(it);
+            it = m_files.end();
+        }
+        if (it == m_files.end()) {
+            if (m_files.size() >= kMaxOpen) // yesterday's files, or another log folder
+                m_files.clear();
+            auto file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+                return false;
+            it = m_files.emplace(path, std::move(file)).first;
+        }
+        QFile& file = *it->second;
+        const bool ok = file.write(bytes) == bytes.size() && file.flush();
+        if (!ok)
+            m_files.erase(it);
+        return ok;
+    }
+
+private:
+    static constexpr size_t kMaxOpen = 4;
+
+    static bool stillAt(const QFile& file, const QString& path)
+    {
+#ifdef Q_OS_UNIX
+        struct stat atPath {};
+        struct stat open {};
+        return ::stat(QFile::encodeName(path).constData(), &atPath) == 0 && ::fstat(file.handle(), &open) == 0
+            && atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
+#else
+        return QFile::exists(path) && file.handle() >= 0;
+#endif
+    }
+
+    std::map<QString, std::unique_ptr<QFile>> m_files;
+};
+
 bool appendTo(const QString& path, const QString& record)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = record.toUtf8();
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return ok;
+    static OpenLogFiles files; // written from the event loop's thread only
+    return files.append(path, record.toUtf8());
 }
 
 std::vector<FileLogger::Entry> readErrorLogList(const QString& path)

@@ -71,6 +71,20 @@ public:
 
 private:
     void update(const HomeStateChanges& changes) { emitState(state().copyWith(changes)); }
+    // Changes the job table in place (a copy per frame would cost as much as the table); like any
+    // update, it clears a pending notice.
+    template <typename Change>
+    void updateJobs(Change&& change)
+    {
+        changeState([&](HomeState& s) {
+            bool changed = std::forward<Change>(change)(s.jobs);
+            if (s.snackbarMessage) {
+                s.snackbarMessage.reset();
+                changed = true;
+            }
+            return changed;
+        });
+    }
     void subscribe(const std::shared_ptr<WebSocketService>& service);
     QCoro::Task<> onChannelError(QString error);
     QCoro::Task<> onChannelEnd(std::shared_ptr<WebSocketService> service);

@@ -157,9 +157,7 @@ QCoro::Task<> HomeController::startScraping(ScrapJob job)
 {
     if (const auto webView = state().webViewController)
         co_await webView->clearCache();
-    JobTable jobs = state().jobs;
-    jobs.insert(job);
-    update({.jobs = jobs});
+    updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
     co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
     const QString jobId = job.jobId;
     m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job);
@@ -222,10 +220,10 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
             Log::info(QStringLiteral("Scraping Time: %1 minutes %2 seconds").arg(minutes).arg(seconds));
             co_await FileLogger::logScrap(
                 QStringLiteral("sendScrapResult: Scraping Time for jobId: %1 is %2 minutes %3 seconds").arg(jobId).arg(minutes).arg(seconds));
-            JobTable jobs = state().jobs; // the table as it is now, after the waits above
-            if (const ScrapJob* current = jobs.find(jobId))
-                jobs.insert(current->copyWith(data, true));
-            update({.jobs = jobs});
+            updateJobs([&](JobTable& jobs) { // the table as it is now, after the waits above
+                const ScrapJob* current = jobs.find(jobId);
+                return current && jobs.insert(current->copyWith(data, true));
+            });
         }
     } catch (const std::exception& e) {
         failure = exceptionText(e);
@@ -243,9 +241,7 @@ QCoro::Task<> HomeController::updateUserBalance(QString jobId)
     try {
         const ScrapJob* job = state().jobs.find(jobId);
         if (job && job->result) {
-            JobTable jobs = state().jobs;
-            jobs.remove(jobId);
-            update({.jobs = jobs});
+            updateJobs([&](JobTable& jobs) { return jobs.remove(jobId); });
         }
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Failed to Update User Balance ") + exceptionText(e), currentStackTrace());
