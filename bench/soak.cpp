@@ -132,6 +132,10 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     qint64 restFaultUntil = -1;
     std::vector<std::pair<qint64, Sample>> trend; // every five minutes
     qint64 nextTrend = 0;
+    // Quiet samples: no job sent and no fault for 45 s first, so no job window is open and what is
+    // left is what the node keeps. At minute 3 (warmed up), then every ten minutes.
+    std::vector<std::pair<qint64, Sample>> quiet;
+    qint64 nextQuiet = 3 * 60 * 1000;
 
     const auto jobsDone = [&] { return static_cast<int>(out.count(" result sent")); };
     const qint64 deadline = qint64(minutes) * 60 * 1000;
@@ -143,6 +147,15 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
         if (now >= nextTrend) {
             trend.push_back({now / 60000, sample(pid, jobsDone())});
             nextTrend += 5 * 60 * 1000;
+        }
+        if (now >= nextQuiet && now + 60000 < deadline) {
+            localnet->control("POST", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+            localnet->control("DELETE", QStringLiteral("/_control/faults"));
+            refuseUntil = restFaultUntil = -1;
+            AutomationClient::eventually([] { return false; }, 45000);
+            quiet.push_back({clock.elapsed() / 60000, sample(pid, jobsDone())});
+            nextQuiet = clock.elapsed() + 10 * 60 * 1000;
+            continue;
         }
         if (refuseUntil >= 0 && now > refuseUntil) {
             localnet->control("POST", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
@@ -291,6 +304,19 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     for (const auto& [minute, t] : trend)
         std::printf("%6lld %10d %8.1f %9.1f %10d %12d\n", static_cast<long long>(minute), t.jobsDone, t.appPss / 1024.0, t.treePss / 1024.0,
                     t.processes, t.descriptors);
+    quiet.push_back({clock.elapsed() / 60000, last});
+    std::printf("quiet samples (45 s or more without jobs or faults):\n");
+    std::printf("minute  jobs done  app PSS  tree PSS  processes  descriptors\n");
+    for (const auto& [minute, t] : quiet)
+        std::printf("%6lld %10d %8.1f %9.1f %10d %12d\n", static_cast<long long>(minute), t.jobsDone, t.appPss / 1024.0, t.treePss / 1024.0,
+                    t.processes, t.descriptors);
+    if (quiet.size() > 1 && last.jobsDone > quiet.front().second.jobsDone) {
+        const Sample& q = quiet.front().second;
+        const double perThousand = 1000.0 / (last.jobsDone - q.jobsDone);
+        std::printf("quiet growth per 1,000 jobs: app PSS %+.1f MiB, tree PSS %+.1f MiB, descriptors %+.1f\n",
+                    (last.appPss - q.appPss) / 1024.0 * perThousand, (last.treePss - q.treePss) / 1024.0 * perThousand,
+                    (last.descriptors - q.descriptors) * perThousand);
+    }
     if (last.jobsDone > start.jobsDone) {
         const double perThousand = 1000.0 / (last.jobsDone - start.jobsDone);
         std::printf("growth per 1,000 jobs: app PSS %+.1f MiB, tree PSS %+.1f MiB, descriptors %+.1f\n",
