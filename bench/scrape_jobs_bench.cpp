@@ -1,7 +1,11 @@
-// Wall time and peak memory of profile jobs run by the page scraper in the real web engine against
-// localnet's X pages: one job alone, then several at once. Memory is the proportional set size of
-// this process and every engine process under it (localnet left out), sampled every 100 ms.
+// Wall time and peak memory of jobs run by the page scraper in the real web engine. Memory is the
+// proportional set size of this process and every engine process under it (localnet left out),
+// sampled every 100 ms.
 //   bench_scrape_jobs [concurrent=5]
+//       profile jobs on localnet's X pages: one alone, then `concurrent` at once
+//   bench_scrape_jobs --jobs N --type profile|html --url URL
+//       N jobs at once on URL (no localnet), then one line "RESULT {json}" with the figures, for
+//       bench/side_by_side.sh
 #include "fakes.h"
 #include "memory_store.h"
 
@@ -20,8 +24,14 @@
 
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -58,27 +68,111 @@ qint64 pssKiB(qint64 pid)
 }
 
 // This process and its descendants, without `excluded` and its descendants.
-qint64 treePssKiB(qint64 root, qint64 excluded)
+std::vector<qint64> processTree(qint64 root, qint64 excluded)
 {
     const std::map<qint64, qint64> parent = parents();
-    qint64 total = 0;
+    std::vector<qint64> tree;
     for (const auto& [pid, ppid] : parent) {
         qint64 p = pid;
-        bool inside = false;
-        while (p > 1) {
-            if (p == excluded)
-                break;
+        while (p > 1 && p != excluded) {
             if (p == root) {
-                inside = true;
+                tree.push_back(pid);
                 break;
             }
             const auto it = parent.find(p);
             p = it == parent.end() ? 0 : it->second;
         }
-        if (inside)
-            total += pssKiB(pid);
     }
+    return tree;
+}
+
+qint64 treePssKiB(qint64 root, qint64 excluded)
+{
+    qint64 total = 0;
+    for (const qint64 pid : processTree(root, excluded))
+        total += pssKiB(pid);
     return total;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t m = values.size() / 2;
+    return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+// N jobs of one type at once on one address, the figures as one JSON line.
+int runOnce(int jobs, const QString& type, const QString& url)
+{
+    QTemporaryDir dir;
+    qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
+    auto windows = std::make_shared<qn::QtWebViewWindowService>();
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows);
+    const qint64 self = ::getpid();
+    const qint64 idle = treePssKiB(self, -1);
+
+    std::vector<double> jobSeconds;
+    QJsonArray results; // records of a profile job, characters of an HTML job
+    qint64 peak = 0;
+    qint64 peakApp = 0;
+    int processesAtPeak = 0;
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < jobs; ++i) {
+        qn::ScrapJob job;
+        job.type = type == QStringLiteral("html") ? QStringLiteral("HTML") : QStringLiteral("TWITTER_PROFILE");
+        job.url = url;
+        job.jobId = QStringLiteral("bench-%1").arg(i);
+        job.limit = 20;
+        job.scrollPauseTime = 1000;
+        job.baseWaitSeconds = 20;
+        job.receivedAt = QDateTime::currentDateTimeUtc();
+        service.scrapper(
+            [&, type](const QString& text, const QString&) {
+                jobSeconds.push_back(wall.elapsed() / 1000.0);
+                if (type == QStringLiteral("html"))
+                    results.append(text.size());
+                else
+                    results.append(QJsonDocument::fromJson(text.toUtf8()).array().size());
+            },
+            job);
+    }
+    qint64 resultMs = -1;
+    while (wall.elapsed() < 180000) {
+        QEventLoop pace;
+        QTimer::singleShot(100, &pace, &QEventLoop::quit);
+        pace.exec();
+        const std::vector<qint64> tree = processTree(self, -1);
+        qint64 total = 0;
+        for (const qint64 pid : tree)
+            total += pssKiB(pid);
+        if (total > peak) {
+            peak = total;
+            peakApp = pssKiB(self);
+            processesAtPeak = static_cast<int>(tree.size());
+        }
+        if (static_cast<int>(jobSeconds.size()) == jobs && resultMs < 0)
+            resultMs = wall.elapsed();
+        if (resultMs >= 0 && wall.elapsed() > resultMs + 5500)
+            break;
+    }
+    QJsonObject out{{QStringLiteral("jobs"), jobs},
+                    {QStringLiteral("type"), type},
+                    {QStringLiteral("delivered"), static_cast<int>(jobSeconds.size())},
+                    {QStringLiteral("jobWallMedian"), median(jobSeconds)},
+                    {QStringLiteral("allResults"), resultMs / 1000.0},
+                    {QStringLiteral("totalWall"), wall.elapsed() / 1000.0},
+                    {QStringLiteral("idlePssMiB"), idle / 1024.0},
+                    {QStringLiteral("peakPssMiB"), peak / 1024.0},
+                    {QStringLiteral("appPssAtPeakMiB"), peakApp / 1024.0},
+                    {QStringLiteral("processesAtPeak"), processesAtPeak},
+                    {QStringLiteral("results"), results}};
+    std::printf("RESULT %s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    windows.reset();
+    return static_cast<int>(jobSeconds.size()) == jobs ? 0 : 1;
 }
 
 } // namespace
@@ -87,8 +181,23 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qn::QtWebViewWindowService::prepareEngine();
     QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--jobs")); at > 0) {
+        const auto option = [&](const QString& name, const QString& fallback) {
+            const qsizetype i = args.indexOf(name);
+            return i > 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+        };
+        const int jobs = at + 1 < args.size() ? std::max(1, args[at + 1].toInt()) : 1;
+        const QString type = option(QStringLiteral("--type"), QStringLiteral("profile"));
+        const QString url = option(QStringLiteral("--url"), QString());
+        if (url.isEmpty() || (type != QStringLiteral("profile") && type != QStringLiteral("html"))) {
+            std::fputs("usage: bench_scrape_jobs --jobs N --type profile|html --url URL\n", stderr);
+            return 2;
+        }
+        return runOnce(jobs, type, url);
+    }
     const int concurrent = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     QProcess localnet;

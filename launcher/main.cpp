@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     const bool exporting = hasFlag(argc, argv, "--export-session");
     if ((headless || exporting) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qn::QtWebViewWindowService::prepareEngine();
     qn::registerUrlSchemes();
     QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENLO_VERSION));

@@ -107,7 +107,7 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
 
 void WebSocketService::send(const QString& data, bool log)
 {
-    if (log)
+    if (log && Log::consoleEnabled()) // a result frame can be megabytes: no copy for a line nobody sees
         Log::info(QStringLiteral("WebSocketService: Sending data: ") + data);
     if (m_channel)
         m_channel->sendTextMessage(data);

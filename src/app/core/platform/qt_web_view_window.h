@@ -13,9 +13,12 @@ namespace qn {
 
 // Web-view windows on Qt WebEngine: top-level views whose pages share one browser profile per data
 // folder, so concurrent windows share one browser process. A window that is not to be seen is
-// still shown, off-screen: the engine throttles pages that were never shown.
+// still shown, but never mapped: the engine throttles pages that were never shown.
 class QtWebViewWindowService final : public WebViewWindowService {
 public:
+    // The engine's process-wide settings; call before the application object is made.
+    static void prepareEngine();
+
     QtWebViewWindowService();
     ~QtWebViewWindowService() override;
 

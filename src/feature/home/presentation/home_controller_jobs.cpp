@@ -205,14 +205,20 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
                 co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: %1 is %2").arg(jobId).arg(list.size()));
             }
             if (const auto clientId = state().wsClientId) {
-                Json result = Json::object();
-                result["data"] = payload;
-                result["text"] = "TWITTER_SCRAPE_RESULT";
-                result["client_id"] = clientId->toStdString();
-                result["job_id"] = jobId.toStdString();
-                result["user_principal_id"] = principalId().toStdString();
+                // A page's result can be megabytes: the payload moves into the frame, and the frame's
+                // JSON text is let go once it is a QString, before the channel makes its own copy.
+                QString frame;
+                {
+                    Json result = Json::object();
+                    result["data"] = std::move(payload);
+                    result["text"] = "TWITTER_SCRAPE_RESULT";
+                    result["client_id"] = clientId->toStdString();
+                    result["job_id"] = jobId.toStdString();
+                    result["user_principal_id"] = principalId().toStdString();
+                    frame = QString::fromStdString(result.dump());
+                }
                 if (const auto service = state().webSocketService)
-                    service->send(QString::fromStdString(result.dump()));
+                    service->send(frame);
             }
             const qint64 elapsed = job.receivedAt.secsTo(Clock::current().now());
             const qint64 minutes = elapsed / 60;

@@ -208,9 +208,12 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
         // The fixed wait is the least: a page still loading is taken whole once it has loaded, and
         // one that does not finish in time fails (never a cut-off page reported as a result).
         co_await waitUntilLoaded(*window, kPageLoadLimit);
-        const std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
-        if (html)
-            callback(cleanHtml(*html), kTextType);
+        std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
+        if (html) {
+            QString cleaned = cleanHtml(*html);
+            html.reset(); // the raw page is not kept through the wait below
+            callback(cleaned, kTextType);
+        }
         co_await Clock::current().sleep(5s);
         window->close();
         co_await FileLogger::logScrap(kWindowClosed);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Our page scraper and the peer (Node + playwright-core + Debian's Chromium, in ../shared/peer-scraper)
+# doing the same jobs on the same pages (the peer's fixture: a 30-post profile timeline and a 5 MB
+# page), interleaved A B A B so that a drift of the machine touches both alike. Ours runs offscreen and
+# under a private Xvfb; the peer is headless either way, so it runs once per repetition (a timed run
+# and a run sampled for memory, as its own measure.sh does). Prints a table with the ratios.
+#   bench/side_by_side.sh                  # 3 repetitions of profile N=1, N=5 and HTML N=1, N=5
+#   REPS=1 CONFIGS="profile:1" bench/side_by_side.sh
+# Environment: PRESET (release), PEER (the peer's folder), PORT (8099). Raw outputs stay in a
+# printed folder. Needs: apt-get install -y chromium; npm ci in the peer's folder (done here if missing).
+set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+cd "$QUENLO_ROOT"
+REPS="${REPS:-3}"
+PRESET="${PRESET:-release}"
+PORT="${PORT:-8099}"
+CONFIGS="${CONFIGS:-profile:1 profile:5 html:1 html:5}"
+PEER="$(cd "${PEER:-$QUENLO_ROOT/../shared/peer-scraper}" && pwd)"
+
+if [ ! -x /usr/bin/chromium ]; then
+  echo "the peer needs Debian's chromium: apt-get install -y chromium" >&2
+  exit 1
+fi
+[ -d "$PEER/node_modules/playwright-core" ] || (cd "$PEER" && npm ci --no-audit --no-fund)
+quenlo_build "$PRESET" --target bench_scrape_jobs
+bench="$QUENLO_ROOT/build/$PRESET/bin/bench_scrape_jobs"
+quenlo_runtime_dir
+quenlo_web_engine_env
+quenlo_private_tmp
+quenlo_start_test_display >/dev/null
+OUT="$(mktemp -d /tmp/side-by-side.XXXXXX)"
+
+node "$PEER/fixtures/serve.js" "$PORT" > "$OUT/server.log" 2>&1 &
+server=$!
+_quenlo_cleanup+=("kill $server 2>/dev/null")
+for _ in $(seq 100); do
+  grep -q '^fixture server on' "$OUT/server.log" && break
+  kill -0 "$server" 2>/dev/null || { cat "$OUT/server.log" >&2; exit 1; }
+  sleep 0.1
+done
+{
+  echo "ours: $(git rev-parse --short HEAD) ($PRESET), Qt $(pkg-config --modversion Qt6WebEngineCore 2>/dev/null || echo '?')"
+  echo "peer: $(/usr/bin/chromium --version 2>/dev/null), playwright-core $(cd "$PEER" && node -p "require('playwright-core/package.json').version"), node $(node --version)"
+  echo "machine: $(nproc) cores; repetitions: $REPS"
+} | tee "$OUT/env.txt"
+
+for rep in $(seq "$REPS"); do
+  for cfg in $CONFIGS; do
+    IFS=: read -r type n <<< "$cfg"
+    if [ "$type" = html ]; then page=big; mode=min; url="http://127.0.0.1:$PORT/big.html"
+    else page=profile; mode=posts; url="http://127.0.0.1:$PORT/user"; fi
+    echo "repetition $rep: $type N=$n" >&2
+    QT_QPA_PLATFORM=offscreen "$bench" --jobs "$n" --type "$type" --url "$url" > "$OUT/ours-offscreen-$type-n$n-r$rep.txt" 2>/dev/null || true
+    sleep 1
+    DISPLAY="$QUENLO_TEST_DISPLAY" QT_QPA_PLATFORM=xcb "$bench" --jobs "$n" --type "$type" --url "$url" > "$OUT/ours-xvfb-$type-n$n-r$rep.txt" 2>/dev/null || true
+    sleep 1
+    node "$PEER/peer.js" --mode "$mode" --page "$page" --n "$n" --port "$PORT" > "$OUT/peer-timed-$type-n$n-r$rep.txt" 2>&1 || true
+    sleep 1
+    node "$PEER/peer.js" --mode "$mode" --page "$page" --n "$n" --port "$PORT" > "$OUT/peer-sampled-$type-n$n-r$rep.txt" 2>&1 &
+    peer=$!
+    node "$PEER/sampler.js" "$peer" 100 > "$OUT/peer-sampled-$type-n$n-r$rep.mem" || true
+    wait "$peer" || true
+    sleep 1
+  done
+done
+
+python3 "$QUENLO_ROOT/bench/side_by_side_report.py" "$OUT" | tee "$OUT/report.txt"
+echo "raw outputs: $OUT"

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Summarises a bench/side_by_side.sh folder: medians over the repetitions, ours against the peer.
+
+    python3 bench/side_by_side_report.py FOLDER
+"""
+import glob
+import json
+import os
+import re
+import statistics
+import sys
+
+
+def result_line(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("RESULT "):
+                    return json.loads(line[7:])
+    except (OSError, ValueError):
+        pass
+    return None
+
+
+def med(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, digits=2):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def ratio(ours, peer):
+    return "-" if ours is None or not peer else f"{ours / peer:.2f}"
+
+
+def main(folder):
+    configs = sorted({re.sub(r"-r\d+\.txt$", "", os.path.basename(p)).split("-", 2)[2]
+                      for p in glob.glob(os.path.join(folder, "ours-*-r*.txt"))},
+                     key=lambda c: (c.split("-")[0] != "profile", int(c.split("-n")[1])))
+    rows = []
+    for config in configs:
+        kind, n = config.split("-n")
+        name = "profile job, 30 posts, limit 20" if kind == "profile" else "HTML job, 5 MB page"
+        peer_timed = [result_line(p) for p in sorted(glob.glob(os.path.join(folder, f"peer-timed-{config}-r*.txt")))]
+        peer_mem = []
+        for p in sorted(glob.glob(os.path.join(folder, f"peer-sampled-{config}-r*.mem"))):
+            try:
+                with open(p, encoding="utf-8") as f:
+                    peer_mem.append(json.loads(f.read().strip() or "null"))
+            except (OSError, ValueError):
+                pass
+        peer_wall = med([med([j["resultMs"] / 1000 for j in r["jobs"] if j.get("records", -1) >= 0]) for r in peer_timed if r])
+        peer_pss = med([m["peakPssKiB"] / 1024 for m in peer_mem if m])
+        peer_bytes = [j.get("bytes") for r in peer_timed if r for j in r["jobs"]]
+        for display in ("offscreen", "xvfb"):
+            ours = [result_line(p) for p in sorted(glob.glob(os.path.join(folder, f"ours-{display}-{config}-r*.txt")))]
+            ok = [r for r in ours if r]
+            wall = med([r["jobWallMedian"] for r in ok if r["jobWallMedian"] >= 0])
+            pss = med([r["peakPssMiB"] for r in ok])
+            app = med([r["appPssAtPeakMiB"] for r in ok])
+            results = [v for r in ok for v in r["results"]]
+            expected = len(ours) * int(n)
+            if kind == "html":
+                whole = max(results) if results else 0
+                complete = f"{sum(1 for v in results if v == whole)} of {expected} equal ({whole} chars)"
+                peer_complete = f"{len(peer_bytes)} ({max(peer_bytes) if peer_bytes else 0} chars)"
+            else:
+                complete = f"{len(results)} of {expected}, records {min(results) if results else 0}-{max(results) if results else 0}"
+                peer_records = [j.get("records") for r in peer_timed if r for j in r["jobs"]]
+                peer_complete = f"records {min(peer_records) if peer_records else 0}-{max(peer_records) if peer_records else 0}"
+            rows.append([name, n, display, fmt(wall), fmt(peer_wall), ratio(wall, peer_wall), fmt(pss, 0), fmt(app, 0),
+                         fmt(peer_pss, 0), ratio(pss, peer_pss), complete, peer_complete])
+
+    head = ["work", "N", "ours on", "job wall s", "peer", "ratio", "peak PSS MiB", "app process", "peer", "ratio",
+            "our results", "peer results"]
+    widths = [max(len(str(row[i])) for row in [head] + rows) for i in range(len(head))]
+    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    print("Medians over the repetitions. Job wall: job start to result (median of the N jobs of a run).")
+    print("Peak PSS: the whole process tree (ours: the bench process and its engine processes; peer: node and")
+    print("every Chromium process, from its own sampled runs). Ratio: ours / peer.\n")
+    print(line(head))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in rows:
+        print(line(row))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: side_by_side_report.py FOLDER")
+    main(sys.argv[1])
