@@ -94,6 +94,20 @@ qint64 treePssKiB(qint64 root, qint64 excluded)
     return total;
 }
 
+// A job as the server sends it: at most 20 records, a second between scrolls.
+qn::ScrapJob benchJob(const QString& type, const QString& url, int i)
+{
+    qn::ScrapJob job;
+    job.type = type;
+    job.url = url;
+    job.jobId = QStringLiteral("bench-%1").arg(i);
+    job.limit = 20;
+    job.scrollPauseTime = 1000;
+    job.baseWaitSeconds = 20;
+    job.receivedAt = QDateTime::currentDateTimeUtc();
+    return job;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -121,14 +135,7 @@ int runOnce(int jobs, const QString& type, const QString& url)
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < jobs; ++i) {
-        qn::ScrapJob job;
-        job.type = type == QStringLiteral("html") ? QStringLiteral("HTML") : QStringLiteral("TWITTER_PROFILE");
-        job.url = url;
-        job.jobId = QStringLiteral("bench-%1").arg(i);
-        job.limit = 20;
-        job.scrollPauseTime = 1000;
-        job.baseWaitSeconds = 20;
-        job.receivedAt = QDateTime::currentDateTimeUtc();
+        const qn::ScrapJob job = benchJob(type == QStringLiteral("html") ? QStringLiteral("HTML") : QStringLiteral("TWITTER_PROFILE"), url, i);
         service.scrapper(
             [&, type](const QString& text, const QString&) {
                 jobSeconds.push_back(wall.elapsed() / 1000.0);
@@ -226,13 +233,7 @@ int main(int argc, char** argv)
         QElapsedTimer wall;
         wall.start();
         for (int i = 0; i < jobs; ++i) {
-            qn::ScrapJob job;
-            job.type = QStringLiteral("TWITTER_PROFILE");
-            job.url = origin + QStringLiteral("/user%1?posts=30").arg(i);
-            job.jobId = QStringLiteral("bench-%1").arg(i);
-            job.limit = 20;
-            job.scrollPauseTime = 1000;
-            job.baseWaitSeconds = 20;
+            const qn::ScrapJob job = benchJob(QStringLiteral("TWITTER_PROFILE"), origin + QStringLiteral("/user%1?posts=30").arg(i), i);
             service.scrapper([&](const QString&, const QString&) { ++delivered; }, job);
         }
         qint64 resultMs = -1;
