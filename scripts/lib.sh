@@ -53,6 +53,21 @@ quenlo_start_test_display() {
   export QUENLO_TEST_DISPLAY="$XVFB_DISPLAY"
 }
 
+# A private headless Wayland compositor (weston) for the web-engine suite's second pass; exports
+# QUENLO_TEST_WAYLAND, the socket's name in XDG_RUNTIME_DIR. Fails when it does not come up.
+quenlo_start_test_wayland() {
+  local socket="quenlo-wayland-$$" i
+  weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --width=1920 --height=1080 >/dev/null 2>&1 &
+  local pid=$!
+  _quenlo_cleanup+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
+  for i in $(seq 1 50); do
+    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+    sleep 0.1
+  done
+  [ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "weston did not start" >&2; return 1; }
+  export QUENLO_TEST_WAYLAND="$socket"
+}
+
 # The web engine refuses to start its sandbox as root.
 quenlo_web_engine_env() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -14,7 +14,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev
   # services used by the run and test scripts
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
+  xvfb weston qt6-wayland xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
   # fonts
   fonts-dejavu-core fonts-league-spartan
   # packaging and its checks

@@ -27,3 +27,7 @@ if [ "$preset" = "asan" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 ctest --preset "$preset"
+# The web-engine suite once more on a Wayland compositor, where a client cannot place its windows:
+# job windows must stay off the screen there too.
+quenlo_start_test_wayland
+QUENLO_TEST_WAYLAND_PASS=1 ctest --preset "$preset" -L web

@@ -9,11 +9,16 @@
 
 int main(int argc, char** argv)
 {
-    // Suites that want a display use the test run's virtual one (Xvfb) when it has one; the rest,
-    // and these without it, draw offscreen.
-    if (!qEnvironmentVariableIsEmpty("QUENLO_TEST_WANTS_DISPLAY") && !qEnvironmentVariableIsEmpty("QUENLO_TEST_DISPLAY")) {
-        qputenv("DISPLAY", qgetenv("QUENLO_TEST_DISPLAY"));
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Suites that want a display use the test run's virtual one when it has one: its Wayland
+    // compositor in the Wayland pass, else its Xvfb; the rest, and these without one, draw offscreen.
+    if (!qEnvironmentVariableIsEmpty("QUENLO_TEST_WANTS_DISPLAY")) {
+        if (!qEnvironmentVariableIsEmpty("QUENLO_TEST_WAYLAND_PASS") && !qEnvironmentVariableIsEmpty("QUENLO_TEST_WAYLAND")) {
+            qputenv("WAYLAND_DISPLAY", qgetenv("QUENLO_TEST_WAYLAND"));
+            qputenv("QT_QPA_PLATFORM", "wayland");
+        } else if (!qEnvironmentVariableIsEmpty("QUENLO_TEST_DISPLAY")) {
+            qputenv("DISPLAY", qgetenv("QUENLO_TEST_DISPLAY"));
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

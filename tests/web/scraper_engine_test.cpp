@@ -196,6 +196,9 @@ TEST_F(ScraperEngineTest, HiddenJobWindowsRunAsVisiblePagesWithoutAWindowOnScree
         EXPECT_TRUE(!widget->windowHandle() || !widget->windowHandle()->isVisible()) << "a job window was mapped";
     }
     EXPECT_GE(jobViews, 1);
+    if (qEnvironmentVariableIsSet("QUENLO_TEST_WAYLAND_PASS")) {
+        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland")) << "the Wayland pass ran elsewhere";
+    }
 }
 
 TEST_F(ScraperEngineTest, CountsConvertKAndMSuffixes)
