@@ -4,58 +4,74 @@ namespace qn {
 
 namespace {
 
-// The cleaning works in place on one buffer: every pass reads ahead of where it writes, so each is
-// one linear walk and nothing is allocated after the first copy.
+// The escapes are undone in one walk over the text: each step is a small stage that passes its
+// output on to the next one character at a time, holding back at most a backslash that may start a
+// pair, so the chain gives what the steps one after another would give. The output is written once,
+// into a buffer of the input's size, and the last step squeezes it in place.
 using Char = char16_t;
 
 bool isSpace(Char c) { return QChar(c).isSpace(); }
 
-// "\u003C" → "<" and "\u003E" → ">" in one walk: the two never overlap (each starts with the only
-// backslash it contains) and neither replacement can form the other.
-qsizetype unescapeAngles(Char* s, qsizetype n)
-{
-    static constexpr Char tail[] = {u'u', u'0', u'0', u'3'};
+// The end of the chain: the output buffer.
+struct Output {
+    Char* out;
     qsizetype w = 0;
+    void put(Char c) { out[w++] = c; }
+    void flush() {}
+};
+
+// A step on a two-character pair that starts with a backslash: `second` after a backslash becomes
+// `replacement` (0: the pair goes), left to right and without overlaps, as a text replace does.
+template <Char second, Char replacement, typename Next>
+struct BackslashPair {
+    Next& next;
+    bool pending = false;
+    void put(Char c)
+    {
+        if (pending) {
+            pending = false;
+            if (c == second) {
+                if (replacement)
+                    next.put(replacement);
+                return;
+            }
+            next.put(u'\\');
+        }
+        if (c == u'\\')
+            pending = true;
+        else
+            next.put(c);
+    }
+    void flush()
+    {
+        if (pending) {
+            pending = false;
+            next.put(u'\\');
+        }
+        next.flush();
+    }
+};
+
+// In this order: "\u003C" → "<" and "\u003E" → ">"; "\n" removed; "\\" removed; \" → ".
+qsizetype unescape(const Char* in, qsizetype n, Char* out)
+{
+    Output sink{out};
+    BackslashPair<u'"', u'"', Output> quotes{sink};
+    BackslashPair<u'\\', 0, decltype(quotes)> backslashes{quotes};
+    BackslashPair<u'n', 0, decltype(backslashes)> lineFeeds{backslashes};
     for (qsizetype r = 0; r < n;) {
-        if (s[r] == u'\\' && r + 5 < n && s[r + 1] == tail[0] && s[r + 2] == tail[1] && s[r + 3] == tail[2] && s[r + 4] == tail[3]
-            && (s[r + 5] == u'C' || s[r + 5] == u'E')) {
-            s[w++] = s[r + 5] == u'C' ? u'<' : u'>';
+        // The angle escapes are read from the text itself: the two never overlap (each starts with
+        // the only backslash it contains) and neither replacement can form the other.
+        if (in[r] == u'\\' && r + 5 < n && in[r + 1] == u'u' && in[r + 2] == u'0' && in[r + 3] == u'0' && in[r + 4] == u'3'
+            && (in[r + 5] == u'C' || in[r + 5] == u'E')) {
+            lineFeeds.put(in[r + 5] == u'C' ? u'<' : u'>');
             r += 6;
         } else {
-            s[w++] = s[r++];
+            lineFeeds.put(in[r++]);
         }
     }
-    return w;
-}
-
-// Removes every non-overlapping occurrence of the two-character `pattern`, left to right, as a text
-// replace would: a removal never joins characters into a match of the same walk.
-qsizetype removePairs(Char* s, qsizetype n, Char first, Char second)
-{
-    qsizetype w = 0;
-    for (qsizetype r = 0; r < n;) {
-        if (s[r] == first && r + 1 < n && s[r + 1] == second) {
-            r += 2;
-        } else {
-            s[w++] = s[r++];
-        }
-    }
-    return w;
-}
-
-// "\"" → "\"".
-qsizetype unescapeQuotes(Char* s, qsizetype n)
-{
-    qsizetype w = 0;
-    for (qsizetype r = 0; r < n;) {
-        if (s[r] == u'\\' && r + 1 < n && s[r + 1] == u'"') {
-            s[w++] = u'"';
-            r += 2;
-        } else {
-            s[w++] = s[r++];
-        }
-    }
-    return w;
+    lineFeeds.flush();
+    return sink.w;
 }
 
 // The rest in one walk: line feeds go; two or more whitespace characters in a row become one space
@@ -100,13 +116,9 @@ qsizetype squeeze(Char* s, qsizetype begin, qsizetype end)
 
 QString cleanHtml(const QString& text)
 {
-    QString out = text;
-    Char* s = reinterpret_cast<Char*>(out.data()); // detaches: one copy
-    qsizetype n = out.size();
-    n = unescapeAngles(s, n);
-    n = removePairs(s, n, u'\\', u'n');
-    n = removePairs(s, n, u'\\', u'\\');
-    n = unescapeQuotes(s, n);
+    QString out(text.size(), Qt::Uninitialized); // only the pages written to are touched
+    Char* s = reinterpret_cast<Char*>(out.data());
+    qsizetype n = unescape(reinterpret_cast<const Char*>(text.constData()), text.size(), s);
     // The quotes around the whole text: one at the start and one at the end, each if present.
     qsizetype begin = 0;
     if (n > 0 && s[0] == u'"')
