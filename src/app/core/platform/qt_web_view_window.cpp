@@ -4,6 +4,8 @@
 #include "app/core/async/wakeup.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -14,6 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace qn {
 
@@ -34,6 +40,26 @@ struct PendingEvaluation {
 QCoro::Task<> answerOf(std::shared_ptr<PendingEvaluation> pending)
 {
     co_await pending->done.wait();
+}
+
+// Pages pass through this process as strings of megabytes, and glibc keeps what they freed in its
+// heaps instead of giving it back, so a node that runs for days would only ever grow (in an hour of
+// jobs, 84 of the app process's 256 MiB were such free memory). A few seconds after a job window
+// is destroyed (the engine lets go of its page a little after the window) the free memory is handed
+// back; windows that close close together share one trim.
+void trimFreedMemorySoon()
+{
+#ifdef __GLIBC__
+    static QPointer<QTimer> timer;
+    if (!timer && QCoreApplication::instance()) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(3000);
+        QObject::connect(timer, &QTimer::timeout, [] { ::malloc_trim(0); });
+    }
+    if (timer)
+        timer->start();
+#endif
 }
 
 class QtWebViewWindow final : public WebViewWindow {
@@ -197,6 +223,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
         view->resize(options.size); // placed by the platform, at a usable size
     m_views.removeAll(nullptr);
     m_views.append(view);
+    QObject::connect(view, &QObject::destroyed, [] { trimFreedMemorySoon(); });
     auto window = std::make_shared<QtWebViewWindow>(view, options);
     window->setVisible(options.visible);
     co_return window;
