@@ -48,11 +48,11 @@ public:
                 throw ScriptError("TypeError: total");
             co_return QStringLiteral("0");
         }
-        if (script == QLatin1String("document.readyState")) {
-            // "loading" until the page has loaded (never, when `neverLoads`).
+        if (script == QLatin1String(DesktopScrapService::kPageLoadedCheck)) {
+            // Not loaded until the page has loaded (never, when `neverLoads`).
             ++readyStateChecks;
             const bool loaded = !neverLoads && (!loadedAt || Clock::current().now() >= *loadedAt);
-            co_return loaded ? QStringLiteral("complete") : QStringLiteral("loading");
+            co_return loaded ? QStringLiteral("true") : QStringLiteral("false");
         }
         if (script == QLatin1String("document.documentElement.outerHTML")) {
             htmlTakenAt = Clock::current().now();

@@ -283,6 +283,14 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].second, QStringLiteral("plain/text"));
     EXPECT_TRUE(results[0].first.contains(QStringLiteral("<p>Second half.</p>"))) << results[0].first.toStdString();
+
+    // A page not even answered when the minimum wait is over: the window still shows its blank first
+    // document, which is complete; the job waits for the page itself.
+    html.url = localnet.xWebOrigin() + QStringLiteral("/trickle?headers=5000&ms=0");
+    results.clear();
+    runJob(html, false);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].first.contains(QStringLiteral("<p>Second half.</p>"))) << results[0].first.toStdString();
 }
 
 // A post job from the job channel: the real scraper in the real engine, and the node's answer

@@ -78,17 +78,25 @@ void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, co
 
 void RestServer::trickle(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    const int ms = std::clamp(QUrlQuery(request.url()).queryItemValue(QStringLiteral("ms")).toInt(), 0, 120000);
+    // ms: the second half comes that long after the first; headers: nothing at all is answered for
+    // that long (the browser keeps its blank first document meanwhile).
+    const QUrlQuery query(request.url());
+    const int ms = std::clamp(query.queryItemValue(QStringLiteral("ms")).toInt(), 0, 120000);
+    const int headersAfter = std::clamp(query.queryItemValue(QStringLiteral("headers")).toInt(), 0, 120000);
     const QByteArray head = "<!doctype html>\n<html><head><title>Trickled page</title></head><body><p>First half.</p>\n";
     const QByteArray tail = "<p>Second half.</p></body></html>\n";
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    responder->writeStatusLine(QHttpServerResponder::StatusCode::Ok);
-    responder->writeHeader("Content-Type", "text/html; charset=utf-8");
-    responder->writeHeader("Content-Length", QByteArray::number(head.size() + tail.size()));
-    responder->writeBody(head);
-    QTimer::singleShot(ms, this, [responder, alive = QPointer<QTcpSocket>(socket), tail] {
-        if (alive && alive->state() == QAbstractSocket::ConnectedState)
-            responder->writeBody(tail);
+    QTimer::singleShot(headersAfter, this, [this, responder, alive = QPointer<QTcpSocket>(socket), head, tail, ms] {
+        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
+            return;
+        responder->writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+        responder->writeHeader("Content-Type", "text/html; charset=utf-8");
+        responder->writeHeader("Content-Length", QByteArray::number(head.size() + tail.size()));
+        responder->writeBody(head);
+        QTimer::singleShot(ms, this, [responder, alive, tail] {
+            if (alive && alive->state() == QAbstractSocket::ConnectedState)
+                responder->writeBody(tail);
+        });
     });
 }
 

@@ -188,8 +188,9 @@ QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::c
 {
     const qint64 deadline = Clock::current().steadyMs() + limit.count();
     while (true) {
-        const std::optional<QString> state = co_await window.evaluate(QStringLiteral("document.readyState"));
-        if (state == QStringLiteral("complete"))
+        // The window's first, blank document is complete at once: until the job's page has been
+        // answered, that is what a "complete" state would describe.
+        if (co_await window.evaluate(QString::fromLatin1(kPageLoadedCheck)) == QStringLiteral("true"))
             co_return;
         if (Clock::current().steadyMs() >= deadline)
             throw std::runtime_error("the page did not finish loading within " + std::to_string(limit.count() / 1000) + " s");

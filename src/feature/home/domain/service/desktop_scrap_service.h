@@ -31,6 +31,8 @@ public:
     QCoro::Task<> scrapHtml(ResultCallback callback, ScrapJob job);
     // How long an HTML job waits at most for its page to finish loading (after the fixed 3 s).
     static constexpr std::chrono::seconds kPageLoadLimit{60};
+    // True once the job's own page (not the window's first, blank document) has finished loading.
+    static constexpr const char* kPageLoadedCheck = "document.readyState === 'complete' && location.href !== 'about:blank'";
     // Waits until the page's document has loaded; throws std::runtime_error after `limit`.
     static QCoro::Task<> waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit);
     // The runner of script jobs. `failure` starts the error line of a failure before polling;
