@@ -11,6 +11,7 @@
 
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_web_view_window.h"
+#include "app/core/platform/web_engine.h"
 #include "feature/home/domain/service/desktop_scrap_service.h"
 
 #include <QApplication>
@@ -188,7 +189,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qn::QtWebViewWindowService::prepareEngine();
+    qn::webEngine::prepare();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--jobs")); at > 0) {

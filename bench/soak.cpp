@@ -5,6 +5,11 @@
 // and the node's memory and descriptors at the start and the end.
 //
 //   QUENLO_SOAK_MINUTES=30 build/debug/bin/bench_soak      (run it the way scripts/soak.sh does)
+//
+// For a heap profile of the node: QUENLO_SOAK_NODE_ENV="NAME=value;NAME=value" is added to the
+// node's environment (a profiler's preload library and its output), and QUENLO_SOAK_END=kill ends
+// the node with SIGKILL after the last quiet spell, so what a profiler reports as never freed is
+// what the node held at that moment rather than what its orderly shutdown left.
 #include "launcher_fixture.h"
 
 #include <QDir>
@@ -110,7 +115,12 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
 
     QProcess node;
     QByteArray out;
-    startHeadless(node, out, sessionFile, passphrase);
+    QProcessEnvironment nodeEnv = passphrase;
+    for (const QString& pair : qEnvironmentVariable("QUENLO_SOAK_NODE_ENV").split(u';', Qt::SkipEmptyParts))
+        if (const qsizetype eq = pair.indexOf(u'='); eq > 0)
+            nodeEnv.insert(pair.left(eq), pair.mid(eq + 1));
+    const bool killAtEnd = qEnvironmentVariable("QUENLO_SOAK_END") == QStringLiteral("kill");
+    startHeadless(node, out, sessionFile, nodeEnv);
     if (HasFatalFailure())
         return;
     const qint64 pid = node.processId();
@@ -273,7 +283,10 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     }
     const int registrations = static_cast<int>(received("").size());
 
-    node.terminate();
+    if (killAtEnd)
+        node.kill();
+    else
+        node.terminate();
     node.waitForFinished(10000);
 
     const Sample start = first.value_or(Sample{});
@@ -326,7 +339,9 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     for (const std::string& id : lost)
         std::printf("lost: %s\n", id.c_str());
     EXPECT_EQ(lostWhileUp, 0);
-    EXPECT_EQ(node.exitCode(), 0);
+    if (!killAtEnd) {
+        EXPECT_EQ(node.exitCode(), 0);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/core/navigation/navigator.h"
 #include "app/core/overlay/loading_overlay.h"
+#include "app/core/platform/web_engine.h"
 #include "app/tray/node_tray.h"
 
 #include <QAbstractButton>
@@ -12,8 +13,6 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace qn {
 
@@ -149,16 +148,15 @@ void Automation::handle(QLocalSocket* socket, const Json& request)
         }
         answer(socket, {{"ok", true}});
     } else if (cmd == "js") {
-        auto* view = qobject_cast<QWebEngineView*>(widget);
-        if (!view) {
-            answer(socket, {{"ok", false}, {"error", "not a web view"}});
-            return;
-        }
+        // A web view exists only once the engine is loaded.
         QPointer<QLocalSocket> target(socket);
-        view->page()->runJavaScript(QString::fromStdString(request.value("script", std::string())), [target](const QVariant& value) {
-            if (target)
-                answer(target, {{"ok", true}, {"value", value.toString().toStdString()}});
-        });
+        const bool ran = webEngine::isLoaded()
+                         && webEngine::module().runScript(widget, QString::fromStdString(request.value("script", std::string())), [target](const QString& value) {
+                                if (target)
+                                    answer(target, {{"ok", true}, {"value", value.toStdString()}});
+                            });
+        if (!ran)
+            answer(socket, {{"ok", false}, {"error", "not a web view"}});
     } else {
         answer(socket, {{"ok", false}, {"error", "unknown command " + cmd}});
     }

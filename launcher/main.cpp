@@ -16,7 +16,7 @@
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_platform.h"
 #include "app/core/platform/qt_services.h"
-#include "app/core/platform/qt_web_view_window.h"
+#include "app/core/platform/web_engine.h"
 #include "app/core/platform/start_at_login.h"
 #include "app/core/async/spawn.h"
 #include "app/core/storage/app_settings.h"
@@ -57,7 +57,7 @@ void registerCommonServices(const std::shared_ptr<qn::QtPathProvider>& paths)
     qn::Platform::registerPaths(paths);
     qn::Platform::registerScreen(std::make_shared<qn::QtScreenInfo>());
     qn::Platform::registerAppInfo(std::make_shared<qn::QtAppInfo>());
-    qn::Platform::registerWebViewWindows(std::make_shared<qn::QtWebViewWindowService>());
+    qn::Platform::registerWebViewWindows(qn::webEngine::windowService());
     qn::Platform::registerClipboard(std::make_shared<qn::QtClipboard>());
     qn::Platform::registerImageCache(std::make_shared<qn::QtImageCache>(paths->applicationSupportDirectory() + QStringLiteral("/image_cache")));
     qn::Platform::registerSettings(std::make_shared<qn::AppSettings>());
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     const bool exporting = hasFlag(argc, argv, "--export-session");
     if ((headless || exporting) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qn::QtWebViewWindowService::prepareEngine();
+    qn::webEngine::prepare();
     qn::registerUrlSchemes();
     QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENLO_VERSION));

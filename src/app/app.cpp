@@ -4,6 +4,7 @@
 #include "app/configure_dependencies.h"
 #include "app/core/logger/log.h"
 #include "app/core/platform/platform.h"
+#include "app/core/platform/web_engine.h"
 #include "app/core/platform/screen_info.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/storage/postgres_service.h"
@@ -16,7 +17,6 @@
 #include "app/tray/node_tray.h"
 #include "app/core/env/app_env.h"
 #include "feature/app/presentation/app_page.h"
-#include "feature/auth/presentation/views/auth_x_webview.h"
 #include "feature/home/presentation/home_controller.h"
 
 #include <QLocale>
@@ -84,7 +84,7 @@ void MyApp::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void registerUrlSchemes() { AuthXWebview::registerScheme(appEnv().deepLinkScheme()); }
+void registerUrlSchemes() { webEngine::registerScheme(appEnv().deepLinkScheme()); }
 
 QCoro::Task<> initApp()
 {

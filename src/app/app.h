@@ -6,8 +6,8 @@
 
 namespace qn {
 
-// Registers the application's URL scheme with the web engine. Call before the application object
-// is created.
+// Registers the application's URL scheme with the web engine (handed to it when it loads). Call
+// before the first web view.
 void registerUrlSchemes();
 
 // The application library's entry point: sets up crash capture, fills the service registry,

@@ -36,6 +36,13 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs 
     return QString::fromUtf8(process.readAll());
 }
 
+// Whether the process has the web engine's library mapped.
+bool webEngineMapped(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
 // The journey also writes to the local profile's log database.
 class JourneyTest : public test::LauncherFixture {
 protected:
@@ -71,7 +78,10 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
 {
     startApp();
     ASSERT_TRUE(ui.click(QStringLiteral("startButton"), 60000)) << console.toStdString();
+    // No screen so far shows a web page, so the engine is not loaded; the X sign-in sheet loads it.
+    EXPECT_FALSE(webEngineMapped(app.processId()));
     linkX();
+    EXPECT_TRUE(webEngineMapped(app.processId()));
     ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("referralCodeField")); })) << console.toStdString();
     ASSERT_TRUE(ui.type(QStringLiteral("referralCodeField"), QStringLiteral("QNL-7F3K")));
     ASSERT_TRUE(ui.click(QStringLiteral("verifyButton")));

@@ -34,6 +34,11 @@ done
 lib="$(find "$root/usr/lib" -name 'libApp.so.*' -type f | head -1)"
 [ -n "$lib" ] || fail "the App library is not installed"
 case "$lib" in */quenlonetwork/*) ;; *) fail "the App library is not in a private directory: $lib" ;; esac
+# The web engine's library, loaded at the first web view, sits beside it and finds what it links.
+engine="$(dirname "$lib")/libAppWebEngine.so"
+[ -f "$engine" ] || fail "the web engine library is not installed beside the App library"
+missing="$(env LD_LIBRARY_PATH="$(dirname "$lib")" ldd "$engine" | grep 'not found' || true)"
+[ -z "$missing" ] || fail "the web engine library lacks: $missing"
 if find "$root" -name 'localnet' -o -name '*_tests' -o -name 'bench_*' | grep -q .; then fail "development programs are packaged"; fi
 
 # The launcher finds its library through its own RPATH, wherever the tree is unpacked.

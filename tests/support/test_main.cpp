@@ -1,7 +1,7 @@
 // Test runner: one application object for the whole process, as the app has.
 #include "app/app.h"
 #include "app/application.h"
-#include "app/core/platform/qt_web_view_window.h"
+#include "app/core/platform/web_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     // Local midnight and date formats are tested in a fixed zone with a daylight-saving change.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", "Europe/Berlin");
-    qn::QtWebViewWindowService::prepareEngine();
+    qn::webEngine::prepare();
     qn::registerUrlSchemes();
     ::testing::InitGoogleTest(&argc, argv);
     qn::Application app(argc, argv);

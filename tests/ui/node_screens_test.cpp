@@ -16,6 +16,7 @@
 #include "feature/dashboard/presentation/views/desktop_application_status.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/home/presentation/home_controller.h"
+#include "feature/home/presentation/pages/home_page.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/status_pill.h"
@@ -77,7 +78,14 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
             pills << pill->text();
     });
 
+    // The node's web view (and the engine with it) comes with the first On, not with the dashboard.
+    auto* home = app->findChild<HomePage*>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->webView(), nullptr);
     QTest::mouseClick(dashboard->status()->control()->onButton(), Qt::LeftButton);
+    ASSERT_NE(home->webView(), nullptr);
+    EXPECT_EQ(home->webView()->objectName(), QStringLiteral("homeWebView"));
+    EXPECT_EQ(home->webView()->geometry(), QRect(0, home->height() - 300, home->width(), 300));
     ASSERT_TRUE(waitUntil([&] { return pill->text() == QStringLiteral("Connected") && controller.state().wsClientId.has_value(); }));
     const qsizetype connecting = pills.indexOf(QStringLiteral("Connecting..."));
     EXPECT_GE(connecting, 0) << pills.join(QStringLiteral(" → ")).toStdString();

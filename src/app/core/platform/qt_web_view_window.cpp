@@ -2,6 +2,7 @@
 
 #include "app/core/async/timeout.h"
 #include "app/core/async/wakeup.h"
+#include "app/core/platform/web_engine_schemes.h"
 
 #include <QDir>
 #include <QPointer>
@@ -169,7 +170,7 @@ private:
 
 } // namespace
 
-QtWebViewWindowService::QtWebViewWindowService() = default;
+QtWebViewWindowService::QtWebViewWindowService() { registerEngineSchemes(); }
 
 QtWebViewWindowService::~QtWebViewWindowService()
 {
@@ -197,18 +198,6 @@ QWebEngineProfile* QtWebViewWindowService::profileFor(const QString& dataFolder)
     profile->setCachePath(QDir(dataFolder).filePath(QStringLiteral("cache")));
     m_profiles.insert(dataFolder, profile);
     return profile;
-}
-
-void QtWebViewWindowService::prepareEngine()
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The views draw with Qt Quick's software renderer: job pages are never on screen, and the one
-    // page a person sees, the X sign-in form, needs no OpenGL. Under a display this keeps an OpenGL
-    // context and its buffers per view out of the app process (under Xvfb, one job window: 245 ->
-    // 166 MiB for the app and its engine processes; five: 549 -> 399 MiB). QUENLO_WEB_GRAPHICS=opengl,
-    // or a QT_QUICK_BACKEND of one's own, keeps the platform's choice.
-    if (qgetenv("QUENLO_WEB_GRAPHICS") != "opengl" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
 }
 
 QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebViewWindowOptions options)

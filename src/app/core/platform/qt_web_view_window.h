@@ -16,9 +16,6 @@ namespace qn {
 // still shown, but never mapped: the engine throttles pages that were never shown.
 class QtWebViewWindowService final : public WebViewWindowService {
 public:
-    // The engine's process-wide settings; call before the application object is made.
-    static void prepareEngine();
-
     QtWebViewWindowService();
     ~QtWebViewWindowService() override;
 

@@ -4,6 +4,7 @@
 #include "app/core/env/app_env.h"
 #include "app/core/injection/service_registry.h"
 #include "app/core/logger/log.h"
+#include "app/core/platform/web_engine_schemes.h"
 #include "feature/home/presentation/home_controller.h"
 
 #include <QFile>
@@ -47,6 +48,7 @@ HomeWebView::HomeWebView(ResultHandler onResult, QWidget* parent)
             spawn(ServiceRegistry::instance().get<HomeController>().sendScrapResult(data, jobId));
         };
     }
+    registerEngineSchemes();
     m_profile = new QWebEngineProfile(this); // off the record
     m_view = new QWebEngineView(this);
     m_view->setPage(new QWebEnginePage(m_profile, m_view));

@@ -6,8 +6,10 @@
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/auth/presentation/views/auth_x_view.h"
-#include "feature/auth/presentation/views/auth_x_webview.h"
+#include "app/core/logger/log.h"
+#include "app/core/platform/web_engine.h"
 #include "feature/widgets/button_icon.h"
+#include "feature/widgets/default_snack_bar.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -67,15 +69,31 @@ void AuthXPage::openLoginSheet(const QString& url)
     if (m_sheet)
         m_sheet->close();
     QPointer<AuthXPage> self(this);
-    auto* webview = new AuthXWebview(url, [self](const QString& callbackUrl) {
-        if (!self)
-            return;
-        if (self->m_sheet)
-            self->m_sheet->close();
-        spawn(ServiceRegistry::instance().get<AppController>().twitterLoginData(callbackUrl));
-    });
+    // The sheet this view is shown in, for the view's own request to close it.
+    auto sheet = std::make_shared<QPointer<BottomSheet>>();
+    QWidget* webview = nullptr;
+    try {
+        webview = webEngine::module().createXSignInView(
+            url,
+            [self](const QString& callbackUrl) {
+                if (!self)
+                    return;
+                if (self->m_sheet)
+                    self->m_sheet->close();
+                spawn(ServiceRegistry::instance().get<AppController>().twitterLoginData(callbackUrl));
+            },
+            [sheet] {
+                if (*sheet)
+                    (*sheet)->close();
+            },
+            nullptr);
+    } catch (const WebEngineUnavailable& e) {
+        Log::error(QString::fromStdString(e.what()));
+        showSnackBar(this, QStringLiteral("The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help."), true);
+        return;
+    }
     m_sheet = navigator->showBottomSheet(webview, {.heightFactor = 0.8});
-    connect(webview, &AuthXWebview::closeRequested, m_sheet, &BottomSheet::close);
+    *sheet = m_sheet;
 }
 
 } // namespace qn

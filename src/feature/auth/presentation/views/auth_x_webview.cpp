@@ -4,6 +4,7 @@
 #include "app/core/async/spawn.h"
 #include "app/core/env/app_env.h"
 #include "app/core/logger/log.h"
+#include "app/core/platform/web_engine_schemes.h"
 #include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
 
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -71,15 +71,6 @@ private:
 
 } // namespace
 
-void AuthXWebview::registerScheme(const QString& scheme)
-{
-    if (QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name() == scheme.toLatin1())
-        return;
-    QWebEngineUrlScheme callback(scheme.toLatin1());
-    callback.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    QWebEngineUrlScheme::registerScheme(callback);
-}
-
 XLoginHosts XLoginHosts::fromEnv() { return {appEnv().twitterWebHost(), appEnv().twitterOAuthWebHost(), appEnv().deepLinkScheme()}; }
 
 AuthXWebview::Navigation AuthXWebview::classify(const QString& address, const XLoginHosts& hosts)
@@ -138,6 +129,7 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
     , m_hosts(std::move(hosts))
     , m_onCallback(std::move(onCallback))
 {
+    registerEngineSchemes();
     setObjectName(QStringLiteral("authXWebview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 0);

@@ -38,8 +38,6 @@ public:
                  QWidget* parent = nullptr);
     ~AuthXWebview() override;
 
-    // Makes `scheme` (the application's) known to the web engine; before the application object exists.
-    static void registerScheme(const QString& scheme);
 
     [[nodiscard]] QWebEngineView* view() const { return m_view; }
     [[nodiscard]] static Navigation classify(const QString& address, const XLoginHosts& hosts);

@@ -2,12 +2,13 @@
 
 #include "app/core/async/spawn.h"
 #include "app/core/injection/service_registry.h"
+#include "app/core/logger/log.h"
 #include "app/core/platform/embedded_web_view.h"
+#include "app/core/platform/web_engine.h"
 #include "app/core/platform/platform.h"
 #include "app/core/storage/app_settings.h"
 #include "feature/home/presentation/node_switch.h"
 #include "feature/home/presentation/home_controller.h"
-#include "feature/home/presentation/home_web_view.h"
 #include "feature/home/presentation/views/home_view.h"
 #include "feature/widgets/default_snack_bar.h"
 
@@ -18,21 +19,24 @@ namespace qn {
 
 namespace {
 
-// The node worker's handle on the embedded web view; it outlives the view harmlessly.
+// The node worker's handle on the embedded web view; it outlives the view harmlessly, and does
+// nothing before the view is made (there is nothing to clear then).
 class WebViewHandle final : public EmbeddedWebView {
 public:
-    explicit WebViewHandle(HomeWebView* view)
-        : m_view(view)
+    void set(WebEngineModule::HomeView view)
     {
+        m_widget = view.widget;
+        m_web = view.web;
     }
     QCoro::Task<> clearCache() override
     {
-        if (m_view)
-            co_await m_view->clearCache();
+        if (m_widget && m_web)
+            co_await m_web->clearCache();
     }
 
 private:
-    QPointer<HomeWebView> m_view;
+    QPointer<QWidget> m_widget;
+    EmbeddedWebView* m_web = nullptr; // the same object as the widget; none without the engine
 };
 
 constexpr int kWebViewHeight = 300;
@@ -52,18 +56,14 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
 
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
 
-    // The node's web view: alive and laid out along the bottom edge, under an opaque black layer.
-    m_webView = new HomeWebView({}, this);
-    m_webView->setObjectName(QStringLiteral("homeWebView"));
-    m_webView->initWebView();
-    m_webViewController = std::make_shared<WebViewHandle>(m_webView);
+    // The node's web view (made when the node is first switched on) lies under an opaque black layer.
+    m_webViewController = std::make_shared<WebViewHandle>();
     m_cover = new QWidget(this);
     m_cover->setObjectName(QStringLiteral("webViewCover"));
     m_cover->setAutoFillBackground(true);
     m_cover->setPalette(palette);
 
     m_view = new HomeView(m_twitter, [this](bool active) { toggle(active); }, m_onLogout, this);
-    m_webView->lower();
     m_view->raise();
     setFocusProxy(m_view);
 
@@ -103,7 +103,34 @@ void HomePage::toggle(bool active)
     switchNode(active);
 }
 
-void HomePage::switchNode(bool active) { spawn(ServiceRegistry::instance().get<HomeController>().setActive(active, m_webViewController)); }
+void HomePage::switchNode(bool active)
+{
+    if (active)
+        makeWebView();
+    spawn(ServiceRegistry::instance().get<HomeController>().setActive(active, m_webViewController));
+}
+
+void HomePage::makeWebView()
+{
+    if (m_webView)
+        return;
+    // The web engine is loaded here, not with the page: a dashboard whose node stays off never needs it.
+    WebEngineModule::HomeView webView;
+    try {
+        webView = webEngine::module().createHomeView(this);
+    } catch (const WebEngineUnavailable& e) {
+        // The dashboard still works; the jobs fail the same way and say so.
+        Log::error(QString::fromStdString(e.what()));
+        webView.widget = new QWidget(this);
+    }
+    m_webView = webView.widget;
+    m_webView->setObjectName(QStringLiteral("homeWebView"));
+    std::static_pointer_cast<WebViewHandle>(m_webViewController)->set(webView);
+    // Alive and laid out along the bottom edge, under the cover.
+    m_webView->setGeometry(0, height() - kWebViewHeight, width(), kWebViewHeight);
+    m_webView->lower();
+    m_webView->show();
+}
 
 void HomePage::onState(const HomeState& state)
 {
@@ -115,7 +142,8 @@ void HomePage::onState(const HomeState& state)
 void HomePage::resizeEvent(QResizeEvent* event)
 {
     const QSize size = event->size();
-    m_webView->setGeometry(0, size.height() - kWebViewHeight, size.width(), kWebViewHeight);
+    if (m_webView)
+        m_webView->setGeometry(0, size.height() - kWebViewHeight, size.width(), kWebViewHeight);
     m_cover->setGeometry(QRect(QPoint(), size));
     m_view->setGeometry(QRect(QPoint(), size));
     QWidget::resizeEvent(event);

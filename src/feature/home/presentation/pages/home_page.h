@@ -13,10 +13,9 @@ namespace qn {
 
 class EmbeddedWebView;
 class HomeView;
-class HomeWebView;
 
-// The home frame of a signed-in user. Creates the node's embedded web view (kept running, never
-// visible), starts the node worker's data loading, shows the node's notices, and switches the node
+// The home frame of a signed-in user. Creates the node's embedded web view when the node is first
+// switched on (kept running from then on, never visible), starts the node worker's data loading, shows the node's notices, and switches the node
 // off when it goes away.
 class HomePage final : public QWidget {
     Q_OBJECT
@@ -31,7 +30,8 @@ public:
     void toggle(bool active);
 
     [[nodiscard]] HomeView* view() const { return m_view; }
-    [[nodiscard]] HomeWebView* webView() const { return m_webView; }
+    // None until the node is first switched on.
+    [[nodiscard]] QWidget* webView() const { return m_webView; }
     [[nodiscard]] std::shared_ptr<EmbeddedWebView> webViewController() const { return m_webViewController; }
 
 protected:
@@ -40,10 +40,11 @@ protected:
 private:
     void onState(const HomeState& state);
     void switchNode(bool active);
+    void makeWebView();
 
     TwitterEntity m_twitter;
     std::function<void()> m_onLogout;
-    HomeWebView* m_webView = nullptr;
+    QWidget* m_webView = nullptr;
     QWidget* m_cover = nullptr;
     HomeView* m_view = nullptr;
     std::shared_ptr<EmbeddedWebView> m_webViewController;

@@ -1,0 +1,57 @@
+// The entry point of the web engine's library: the engine's views behind the interface the rest of
+// the application uses.
+#include "app/core/platform/web_engine.h"
+
+#include "app/core/platform/qt_web_view_window.h"
+#include "app/core/platform/web_engine_schemes.h"
+#include "feature/auth/presentation/views/auth_x_webview.h"
+#include "feature/home/presentation/home_web_view.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace qn {
+
+namespace {
+
+class QtWebEngineModule final : public WebEngineModule {
+public:
+    QtWebEngineModule() { registerEngineSchemes(); }
+
+    std::shared_ptr<WebViewWindowService> createWindowService() override { return std::make_shared<QtWebViewWindowService>(); }
+
+    QWidget* createXSignInView(const QString& url, std::function<void(const QString&)> onCallback, std::function<void()> onClose,
+                               QWidget* parent) override
+    {
+        auto* view = new AuthXWebview(url, std::move(onCallback), XLoginHosts::fromEnv(), parent);
+        if (onClose)
+            QObject::connect(view, &AuthXWebview::closeRequested, view, std::move(onClose));
+        return view;
+    }
+
+    HomeView createHomeView(QWidget* parent) override
+    {
+        auto* view = new HomeWebView({}, parent);
+        view->initWebView();
+        return {view, view};
+    }
+
+    bool runScript(QWidget* widget, const QString& script, std::function<void(const QString&)> done) override
+    {
+        auto* view = qobject_cast<QWebEngineView*>(widget);
+        if (!view)
+            return false;
+        view->page()->runJavaScript(script, [done = std::move(done)](const QVariant& value) { done(value.toString()); });
+        return true;
+    }
+};
+
+} // namespace
+
+} // namespace qn
+
+extern "C" Q_DECL_EXPORT qn::WebEngineModule* quenloWebEngineModule()
+{
+    static qn::QtWebEngineModule module;
+    return &module;
+}
