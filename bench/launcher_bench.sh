@@ -8,7 +8,7 @@ cd "$QUENLO_ROOT"
 launches="${1:-5}"
 idle="${2:-60}"
 
-quenlo_build release --target quenlonetwork >/dev/null
+quenlo_build release --target quenlonetwork bench_bare_window >/dev/null
 quenlo_ensure_display
 quenlo_web_engine_env
 quenlo_runtime_dir
@@ -44,32 +44,48 @@ tree_memory() {
 }
 
 quenlo_start_session_bus
-launch() { "$app" --report-shown; }
+bare="$QUENLO_ROOT/build/release/bin/bench_bare_window"
 
-echo "launcher start -> window shown ($launches launches, DISPLAY=$DISPLAY)"
-times=()
-for i in $(seq 1 "$launches"); do
+# Milliseconds from starting PROGRAM to its report that its window is shown (empty when never).
+shown_after() {
+  local out start pid shown=""
   out="$(mktemp)"
   start=$(date +%s%3N)
-  launch >"$out" 2>/dev/null &
+  "$@" >"$out" 2>/dev/null &
   pid=$!
-  shown=""
   for _ in $(seq 1 300); do
     shown=$(awk '/^window-shown-epoch-ms/{print $2}' "$out")
     [ -n "$shown" ] && break
     sleep 0.05
   done
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-  pkill -f "$app" 2>/dev/null || true
   rm -f "$out"
-  if [ -z "$shown" ]; then echo "  launch $i: window never shown"; continue; fi
-  times+=($((shown - start)))
-  echo "  launch $i: $((shown - start)) ms"
+  [ -n "$shown" ] && echo $((shown - start))
+}
+median() { sort -n | awk '{a[NR]=$1} END{if (NR) print a[int((NR+1)/2)]}'; }
+
+echo "start -> window shown, the launcher and a bare Qt Widgets window in turn ($launches each, DISPLAY=$DISPLAY)"
+ours=(); theirs=()
+for i in $(seq 1 "$launches"); do
+  a="$(shown_after "$app" --report-shown)"
+  b="$(shown_after "$bare")"
+  echo "  launch $i: launcher ${a:-never} ms, bare window ${b:-never} ms"
+  [ -n "$a" ] && ours+=("$a")
+  [ -n "$b" ] && theirs+=("$b")
 done
-if [ ${#times[@]} -gt 0 ]; then
-  sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-  echo "  median: $(echo "$sorted" | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}') ms, min: $(echo "$sorted" | head -1) ms, max: $(echo "$sorted" | tail -1) ms"
+if [ ${#ours[@]} -gt 0 ] && [ ${#theirs[@]} -gt 0 ]; then
+  m_ours=$(printf '%s\n' "${ours[@]}" | median)
+  m_bare=$(printf '%s\n' "${theirs[@]}" | median)
+  echo "  median: launcher $m_ours ms, bare window $m_bare ms, ratio $(awk -v a="$m_ours" -v b="$m_bare" 'BEGIN{printf "%.2f", a/b}')"
 fi
+
+echo "bare window idle PSS"
+"$bare" >/dev/null 2>&1 &
+barepid=$!
+sleep 5
+read -r barepss _ < <(tree_memory "$barepid")
+kill "$barepid" 2>/dev/null; wait "$barepid" 2>/dev/null || true
+echo "  PSS $((barepss / 1024)) MiB"
 
 echo "idle for ${idle} s"
 "$app" >/dev/null 2>&1 &

@@ -67,7 +67,6 @@ namespace webEngine {
 
 void prepare()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The views draw with Qt Quick's software renderer: job pages are never on screen, and the one
     // page a person sees, the X sign-in form, needs no OpenGL. Under a display this keeps an OpenGL
     // context and its buffers per view out of the app process (under Xvfb, one job window: 245 ->
@@ -75,6 +74,11 @@ void prepare()
     // or a QT_QUICK_BACKEND of one's own, keeps the platform's choice.
     if (qgetenv("QUENLO_WEB_GRAPHICS") != "opengl" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // Only OpenGL drawing needs the context the engine shares with Qt, and asking for it makes the
+    // application object load the platform's OpenGL at start (under X without a GPU: Mesa and LLVM,
+    // about 250 ms and 15 MiB before the first window).
+    if (qgetenv("QT_QUICK_BACKEND") != "software")
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void registerScheme(const QString& scheme)
