@@ -15,6 +15,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+
 namespace qn {
 namespace {
 
@@ -161,26 +164,75 @@ TEST_F(NetworkTest, RefusedConnectionIsAServerFailureAndIsLogged)
     EXPECT_EQ(entries[1]["trace"], "#0 test");
 }
 
-TEST_F(NetworkTest, ASilentServerKeepsTheCallPendingPastTheConnectionLimit)
+TEST_F(NetworkTest, ASlowAnswerIsWaitedForWhileItKeepsArriving)
 {
     server.route("/api/slow", {200, "application/json", "{}", true});
+    std::optional<HttpFailure> failure;
     bool finished = false;
-    spawn([](Network& n, bool& done) -> QCoro::Task<> {
+    spawn([](Network& n, std::optional<HttpFailure>& f, bool& done) -> QCoro::Task<> {
         try {
             (void)co_await n.get(QStringLiteral("/slow"));
-        } catch (const HttpFailure&) {
+        } catch (const HttpFailure& e) {
+            f = e;
         }
         done = true;
-    }(*network, finished));
+    }(*network, failure, finished));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 5000));
     QTest::qWait(50);
-    clock->advance(Network::kConnectTimeout * 3);
+    // Past the connection phase, silent for just under the limit.
+    clock->advance(Network::kConnectTimeout + Network::kSilenceTimeout - 1s);
     QTest::qWait(50);
-    EXPECT_FALSE(finished) << "the answer phase must not be limited";
-    // Qt sends an unanswered GET again once when its connection drops: let that one be answered.
-    server.route("/api/slow", {200, "application/json", "{}"});
-    server.dropConnections();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    EXPECT_FALSE(finished) << "a connected call is not limited by the connection phase";
+    // The head of the answer arrives; the body keeps the call open for another spell.
+    server.writeToHeld("HTTP/1.1 200 Test\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"a\":");
+    QTest::qWait(100);
+    clock->advance(1s + Network::kSilenceTimeout - 1s);
+    QTest::qWait(50);
+    EXPECT_FALSE(finished) << "an answer that is arriving must not be cut off";
+    // Then nothing more: a whole spell of silence ends it.
+    clock->advance(Network::kSilenceTimeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpFailureKind::receiveTimeout);
+    EXPECT_EQ(failure->message(), QStringLiteral("Nothing of the answer arrived for 60 seconds"));
+}
+
+TEST_F(NetworkTest, UnansweredCallsEndAfterTheirSilenceAndNoLongerHoldUpLaterCalls)
+{
+    server.route("/api/slow", {200, "application/json", "{}", true});
+    server.route("/api/fine", {200, "application/json", "{\"ok\":true}"});
+    const auto call = [](Network& n, QString path, std::optional<HttpFailure>& f, bool& done) -> QCoro::Task<> {
+        try {
+            (void)co_await n.get(path);
+        } catch (const HttpFailure& e) {
+            f = e;
+        }
+        done = true;
+    };
+    // The platform's client keeps six connections per server.
+    std::array<std::optional<HttpFailure>, 6> failures;
+    std::array<bool, 6> ended{};
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        spawn(call(*network, QStringLiteral("/slow"), failures[i], ended[i]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 6; }, 5000));
+    QTest::qWait(50);
+    clock->advance(Network::kConnectTimeout);
+    QTest::qWait(50);
+    std::optional<HttpFailure> fineFailure;
+    bool fineEnded = false;
+    spawn(call(*network, QStringLiteral("/fine"), fineFailure, fineEnded));
+    QTest::qWait(300);
+    EXPECT_FALSE(fineEnded) << "the seventh call waits for a connection";
+    EXPECT_EQ(server.requests.size(), 6);
+    // The six silent calls end at their limit, and the waiting call goes out and is answered.
+    clock->advance(Network::kSilenceTimeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(ended.begin(), ended.end(), [](bool e) { return e; }); }, 5000));
+    for (const auto& f : failures) {
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->kind(), HttpFailureKind::receiveTimeout);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fineEnded; }, 5000));
+    EXPECT_FALSE(fineFailure.has_value()) << fineFailure->what();
 }
 
 TEST_F(NetworkTest, TheConnectionPhaseEndsAfterThirtySeconds)

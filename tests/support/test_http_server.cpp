@@ -18,6 +18,13 @@ TestHttpServer::TestHttpServer()
 
 QString TestHttpServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
+void TestHttpServer::writeToHeld(const QByteArray& bytes)
+{
+    for (QTcpSocket* socket : std::as_const(m_held))
+        if (m_buffers.contains(socket))
+            socket->write(bytes);
+}
+
 void TestHttpServer::dropConnections()
 {
     const auto sockets = m_buffers.keys();
@@ -32,6 +39,7 @@ void TestHttpServer::onConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_held.removeAll(socket);
             socket->deleteLater();
         });
     }
@@ -63,8 +71,11 @@ void TestHttpServer::serve(QTcpSocket* socket)
 
     const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     const Reply reply = m_routes.value(path, Reply{404, "application/json", R"({"message":"not found"})", false});
-    if (reply.silent)
+    if (reply.silent) {
+        if (!m_held.contains(socket))
+            m_held.append(socket);
         return;
+    }
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Test\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

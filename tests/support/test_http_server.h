@@ -36,6 +36,8 @@ public:
     void route(const QByteArray& path, Reply reply) { m_routes.insert(path, std::move(reply)); }
     // Drops every open connection.
     void dropConnections();
+    // Writes `bytes` to every connection whose request is held unanswered (a trickle of an answer).
+    void writeToHeld(const QByteArray& bytes);
 
     QList<Request> requests;
 
@@ -46,6 +48,7 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Reply> m_routes;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QTcpSocket*> m_held;
 };
 
 // A port on 127.0.0.1 where nothing listens (a connection is refused at once).

@@ -30,6 +30,8 @@ const char* kindText(HttpFailureKind kind)
     switch (kind) {
     case HttpFailureKind::connectionTimeout:
         return "connection timeout";
+    case HttpFailureKind::receiveTimeout:
+        return "receive timeout";
     case HttpFailureKind::badResponse:
         return "bad response";
     case HttpFailureKind::cancel:

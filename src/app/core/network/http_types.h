@@ -41,7 +41,7 @@ struct HttpResponse {
     QByteArray bytes;
 };
 
-enum class HttpFailureKind { connectionTimeout, badResponse, cancel, connectionError, unknown };
+enum class HttpFailureKind { connectionTimeout, receiveTimeout, badResponse, cancel, connectionError, unknown };
 
 // A failed call: no connection, the connection phase timed out, cancelled, or a status outside
 // 200–299 (then `response` holds what arrived).

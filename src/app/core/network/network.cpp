@@ -181,6 +181,9 @@ struct Pending {
     bool connected = false;
     bool finished = false;
     bool timedOut = false;
+    // Something of the call moved since the last look (sent, headers or body arrived).
+    bool moved = false;
+    bool silent = false;
 };
 
 bool isJson(const QByteArray& contentType)
@@ -218,13 +221,19 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     }
     QNetworkReply* reply = m_client->sendCustomRequest(qrequest, request.method, payload);
 
-    // Only the connection phase is limited: once the request went out, a slow answer is waited for.
+    // The connection phase is limited; after it, a slow answer is waited for as long as something of
+    // it keeps arriving. An answer that never comes must end too: the platform's client keeps six
+    // connections per server, so six unanswered calls would hold up every later call for good.
     auto pending = std::make_shared<Pending>();
     pending->reply = reply;
-    const auto markConnected = [pending] { pending->connected = true; };
+    const auto markConnected = [pending] { pending->connected = pending->moved = true; };
+    const auto markMoved = [pending] { pending->moved = true; };
     QObject::connect(reply, &QNetworkReply::requestSent, reply, markConnected);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, markConnected);
     QObject::connect(reply, &QNetworkReply::encrypted, reply, markConnected);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, markMoved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, markMoved);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, markMoved);
     if (request.url.scheme() == QLatin1String("http")) {
         // Over plain HTTP this Qt reports nothing between starting to connect and the answer, so a
         // probe connection to the same address tells when the server accepts connections.
@@ -237,9 +246,23 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     }
     spawn([](std::shared_ptr<Pending> p) -> QCoro::Task<> {
         co_await Clock::current().sleep(kConnectTimeout);
-        if (!p->connected && !p->finished && p->reply) {
+        if (p->finished || !p->reply)
+            co_return;
+        if (!p->connected) {
             p->timedOut = true;
             p->reply->abort();
+            co_return;
+        }
+        for (;;) {
+            p->moved = false;
+            co_await Clock::current().sleep(kSilenceTimeout);
+            if (p->finished || !p->reply)
+                co_return;
+            if (!p->moved) {
+                p->silent = true;
+                p->reply->abort();
+                co_return;
+            }
         }
     }(pending));
 
@@ -250,6 +273,9 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     if (pending->timedOut)
         throw HttpFailure(HttpFailureKind::connectionTimeout, request,
                           QStringLiteral("The connection took longer than %1 seconds").arg(kConnectTimeout.count()));
+    if (pending->silent)
+        throw HttpFailure(HttpFailureKind::receiveTimeout, request,
+                          QStringLiteral("Nothing of the answer arrived for %1 seconds").arg(kSilenceTimeout.count()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;

@@ -23,6 +23,9 @@ class SecureStorage;
 class Network {
 public:
     static constexpr std::chrono::seconds kConnectTimeout{30};
+    // After the connection phase, an answer is waited for as long as something of it keeps
+    // arriving; a call of which nothing at all arrives for this long fails.
+    static constexpr std::chrono::seconds kSilenceTimeout{60};
     static constexpr const char* kUserAgent = "quenlo-http/4.0.6";
     static constexpr const char* kStoreFailureMessage = "Failed to read principalId from secure storage";
     static constexpr const char* kUnauthorizedMessage = "Your session has ended. Please sign in again.";
