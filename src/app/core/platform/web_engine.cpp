@@ -4,10 +4,17 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QStringList>
 
 #include <dlfcn.h>
+
+// QtGui's own (exported for the engine, declared in no public header): the OpenGL context that every
+// context of the process shares with.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace qn {
 
@@ -32,11 +39,27 @@ QString ownDirectory()
 
 using ModuleEntry = WebEngineModule* (*)();
 
+// The engine draws through a context shared with Qt's and expects it to exist when it starts. Qt
+// makes it with the application object when asked to (AA_ShareOpenGLContexts), but that loads the
+// platform's OpenGL at start-up, and the engine comes much later, if at all; so it is made here,
+// as Qt would have made it. It lives as long as the process, as Qt's own does.
+void makeSharedContext()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || qt_gl_global_share_context())
+        return;
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        Log::debug(QStringLiteral("no OpenGL here: the web engine draws in software"));
+    qt_gl_set_global_share_context(context);
+}
+
 WebEngineModule* load()
 {
     // A program linked with the engine's library (the tests) has its entry already.
     if (auto entry = reinterpret_cast<ModuleEntry>(::dlsym(RTLD_DEFAULT, "quenloWebEngineModule")))
         return entry();
+    makeSharedContext();
     QLibrary library(ownDirectory() + QStringLiteral("/AppWebEngine"));
     library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library.load())
@@ -74,9 +97,9 @@ void prepare()
     // or a QT_QUICK_BACKEND of one's own, keeps the platform's choice.
     if (qgetenv("QUENLO_WEB_GRAPHICS") != "opengl" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    // Only OpenGL drawing needs the context the engine shares with Qt, and asking for it makes the
-    // application object load the platform's OpenGL at start (under X without a GPU: Mesa and LLVM,
-    // about 250 ms and 15 MiB before the first window).
+    // Asking Qt for the context the engine shares makes the application object load the platform's
+    // OpenGL at start (under X without a GPU: Mesa and LLVM, about 250 ms and 15 MiB before the
+    // first window); with the software renderer it is made when the engine is loaded instead.
     if (qgetenv("QT_QUICK_BACKEND") != "software")
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
