@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = fuzz::text(data, size);
     try {
         const Principal principal = Principal::fromText(text);
-        // Only the canonical text (in either case) is accepted.
-        FUZZ_CHECK_MSG(principal.toText() == text.toLower(), text);
+        // Only the canonical text is accepted.
+        FUZZ_CHECK_MSG(principal.toText() == text, text);
     } catch (const PrincipalError&) {
     }
     try {

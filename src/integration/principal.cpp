@@ -91,13 +91,9 @@ QString Principal::toText() const
 
 Principal Principal::fromText(const QString& text)
 {
-    // Letters are read in either case, ASCII only: a full Unicode lower-casing would turn characters such
-    // as the Kelvin sign (U+212A) into base32 letters.
-    QString lower = text;
-    for (QChar& c : lower)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    QString compact = lower;
+    // Only the canonical form is taken: lower case, grouped by five, as the reference agents require
+    // (they refuse upper case although the interface specification reads it case-insensitively).
+    QString compact = text;
     compact.remove(QLatin1Char('-'));
     const QByteArray data = unbase32(compact);
     if (data.size() < 4)
@@ -108,7 +104,7 @@ Principal Principal::fromText(const QString& text)
     if (given != crc(bytes))
         throw PrincipalError("principal text has a wrong checksum: " + text.toStdString());
     Principal principal(bytes);
-    if (principal.toText() != lower)
+    if (principal.toText() != text)
         throw PrincipalError("principal text is not in canonical form: " + text.toStdString());
     return principal;
 }

@@ -21,18 +21,17 @@ TEST(PrincipalTest, TextForms)
         const Principal principal(QByteArray::fromHex(hex));
         EXPECT_EQ(principal.toText(), QString::fromLatin1(text)) << hex;
         EXPECT_EQ(Principal::fromText(QString::fromLatin1(text)), principal) << text;
-        // The Internet Computer's text form is "conventionally printed with lower case letters, but parsed
-        // case-insensitively".
-        EXPECT_EQ(Principal::fromText(QString::fromLatin1(text).toUpper()), principal) << text;
+        // Only the canonical lower-case form, as the reference agents take it (the interface
+        // specification would read it case-insensitively).
+        EXPECT_THROW((void)Principal::fromText(QString::fromLatin1(text).toUpper()), PrincipalError) << text;
     }
-    EXPECT_EQ(Principal::fromText(QStringLiteral("BKYZ2-FMAAA-AAAAA-QAAAQ-CAI")).toText(), QStringLiteral("bkyz2-fmaaa-aaaaa-qaaaq-cai"));
     EXPECT_EQ(Principal::anonymous().toText(), QStringLiteral("2vxsx-fae"));
 }
 
 TEST(PrincipalTest, BadTextIsRefused)
 {
     // The last one spells "bnkmk-jqaaa-…" (29 zero bytes) with a Kelvin sign (U+212A) for the first "k".
-    for (const char* text : {"em77e-bvlzu-ab", "em77e-bvlzu", "em77ebvlzuaq", "em77e-bvlzu-a1", "em77e-bvlz!-aq", "aaa", "em77e-bvlzu-aq-",
+    for (const char* text : {"BKYZ2-FMAAA-AAAAA-QAAAQ-CAI", "bkyz2-fmaaa-aaaaa-qaaaq-caI", "em77e-bvlzu-ab", "em77e-bvlzu", "em77ebvlzuaq", "em77e-bvlzu-a1", "em77e-bvlz!-aq", "aaa", "em77e-bvlzu-aq-",
                              "bn\xE2\x84\xAAmk-jqaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaaaa-aaa"})
         EXPECT_THROW((void)Principal::fromText(QString::fromUtf8(text)), PrincipalError) << text;
     EXPECT_THROW(Principal(QByteArray(30, 'x')), PrincipalError);
