@@ -3,7 +3,6 @@
 #include "app/core/platform/web_engine.h"
 
 #include "app/core/platform/qt_web_view_window.h"
-#include "app/core/platform/web_engine_schemes.h"
 #include "feature/auth/presentation/views/auth_x_webview.h"
 #include "feature/home/presentation/home_web_view.h"
 
@@ -16,8 +15,6 @@ namespace {
 
 class QtWebEngineModule final : public WebEngineModule {
 public:
-    QtWebEngineModule() { registerEngineSchemes(); }
-
     std::shared_ptr<WebViewWindowService> createWindowService() override { return std::make_shared<QtWebViewWindowService>(); }
 
     QWidget* createXSignInView(const QString& url, std::function<void(const QString&)> onCallback, std::function<void()> onClose,

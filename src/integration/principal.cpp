@@ -92,7 +92,8 @@ QString Principal::toText() const
 Principal Principal::fromText(const QString& text)
 {
     // Only the canonical form is taken: lower case, grouped by five, as the reference agents require
-    // (they refuse upper case although the interface specification reads it case-insensitively).
+    // (they refuse upper case, although the Internet Computer's interface document allows reading it in
+    // either case).
     QString compact = text;
     compact.remove(QLatin1Char('-'));
     const QByteArray data = unbase32(compact);

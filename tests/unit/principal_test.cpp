@@ -21,8 +21,7 @@ TEST(PrincipalTest, TextForms)
         const Principal principal(QByteArray::fromHex(hex));
         EXPECT_EQ(principal.toText(), QString::fromLatin1(text)) << hex;
         EXPECT_EQ(Principal::fromText(QString::fromLatin1(text)), principal) << text;
-        // Only the canonical lower-case form, as the reference agents take it (the interface
-        // specification would read it case-insensitively).
+        // Only the canonical lower-case form, as the reference agents take it.
         EXPECT_THROW((void)Principal::fromText(QString::fromLatin1(text).toUpper()), PrincipalError) << text;
     }
     EXPECT_EQ(Principal::anonymous().toText(), QStringLiteral("2vxsx-fae"));

@@ -15,8 +15,8 @@ class EmbeddedWebView;
 class HomeView;
 
 // The home frame of a signed-in user. Creates the node's embedded web view when the node is first
-// switched on (kept running from then on, never visible), starts the node worker's data loading, shows the node's notices, and switches the node
-// off when it goes away.
+// switched on (kept running from then on, never visible), starts the node worker's data loading,
+// shows the node's notices, and switches the node off when it goes away.
 class HomePage final : public QWidget {
     Q_OBJECT
 public:
