@@ -109,6 +109,13 @@ qn::ScrapJob benchJob(const QString& type, const QString& url, int i)
     return job;
 }
 
+// The bench's pages are on this machine: the policy lets jobs reach exactly their host.
+qn::AddressPolicy policyFor(const QString& url)
+{
+    const QUrl address(url);
+    return qn::AddressPolicy(QStringList{address.host() + QLatin1Char(':') + QString::number(address.port(80))});
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -123,8 +130,8 @@ int runOnce(int jobs, const QString& type, const QString& url)
 {
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
-    auto windows = std::make_shared<qn::QtWebViewWindowService>();
-    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows);
+    auto windows = std::make_shared<qn::QtWebViewWindowService>(policyFor(url));
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policyFor(url));
     const qint64 self = ::getpid();
     const qint64 idle = treePssKiB(self, -1);
 
@@ -145,7 +152,7 @@ int runOnce(int jobs, const QString& type, const QString& url)
                 else
                     results.append(QJsonDocument::fromJson(text.toUtf8()).array().size());
             },
-            job);
+            job, {});
     }
     qint64 resultMs = -1;
     while (wall.elapsed() < 180000) {
@@ -221,8 +228,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
-    auto windows = std::make_shared<qn::QtWebViewWindowService>();
-    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows);
+    auto windows = std::make_shared<qn::QtWebViewWindowService>(policyFor(origin));
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policyFor(origin));
 
     const qint64 self = ::getpid();
     const qint64 idle = treePssKiB(self, localnet.processId());
@@ -235,7 +242,7 @@ int main(int argc, char** argv)
         wall.start();
         for (int i = 0; i < jobs; ++i) {
             const qn::ScrapJob job = benchJob(QStringLiteral("TWITTER_PROFILE"), origin + QStringLiteral("/user%1?posts=30").arg(i), i);
-            service.scrapper([&](const QString&, const QString&) { ++delivered; }, job);
+            service.scrapper([&](const QString&, const QString&) { ++delivered; }, job, {});
         }
         qint64 resultMs = -1;
         // Until every window is closed again (five seconds after its result).

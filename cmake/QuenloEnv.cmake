@@ -28,12 +28,14 @@ set(_quenlo_env_fields
   "QUENLO_POSTGRES_USER|postgresUser|1"
   "QUENLO_POSTGRES_PASSWORD|postgresPassword|1"
   "QUENLO_POSTGRES_SSL_MODE|postgresSslMode|0"
+  "QUENLO_POSTGRES_SSL_ROOT_CERT|postgresSslRootCert|0"
   "QUENLO_ENVIRONMENT|environment|0"
   "QUENLO_TWITTER_API_HOST|twitterApiHost|0"
   "QUENLO_TWITTER_WEB_HOST|twitterWebHost|0"
   "QUENLO_TWITTER_OAUTH_WEB_HOST|twitterOAuthWebHost|0"
   "QUENLO_IC_GATEWAY_HOST|icGatewayHost|0"
   "QUENLO_WEBVIEW_START_PAGE|webViewStartPage|0"
+  "QUENLO_JOB_PRIVATE_HOSTS|jobPrivateHosts|0"
   "QUENLO_IC_ROOT_KEY|icRootKey|0"
 )
 
@@ -105,6 +107,8 @@ endif()
 if(NOT QUENLO_POSTGRES_PORT MATCHES "^[0-9]+$")
   message(FATAL_ERROR "QUENLO_POSTGRES_PORT must be a number")
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/QuenloEnvChecks.cmake")
 
 set(QUENLO_ENV_SOURCE "${CMAKE_BINARY_DIR}/generated/env_values.cpp")
 configure_file("${CMAKE_SOURCE_DIR}/src/app/core/env/env_values.cpp.in" "${QUENLO_ENV_SOURCE}" @ONLY)

@@ -24,7 +24,12 @@ set(QUENLO_TWITTER_OAUTH_WEB_HOST "http://127.0.0.1:18082")
 set(QUENLO_TWITTER_WEB_HOST "http://127.0.0.1:18083")
 
 # Page the embedded web view of the home page starts on
-set(QUENLO_WEBVIEW_START_PAGE "http://127.0.0.1:18080/blank")
+set(QUENLO_WEBVIEW_START_PAGE "http://127.0.0.1:18083/blank")
+
+# The private addresses ("host:port", separated by spaces) that job pages and the home page's web
+# view may reach: exactly localnet's X web host. Every other loopback or private address stays
+# refused, as in production (where this is empty).
+set(QUENLO_JOB_PRIVATE_HOSTS "127.0.0.1:18083")
 
 # Remote error log: the throwaway cluster that scripts/services.sh starts
 set(QUENLO_POSTGRES_HOST "127.0.0.1")
@@ -33,6 +38,7 @@ set(QUENLO_POSTGRES_DB "quenlo_logs")
 set(QUENLO_POSTGRES_USER "quenlo_log_writer")
 set(QUENLO_POSTGRES_PASSWORD "localnet-only")
 set(QUENLO_POSTGRES_SSL_MODE "disable")
+set(QUENLO_POSTGRES_SSL_ROOT_CERT "")
 
 # Root key that Internet Computer certificates are checked against (DER, hex): localnet's gateway
 # signs with a fixed BLS key, printed by `localnet --print-root-key`.

@@ -58,15 +58,18 @@ public:
 // Records the jobs it is given; the test delivers their results.
 class FakeScrapService final : public ScrapService {
 public:
-    void scrapper(ResultCallback onResult, const ScrapJob& job) override
+    void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override
     {
         jobs.push_back(job);
         callbacks.push_back(std::move(onResult));
+        failures.push_back(std::move(onFailure));
     }
     void deliver(size_t index, const QString& text) { callbacks.at(index)(text, QStringLiteral("application/json")); }
+    void fail(size_t index, JobFailure kind, const QString& reason) { failures.at(index)(kind, reason); }
 
     std::vector<ScrapJob> jobs;
     std::vector<ResultCallback> callbacks;
+    std::vector<FailureCallback> failures;
 };
 
 class FakeWebView final : public EmbeddedWebView {

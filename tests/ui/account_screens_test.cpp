@@ -406,8 +406,8 @@ TEST_F(AccountScreensTest, BrowserViewSwitchMakesTheNextJobWindowVisible)
     ScrapJob job;
     job.jobId = QStringLiteral("j1");
     job.type = QStringLiteral("HTML");
-    job.url = QStringLiteral("http://127.0.0.1:1/page");
-    scraper.scrapper([](const QString&, const QString&) {}, job);
+    job.url = QStringLiteral("http://127.0.0.1:18083/page"); // the local profile's X web host
+    scraper.scrapper([](const QString&, const QString&) {}, job, {});
     processEvents();
     ASSERT_EQ(windows->options.size(), 1u);
     EXPECT_FALSE(windows->options.back().visible);
@@ -416,7 +416,7 @@ TEST_F(AccountScreensTest, BrowserViewSwitchMakesTheNextJobWindowVisible)
     processEvents();
     EXPECT_TRUE(sheet->browserViewSwitch()->isChecked());
     EXPECT_EQ(store->get(StorageKeys::isBrowserViewEnabled, StoreOptions::defaults), QStringLiteral("true"));
-    scraper.scrapper([](const QString&, const QString&) {}, job);
+    scraper.scrapper([](const QString&, const QString&) {}, job, {});
     processEvents();
     ASSERT_EQ(windows->options.size(), 2u);
     EXPECT_TRUE(windows->options.back().visible) << "the next job's window is shown";

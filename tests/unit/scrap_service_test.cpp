@@ -137,6 +137,10 @@ protected:
     {
         return [this](const QString& text, const QString& type) { results.emplace_back(text, type); };
     }
+    DesktopScrapService::FailureCallback collectFailure()
+    {
+        return [this](JobFailure kind, const QString& reason) { failures.emplace_back(kind, reason); };
+    }
 
     [[nodiscard]] QString crashLog() const { return readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_crash.log")); }
     [[nodiscard]] QString scrapLog() const { return readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_scrap.log")); }
@@ -156,46 +160,51 @@ protected:
     std::shared_ptr<ScriptedWindows> windows;
     std::unique_ptr<DesktopScrapService> service;
     std::vector<std::pair<QString, QString>> results;
+    std::vector<std::pair<JobFailure, QString>> failures;
 };
 
-TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollRead)
+TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollReadOrFails)
 {
+    // Readings as the engine gives them: the collector's null (and undefined) as nothing.
     struct Case {
         const char* name;
         std::deque<std::optional<QString>> posts;
         std::optional<QString> totalThrowsAtPoll;
         int count;
-        std::optional<QString> delivered;
+        std::optional<QString> delivered; // none: the job failed
         int polls;
         bool evalError;
         int secondsToClose; // a second after each poll that found nothing, then five
     };
+    const std::optional<QString> none;
     const std::vector<Case> cases{
-        {"array after three polls", {QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("[{\"a\":1}]")}, {}, 8,
-         QStringLiteral("[{\"a\":1}]"), 4, false, 8},
-        {"null to the end", std::deque<std::optional<QString>>(8, QStringLiteral("null")), {}, 8, QStringLiteral("null"), 8, false, 13},
-        {"nothing to the end", {}, {}, 8, std::nullopt, 8, false, 13},
-        {"empty text to the end", std::deque<std::optional<QString>>(8, QString()), {}, 8, std::nullopt, 8, false, 13},
-        {"null, then the page fails", {QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("throw")}, {}, 8, QStringLiteral("null"), 3, true, 7},
-        {"nothing, then the page fails", {std::nullopt, QStringLiteral("throw")}, {}, 8, std::nullopt, 2, true, 6},
-        {"read, then the total fails", {QStringLiteral("null"), QStringLiteral("[]")}, QStringLiteral("2"), 8, QStringLiteral("[]"), 2, true, 6},
+        {"array after three polls", {none, none, none, QStringLiteral("[{\"a\":1}]")}, {}, 8, QStringLiteral("[{\"a\":1}]"), 4, false, 8},
+        // Polls that run out with the collector's empty start end the job with the empty result.
+        {"nothing to the end", std::deque<std::optional<QString>>(8, none), {}, 8, QStringLiteral("null"), 8, false, 13},
+        {"empty text to the end", std::deque<std::optional<QString>>(8, QString()), {}, 8, QStringLiteral("null"), 8, false, 13},
+        {"nothing, then the page fails", {none, none, QStringLiteral("throw")}, {}, 8, std::nullopt, 3, true, 7},
+        {"read, then the total fails", {none, QStringLiteral("[]")}, QStringLiteral("2"), 8, QStringLiteral("[]"), 2, true, 6},
         {"no polls at all", {QStringLiteral("[1]")}, {}, 0, std::nullopt, 0, false, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         results.clear();
+        failures.clear();
         auto window = std::make_shared<ScriptedWindow>();
         window->posts = c.posts;
         window->totalThrowsAtPoll = c.totalThrowsAtPoll;
         const QDateTime start = clock->now();
-        runFor(service->getScrapData(collect(), c.count, window));
+        runFor(service->getScrapData(collect(), c.count, window, collectFailure()));
         EXPECT_EQ(window->polls, c.polls);
         if (c.delivered) {
             ASSERT_EQ(results.size(), 1u);
             EXPECT_EQ(results[0].first, *c.delivered);
             EXPECT_EQ(results[0].second, QStringLiteral("application/json"));
+            EXPECT_TRUE(failures.empty());
         } else {
             EXPECT_TRUE(results.empty());
+            ASSERT_EQ(failures.size(), 1u) << "a job with no result fails, once";
+            EXPECT_EQ(failures[0].first, JobFailure::failed);
         }
         EXPECT_EQ(crashLog().contains(QStringLiteral("Eval JS error: ")), c.evalError);
         ASSERT_TRUE(window->closedAt.has_value());
@@ -203,6 +212,7 @@ TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollRead)
         QFile::remove(logDir() + QStringLiteral("/") + clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_crash.log"));
     }
     EXPECT_EQ(scrapLog().count(QStringLiteral("Scrap window closed 5s after data retrieval.")), static_cast<int>(cases.size()));
+    EXPECT_EQ(scrapLog().count(QStringLiteral("WARNING: getScrapData: nothing collected in 8 polls; the job ends with an empty result")), 2);
 }
 
 TEST_F(ScrapServiceTest, ACallbackThatThrowsIsLoggedAndTheWindowStillCloses)
@@ -236,7 +246,7 @@ TEST_F(ScrapServiceTest, EachJobTypeGetsItsCallAndTheSwitchesAreReadPerJob)
             auto window = std::make_shared<ScriptedWindow>();
             window->posts = {QStringLiteral("[]")};
             windows->next = window;
-            service->scrapper(collect(), job(QString::fromLatin1(c.type), 20));
+            service->scrapper(collect(), job(QString::fromLatin1(c.type), 20), collectFailure());
             pass(30s);
             const WebViewWindowOptions& o = windows->options.back();
             EXPECT_EQ(o.visible, switchesOn);
@@ -266,7 +276,7 @@ TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
     const QDateTime start = clock->now();
     auto quick = std::make_shared<ScriptedWindow>();
     windows->next = quick;
-    service->scrapper(collect(), job(QStringLiteral("HTML")));
+    service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
     pass(30s);
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(quick->htmlTakenAt.has_value());
@@ -278,7 +288,7 @@ TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
     auto slow = std::make_shared<ScriptedWindow>();
     slow->loadedAt = second.addSecs(20);
     windows->next = slow;
-    service->scrapper(collect(), job(QStringLiteral("HTML")));
+    service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
     pass(60s);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].first, QStringLiteral("<html><body><p>a</p></body></html>"));
@@ -292,9 +302,11 @@ TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
     auto stuck = std::make_shared<ScriptedWindow>();
     stuck->neverLoads = true;
     windows->next = stuck;
-    service->scrapper(collect(), job(QStringLiteral("HTML")));
+    service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
     pass(90s);
     EXPECT_TRUE(results.empty()) << "a page that did not load is no result";
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].second, QStringLiteral("the page did not finish loading within 60 s"));
     EXPECT_FALSE(stuck->htmlTakenAt.has_value());
     EXPECT_TRUE(stuck->isClosed());
     const auto errors = test::await(FileLogger::readLogs());
@@ -315,7 +327,7 @@ TEST_F(ScrapServiceTest, FailuresBeforePollingAreLoggedByRunnerAndCloseTheWindow
         auto window = std::make_shared<ScriptedWindow>();
         window->injectionThrows = true;
         windows->next = window;
-        service->scrapper(collect(), job(QString::fromLatin1(type)));
+        service->scrapper(collect(), job(QString::fromLatin1(type)), collectFailure());
         pass(10s);
         EXPECT_TRUE(window->isClosed());
         EXPECT_EQ(window->polls, 0);
@@ -324,6 +336,38 @@ TEST_F(ScrapServiceTest, FailuresBeforePollingAreLoggedByRunnerAndCloseTheWindow
             logged = logged || QString::fromStdString(entry.dump()).contains(QString::fromLatin1(line));
         EXPECT_TRUE(logged);
     }
+    EXPECT_TRUE(results.empty());
+    ASSERT_EQ(failures.size(), 3u) << "each job fails once";
+    for (const auto& [kind, reason] : failures)
+        EXPECT_EQ(reason, QStringLiteral("SyntaxError: injection"));
+}
+
+TEST_F(ScrapServiceTest, ARefusedAddressOpensNoWindowAndSendsNothing)
+{
+    // The build's policy: the local profile's X web host (127.0.0.1:18083) is the one private address allowed.
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///home/user/secret.txt", "file:///home/user/secret.txt (scheme not allowed)"},
+        {"http://127.0.0.2:8080/secret.html?token=abc#x", "http://127.0.0.2:8080/secret.html (private address)"},
+        {"http://127.0.0.1:18080/api/node/user/data", "http://127.0.0.1:18080/api/node/user/data (private address)"},
+        {"http://2130706433:18081/", "http://127.0.0.1:18081/ (private address)"}, // logged as the address it is
+        {"http://localhost:18083/ada", "http://localhost:18083/ada (private host name)"},
+        {"quenlonetwork://nodeapp?oauth_token=t", "quenlonetwork://nodeapp (scheme not allowed)"},
+    };
+    for (const auto& [address, line] : cases) {
+        SCOPED_TRACE(address);
+        failures.clear();
+        ScrapJob refused = job(QStringLiteral("HTML"));
+        refused.url = QString::fromLatin1(address);
+        service->scrapper(collect(), refused, collectFailure());
+        pass(5s);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, JobFailure::refused);
+        bool logged = false;
+        for (const auto& entry : await(FileLogger::readLogs()))
+            logged = logged || QString::fromStdString(entry["message"].get<std::string>()) == QStringLiteral("Job job-7 refused: ") + QString::fromLatin1(line);
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_TRUE(windows->created.empty()) << "no window for a refused job";
     EXPECT_TRUE(results.empty());
 }
 

@@ -31,18 +31,20 @@ using test::waitUntil;
 
 class ScraperEngineTest : public test::AppFixture {
 protected:
-    static void SetUpTestSuite() { windows = std::make_shared<QtWebViewWindowService>(); }
-    static void TearDownTestSuite() { windows.reset(); }
-
     void SetUp() override
     {
         AppFixture::SetUp();
         ASSERT_TRUE(localnet.isRunning());
+        // Job pages may reach localnet's X pages and no other private address, as in the local profile.
+        policy = AddressPolicy(QStringList{QStringLiteral("127.0.0.1:%1").arg(QUrl(localnet.xWebOrigin()).port())});
+        windows = std::make_shared<QtWebViewWindowService>(policy);
     }
     void TearDown() override
     {
         for (const auto& w : opened)
             w->close();
+        opened.clear();
+        windows.reset();
         AppFixture::TearDown();
     }
 
@@ -82,12 +84,11 @@ protected:
         return out;
     }
 
-    static std::shared_ptr<QtWebViewWindowService> windows;
     test::LocalnetProcess localnet;
+    AddressPolicy policy;
+    std::shared_ptr<QtWebViewWindowService> windows;
     std::vector<std::shared_ptr<WebViewWindow>> opened;
 };
-
-std::shared_ptr<QtWebViewWindowService> ScraperEngineTest::windows;
 
 TEST_F(ScraperEngineTest, EvaluationGivesNoneTextOrJsonInPageKeyOrder)
 {
@@ -243,13 +244,13 @@ TEST_F(ScraperEngineTest, RepliesIncludeTheHiddenOnesOnceRevealed)
 // The page scraper itself: a profile job in a real window, on the virtual clock paced to real time.
 TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
 {
-    DesktopScrapService service(store, windows);
+    DesktopScrapService service(store, windows, policy);
     std::vector<std::pair<QString, QString>> results;
     const auto collectResult = [&](const QString& text, const QString& type) { results.emplace_back(text, type); };
     // The page runs in real time; the scraper waits on the virtual clock, here twice as fast (held
     // while the page first loads, unless the test is about a page still loading).
     const auto runJob = [&](const ScrapJob& job, bool holdWhileLoading = true) {
-        service.scrapper(collectResult, job);
+        service.scrapper(collectResult, job, {});
         waitUntil([&] { return !results.empty(); }, 30000, clock.get(), 50ms, holdWhileLoading ? test::jobPageLoading : std::function<bool()>{});
     };
 
@@ -303,7 +304,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
     UserDataEntity user;
     user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
     repository.userData = user;
-    DesktopScrapService scraper(store, windows);
+    DesktopScrapService scraper(store, windows, policy);
     HomeController controller(repository, scraper, authLocal, localnet.wsBase());
     await(controller.getUserData());
     auto webView = std::make_shared<test::FakeWebView>();
@@ -352,7 +353,7 @@ TEST_F(ScraperEngineTest, HomeWebViewDeliversCollectorResultsThroughConsolePrint
     QString console;
     Log::setConsoleWriter([&](const QString& block) { console += block; });
     std::vector<std::pair<QString, QString>> delivered;
-    HomeWebView home([&](const QString& data, const QString& jobId) { delivered.emplace_back(data, jobId); });
+    HomeWebView home([&](const QString& data, const QString& jobId) { delivered.emplace_back(data, jobId); }, nullptr, policy);
     home.resize(800, 600);
     home.show();
     home.initWebView();

@@ -30,12 +30,17 @@ public:
 
     // libpq "sslmode" of the remote log connection ("disable", "require", "verify-full", ...).
     [[nodiscard]] virtual QString postgresSslMode() const = 0;
+    // The CA bundle file the database server's certificate is checked against ("" for none).
+    [[nodiscard]] virtual QString postgresSslRootCert() const = 0;
     // Origins (scheme://host[:port]) of the outside services, and the home web view's start page.
     [[nodiscard]] virtual QString twitterApiHost() const = 0;
     [[nodiscard]] virtual QString twitterWebHost() const = 0;
     [[nodiscard]] virtual QString twitterOAuthWebHost() const = 0;
     [[nodiscard]] virtual QString icGatewayHost() const = 0;
     [[nodiscard]] virtual QString webViewStartPage() const = 0;
+    // "host:port" pairs, separated by spaces, that a job's page may reach although they are private
+    // addresses (the local profile's X web host on 127.0.0.1); none in a production build.
+    [[nodiscard]] virtual QString jobPrivateHosts() const = 0;
     // DER of the Internet Computer's root BLS key, in hex.
     [[nodiscard]] virtual QString icRootKey() const = 0;
 

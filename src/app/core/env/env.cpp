@@ -33,11 +33,13 @@ Env::Env()
     , m_postgresPassword(envdata::postgresPassword())
     , m_environment(envdata::environment())
     , m_postgresSslMode(envdata::postgresSslMode())
+    , m_postgresSslRootCert(envdata::postgresSslRootCert())
     , m_twitterApiHost(envdata::twitterApiHost())
     , m_twitterWebHost(envdata::twitterWebHost())
     , m_twitterOAuthWebHost(envdata::twitterOAuthWebHost())
     , m_icGatewayHost(envdata::icGatewayHost())
     , m_webViewStartPage(envdata::webViewStartPage())
+    , m_jobPrivateHosts(envdata::jobPrivateHosts())
     , m_icRootKey(envdata::icRootKey())
 {
 }

@@ -23,11 +23,13 @@ public:
     [[nodiscard]] QString postgresPassword() const override { return m_postgresPassword; }
     [[nodiscard]] QString environment() const override { return m_environment; }
     [[nodiscard]] QString postgresSslMode() const override { return m_postgresSslMode; }
+    [[nodiscard]] QString postgresSslRootCert() const override { return m_postgresSslRootCert; }
     [[nodiscard]] QString twitterApiHost() const override { return m_twitterApiHost; }
     [[nodiscard]] QString twitterWebHost() const override { return m_twitterWebHost; }
     [[nodiscard]] QString twitterOAuthWebHost() const override { return m_twitterOAuthWebHost; }
     [[nodiscard]] QString icGatewayHost() const override { return m_icGatewayHost; }
     [[nodiscard]] QString webViewStartPage() const override { return m_webViewStartPage; }
+    [[nodiscard]] QString jobPrivateHosts() const override { return m_jobPrivateHosts; }
     [[nodiscard]] QString icRootKey() const override { return m_icRootKey; }
 
 private:
@@ -45,11 +47,13 @@ private:
     QString m_postgresPassword;
     QString m_environment;
     QString m_postgresSslMode;
+    QString m_postgresSslRootCert;
     QString m_twitterApiHost;
     QString m_twitterWebHost;
     QString m_twitterOAuthWebHost;
     QString m_icGatewayHost;
     QString m_webViewStartPage;
+    QString m_jobPrivateHosts;
     QString m_icRootKey;
 };
 

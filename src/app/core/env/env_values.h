@@ -23,12 +23,14 @@ QString postgresDb();
 QString postgresUser();
 QString postgresPassword();
 QString postgresSslMode();
+QString postgresSslRootCert();
 QString environment();
 QString twitterApiHost();
 QString twitterWebHost();
 QString twitterOAuthWebHost();
 QString icGatewayHost();
 QString webViewStartPage();
+QString jobPrivateHosts();
 QString icRootKey();
 
 } // namespace qn::envdata

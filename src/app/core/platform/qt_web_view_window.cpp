@@ -3,6 +3,7 @@
 #include "app/core/async/timeout.h"
 #include "app/core/async/wakeup.h"
 #include "app/core/platform/web_engine_schemes.h"
+#include "app/core/platform/web_sandbox.h"
 
 #include <QDir>
 #include <QPointer>
@@ -65,10 +66,18 @@ void trimFreedMemorySoon()
 
 class QtWebViewWindow final : public WebViewWindow {
 public:
-    QtWebViewWindow(QWebEngineView* view, WebViewWindowOptions options)
+    QtWebViewWindow(QWebEngineView* view, SandboxedPage* page, WebViewWindowOptions options)
         : m_view(view)
         , m_options(std::move(options))
     {
+        // The page reports to the window's state, which the window shares with nobody; it goes with
+        // the page, so a late refusal of a closed window reaches nothing.
+        page->setRefusalHandler([state = m_refusals](const QUrl& address, const QString& rule, bool document) {
+            if (document && !state->document)
+                state->document = rule;
+            if (state->handler)
+                state->handler(address, rule);
+        });
     }
     ~QtWebViewWindow() override { close(); }
 
@@ -160,7 +169,15 @@ public:
 
     [[nodiscard]] bool isClosed() const override { return !m_view; }
 
+    void setRefusalHandler(RefusalHandler handler) override { m_refusals->handler = std::move(handler); }
+    [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
+
 private:
+    struct Refusals {
+        RefusalHandler handler;
+        std::optional<QString> document;
+    };
+    std::shared_ptr<Refusals> m_refusals = std::make_shared<Refusals>();
     QPointer<QWebEngineView> m_view;
     QPointer<QWebEngineView> m_devTools;
     WebViewWindowOptions m_options;
@@ -170,7 +187,11 @@ private:
 
 } // namespace
 
-QtWebViewWindowService::QtWebViewWindowService() { registerEngineSchemes(); }
+QtWebViewWindowService::QtWebViewWindowService(AddressPolicy policy)
+    : m_policy(std::move(policy))
+{
+    registerEngineSchemes();
+}
 
 QtWebViewWindowService::~QtWebViewWindowService()
 {
@@ -196,6 +217,7 @@ QWebEngineProfile* QtWebViewWindowService::profileFor(const QString& dataFolder)
     auto* profile = new QWebEngineProfile(QStringLiteral("webview2_userdata"));
     profile->setPersistentStoragePath(dataFolder);
     profile->setCachePath(QDir(dataFolder).filePath(QStringLiteral("cache")));
+    SandboxedPage::sandboxProfile(profile, m_policy);
     m_profiles.insert(dataFolder, profile);
     return profile;
 }
@@ -203,7 +225,7 @@ QWebEngineProfile* QtWebViewWindowService::profileFor(const QString& dataFolder)
 QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebViewWindowOptions options)
 {
     auto* view = new QWebEngineView();
-    auto* page = new QWebEnginePage(profileFor(options.userDataFolder), view);
+    auto* page = new SandboxedPage(profileFor(options.userDataFolder), m_policy, view);
     view->setPage(page);
     view->setWindowTitle(options.title);
     if (options.usePositionAndSize)
@@ -213,7 +235,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
     m_views.removeAll(nullptr);
     m_views.append(view);
     QObject::connect(view, &QObject::destroyed, [] { trimFreedMemorySoon(); });
-    auto window = std::make_shared<QtWebViewWindow>(view, options);
+    auto window = std::make_shared<QtWebViewWindow>(view, page, options);
     window->setVisible(options.visible);
     co_return window;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +45,14 @@ public:
     // Closes the window (and its developer tools). Later calls do nothing.
     virtual void close() = 0;
     [[nodiscard]] virtual bool isClosed() const = 0;
+
+    // Where the window tells what its page was refused: an address (empty for a new window or a
+    // file chooser) and the rule. Windows that refuse nothing never call it.
+    using RefusalHandler = std::function<void(const QUrl& address, const QString& rule)>;
+    virtual void setRefusalHandler(RefusalHandler handler) { (void)handler; }
+    // The rule that refused the page's own document (its address, a redirect, a navigation of the
+    // window), or none: such a page is no page of the job.
+    [[nodiscard]] virtual std::optional<QString> documentRefusal() const { return std::nullopt; }
 };
 
 // Creates browser windows.

@@ -82,10 +82,12 @@ QCoro::Task<> PgConnection::open(PgSettings settings)
 
     const QByteArray host = settings.host.toUtf8(), hostaddr = address.toUtf8(), port = QByteArray::number(settings.port),
                      db = settings.database.toUtf8(), user = settings.user.toUtf8(), password = settings.password.toUtf8(),
-                     ssl = settings.sslMode.toUtf8(), app = settings.applicationName.toUtf8();
-    const char* keys[] = {"host", "hostaddr", "port", "dbname", "user", "password", "sslmode", "application_name", nullptr};
+                     ssl = settings.sslMode.toUtf8(), app = settings.applicationName.toUtf8(), rootCert = settings.sslRootCert.toUtf8();
+    // The root certificates only when named: libpq's own default (~/.postgresql/root.crt) otherwise.
+    const char* keys[] = {"host", "hostaddr", "port", "dbname", "user", "password", "sslmode", "application_name",
+                          rootCert.isEmpty() ? nullptr : "sslrootcert", nullptr};
     const char* values[] = {host.constData(), hostaddr.constData(), port.constData(), db.constData(), user.constData(),
-                            password.constData(), ssl.constData(), app.constData(), nullptr};
+                            password.constData(), ssl.constData(), app.constData(), rootCert.constData(), nullptr};
     m_conn = PQconnectStartParams(keys, values, 0);
     if (!m_conn)
         throw PgError("out of memory");

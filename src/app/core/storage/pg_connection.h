@@ -30,6 +30,8 @@ struct PgSettings {
     QString user;
     QString password;
     QString sslMode = QStringLiteral("disable");
+    // The CA bundle that "verify-ca" and "verify-full" check the server's certificate against.
+    QString sslRootCert;
     QString applicationName = QStringLiteral("quenlonetwork");
 };
 

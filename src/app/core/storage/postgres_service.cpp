@@ -32,6 +32,7 @@ PgSettings PostgresService::environmentSettings()
     s.user = env.postgresUser();
     s.password = env.postgresPassword();
     s.sslMode = env.postgresSslMode();
+    s.sslRootCert = env.postgresSslRootCert();
     return s;
 }
 
@@ -131,7 +132,7 @@ QCoro::Task<> PostgresService::flushLogs()
     QString failure;
     bool signedOut = false;
     try {
-        const std::optional<QString> principal = co_await m_store->read(StorageKeys::principalId, StoreOptions::defaults);
+        const std::optional<QString> principal = co_await m_store->read(StorageKeys::principalId, StoreOptions::session);
         if (!principal) {
             signedOut = true;
         } else {

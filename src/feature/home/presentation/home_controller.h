@@ -3,6 +3,7 @@
 #include "app/core/async/clock.h"
 #include "app/core/base_controller.h"
 #include "feature/home/home_state.h"
+#include "feature/home/scrap_service.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -16,7 +17,6 @@ namespace qn {
 class AuthLocalDataSource;
 class EmbeddedWebView;
 class HomeRepository;
-class ScrapService;
 class WebSocketService;
 
 // The node worker: switches the node on and off, keeps the job channel, runs the jobs it receives
@@ -47,6 +47,8 @@ public:
     QCoro::Task<> startScraping(ScrapJob job);
     QCoro::Task<> sendScrapResult(QString data, QString jobId);
     QCoro::Task<> updateUserBalance(QString jobId);
+    // A job that ended without a result (its scraper has said why) leaves the table.
+    QCoro::Task<> jobFailed(QString jobId, JobFailure kind, QString reason);
     // The job a "TWITTER_SCRAPE" message describes, received at `receivedAt`. Throws on wrong types.
     [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt);
 

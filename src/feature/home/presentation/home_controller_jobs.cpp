@@ -160,7 +160,19 @@ QCoro::Task<> HomeController::startScraping(ScrapJob job)
     updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
     co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
     const QString jobId = job.jobId;
-    m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job);
+    m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job,
+                            [this, jobId](JobFailure kind, const QString& reason) { spawn(jobFailed(jobId, kind, reason)); });
+}
+
+QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString reason)
+{
+    // The scraper has logged what went wrong; the job holds nothing more and leaves the table.
+    const QString what = kind == JobFailure::refused ? QStringLiteral("refused") : QStringLiteral("failed");
+    co_await FileLogger::logScrap(QStringLiteral("Job %1 %2 without a result: %3").arg(jobId, what, reason), QStringLiteral("WARNING"));
+    updateJobs([&](JobTable& jobs) {
+        const ScrapJob* job = jobs.find(jobId);
+        return job && !job->completed && jobs.remove(jobId);
+    });
 }
 
 QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)

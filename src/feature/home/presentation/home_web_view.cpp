@@ -5,6 +5,7 @@
 #include "app/core/injection/service_registry.h"
 #include "app/core/logger/log.h"
 #include "app/core/platform/web_engine_schemes.h"
+#include "app/core/platform/web_sandbox.h"
 #include "feature/home/presentation/home_controller.h"
 
 #include <QFile>
@@ -39,8 +40,9 @@ void ConsolePrintChannel::postMessage(const QString& message)
     }(m_handler, message));
 }
 
-HomeWebView::HomeWebView(ResultHandler onResult, QWidget* parent)
+HomeWebView::HomeWebView(ResultHandler onResult, QWidget* parent, AddressPolicy policy)
     : QWidget(parent)
+    , m_policy(std::move(policy))
     , m_onResult(std::move(onResult))
 {
     if (!m_onResult) {
@@ -50,8 +52,13 @@ HomeWebView::HomeWebView(ResultHandler onResult, QWidget* parent)
     }
     registerEngineSchemes();
     m_profile = new QWebEngineProfile(this); // off the record
+    SandboxedPage::sandboxProfile(m_profile, m_policy);
     m_view = new QWebEngineView(this);
-    m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    auto* page = new SandboxedPage(m_profile, m_policy, m_view);
+    page->setRefusalHandler([](const QUrl& address, const QString& rule, bool) {
+        Log::error(QStringLiteral("The home page's web view was refused %1 (%2)").arg(AddressPolicy::forLog(address), rule));
+    });
+    m_view->setPage(page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -67,8 +74,6 @@ void HomeWebView::initWebView()
 {
     QWebEnginePage* page = m_view->page();
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     m_profile->setHttpUserAgent(QString::fromLatin1(kUserAgent));
 
     connect(page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/network/address_policy.h"
 #include "app/core/platform/embedded_web_view.h"
 
 #include <QObject>
@@ -27,9 +28,10 @@ private:
     Handler m_handler;
 };
 
-// The home page's embedded web view: a mobile user agent, every navigation allowed, page loads and
-// errors logged, and the "consolePrint" message channel that hands {jobId, data} results to the
-// node worker.
+// The home page's embedded web view: a mobile user agent, page loads and errors logged, and the
+// "consolePrint" message channel that hands {jobId, data} results to the node worker. Its page is
+// sandboxed like a job's: navigations and requests go through the address policy, and it gets no
+// downloads, new windows, permissions or dialogs.
 class HomeWebView final : public QWidget, public EmbeddedWebView {
     Q_OBJECT
 public:
@@ -40,8 +42,8 @@ public:
     // Receives each result: the data as JSON text and the job id.
     using ResultHandler = std::function<void(const QString& data, const QString& jobId)>;
 
-    // `onResult` defaults to the registry's HomeController.sendScrapResult.
-    explicit HomeWebView(ResultHandler onResult = {}, QWidget* parent = nullptr);
+    // `onResult` defaults to the registry's HomeController.sendScrapResult; `policy` to the build's.
+    explicit HomeWebView(ResultHandler onResult = {}, QWidget* parent = nullptr, AddressPolicy policy = AddressPolicy::forJobs());
     ~HomeWebView() override;
 
     // Sets the view up and loads the start page (the build's neutral page).
@@ -54,6 +56,7 @@ public:
     void deliver(const QString& message) const;
 
 private:
+    AddressPolicy m_policy; // the page refers to it: it outlives the page
     ResultHandler m_onResult;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;

@@ -36,9 +36,11 @@ void debugPrint(const QString& line)
     std::fflush(stdout);
 }
 
-DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows)
+DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,
+                                         AddressPolicy policy)
     : m_store(std::move(store))
     , m_windows(std::move(windows))
+    , m_policy(std::move(policy))
 {
 }
 
@@ -63,25 +65,56 @@ QString DesktopScrapService::buildInjection(const QString& jobId, const QString&
         + QStringLiteral("\n") + call + QStringLiteral("\n}, 0);");
 }
 
-void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job)
+void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure)
 {
-    if (job.type == QLatin1String("TWITTER_POST"))
-        spawn(scrapPostComments(std::move(onResult), job));
-    else if (job.type == QLatin1String("TWITTER_PROFILE"))
-        spawn(scrapRecentPost(std::move(onResult), job));
-    else if (job.type == QLatin1String("TWITTER_FOLLOW_LIST"))
-        spawn(scrapFollowList(std::move(onResult), job));
-    else
-        spawn(scrapHtml(std::move(onResult), job));
+    spawn(run(std::move(onResult), job, std::move(onFailure)));
 }
 
-QCoro::Task<> DesktopScrapService::scrapRecentPost(ResultCallback callback, ScrapJob job)
+QCoro::Task<> DesktopScrapService::run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
+{
+    const QUrl address(job.url);
+    if (const AddressPolicy::Refusal refusal = co_await m_policy.checkJobAddress(address)) {
+        Log::error(QStringLiteral("Job %1 refused: %2 (%3)").arg(job.jobId, AddressPolicy::forLog(address), *refusal));
+        if (onFailure)
+            onFailure(JobFailure::refused, *refusal);
+        co_return;
+    }
+    // Exactly one answer per job: the result, or the first failure reported, or a plain failure
+    // when the runner ended with neither.
+    struct Answer {
+        bool given = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    ResultCallback result = [answer, onResult](const QString& text, const QString& type) {
+        if (std::exchange(answer->given, true))
+            return;
+        onResult(text, type);
+    };
+    FailureCallback failure = [answer, onFailure](JobFailure kind, const QString& reason) {
+        if (std::exchange(answer->given, true))
+            return;
+        if (onFailure)
+            onFailure(kind, reason);
+    };
+    if (job.type == QLatin1String("TWITTER_POST"))
+        co_await scrapPostComments(result, job, failure);
+    else if (job.type == QLatin1String("TWITTER_PROFILE"))
+        co_await scrapRecentPost(result, job, failure);
+    else if (job.type == QLatin1String("TWITTER_FOLLOW_LIST"))
+        co_await scrapFollowList(result, job, failure);
+    else
+        co_await scrapHtml(result, job, failure);
+    failure(JobFailure::failed, QStringLiteral("the page gave no result"));
+}
+
+QCoro::Task<> DesktopScrapService::scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
 {
     const QString call = QStringLiteral("getProfilePosts(%1, %2);").arg(job.limit).arg(job.scrollPauseTime);
-    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, call), QStringLiteral("Failed to Scrap Recent Post "));
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, call), QStringLiteral("Failed to Scrap Recent Post "), nullptr,
+                             std::move(onFailure));
 }
 
-QCoro::Task<> DesktopScrapService::scrapPostComments(ResultCallback callback, ScrapJob job)
+QCoro::Task<> DesktopScrapService::scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
 {
     debugPrint(QStringLiteral("Starting to Scrap Post Comments"));
     const QString replies = buildInjection(job.jobId, QStringLiteral("getComments(%1, %2);").arg(job.limit).arg(job.scrollPauseTime));
@@ -92,61 +125,84 @@ QCoro::Task<> DesktopScrapService::scrapPostComments(ResultCallback callback, Sc
     };
     debugPrint(QStringLiteral("Running Desktop Scrap"));
     co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("showHiddenComments();")),
-                             QStringLiteral("Failed to Scrap Post Comments "), std::move(afterJs));
+                             QStringLiteral("Failed to Scrap Post Comments "), std::move(afterJs), std::move(onFailure));
 }
 
-QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, ScrapJob job)
+QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
 {
     // The job's limit is not passed: the script's own defaults apply.
     co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("getFollowList();")),
-                             QStringLiteral("Failed to Scrap Follow List "));
+                             QStringLiteral("Failed to Scrap Follow List "), nullptr, std::move(onFailure));
 }
 
 QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
 {
     const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
     std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible);
+    // What the page is refused is logged once for the job (the first refusal); the job goes on.
+    window->setRefusalHandler([jobId = job.jobId, logged = false](const QUrl& address, const QString& rule) mutable {
+        if (std::exchange(logged, true))
+            return;
+        const QString what = address.isEmpty() ? QString() : QStringLiteral(": ") + AddressPolicy::forLog(address);
+        Log::error(QStringLiteral("Job %1: the page was refused%2 (%3)").arg(jobId, what, rule));
+    });
     window->load(QUrl(job.url));
     co_return window;
 }
 
-QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs)
+QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs,
+                                                   FailureCallback onFailure)
 {
     std::shared_ptr<WebViewWindow> window;
     QString error;
     QString trace;
+    std::optional<QString> refusal;
     try {
         window = co_await openJobWindow(job);
         if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
             window->openDevTools();
         co_await Clock::current().sleep(5s);
-        co_await window->evaluate(injection);
-        if (afterJs)
-            co_await afterJs(window);
+        refusal = window->documentRefusal();
+        if (!refusal) {
+            co_await window->evaluate(injection);
+            if (afterJs)
+                co_await afterJs(window);
+        }
     } catch (const std::exception& e) {
         error = exceptionText(e);
         trace = currentStackTrace();
+    }
+    if (refusal) {
+        // Logged when it happened (the window's refusal line); what the window shows is no page of the job.
+        window->close();
+        if (onFailure)
+            onFailure(JobFailure::refused, *refusal);
+        co_return;
     }
     if (!error.isEmpty()) {
         Log::error(failure + error, trace);
         if (window)
             window->close();
+        if (onFailure)
+            onFailure(JobFailure::failed, error);
         co_return;
     }
-    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window);
+    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window, std::move(onFailure));
 }
 
-QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window)
+QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure)
 {
     QString error;
     QString trace;
+    QString evalError;
+    bool delivered = false;
     try {
         std::optional<QString> result;
+        bool pollsRanOut = count > 0;
         for (int i = 0; i < count;) {
             debugPrint(QStringLiteral("Awaiting data... %1 s elapsed out of %2 s").arg(i).arg(count));
             std::optional<QString> value;
             bool valueRead = false;
-            QString evalError;
             QString evalTrace;
             try {
                 value = co_await window->evaluate(QStringLiteral("window.scrapedPosts"));
@@ -161,24 +217,38 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
                 co_await FileLogger::logCrash(QStringLiteral("Eval JS error: ") + evalError, evalTrace);
                 if (valueRead)
                     result = value;
+                pollsRanOut = false;
                 break;
             }
             if (value && *value != QLatin1String("null") && !value->isEmpty()) {
                 result = value;
+                pollsRanOut = false;
                 break;
             }
             co_await Clock::current().sleep(1s);
             result = value;
             ++i;
         }
-        if (result && !result->isEmpty())
+        // The script's collector starts as null and stays so until it has something, and the
+        // engine gives a null back as nothing: polls that ran out with nothing (or an empty text)
+        // read the collector's empty start, and the job ends with the empty result.
+        if (pollsRanOut && (!result || result->isEmpty())) {
+            co_await FileLogger::logScrap(QStringLiteral("getScrapData: nothing collected in %1 polls; the job ends with an empty result").arg(count),
+                                          QStringLiteral("WARNING"));
+            result = QStringLiteral("null");
+        }
+        if (result && !result->isEmpty()) {
+            delivered = true;
             callback(*result, kJsonType);
+        }
     } catch (const std::exception& e) {
         error = exceptionText(e);
         trace = currentStackTrace();
     }
     if (!error.isEmpty())
         co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + error, trace);
+    if (onFailure && !delivered)
+        onFailure(JobFailure::failed, !error.isEmpty() ? error : (!evalError.isEmpty() ? evalError : QStringLiteral("nothing was collected")));
     co_await Clock::current().sleep(5s);
     window->close();
     co_await FileLogger::logScrap(kWindowClosed);
@@ -187,7 +257,7 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
 QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit)
 {
     const qint64 deadline = Clock::current().steadyMs() + limit.count();
-    while (true) {
+    while (!window.documentRefusal()) {
         // The window's first, blank document is complete at once: until the job's page has been
         // answered, that is what a "complete" state would describe.
         if (co_await window.evaluate(QString::fromLatin1(kPageLoadedCheck)) == QStringLiteral("true"))
@@ -198,35 +268,48 @@ QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::c
     }
 }
 
-QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob job)
+QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
 {
     std::shared_ptr<WebViewWindow> window;
     QString error;
     QString trace;
+    std::optional<QString> refusal;
     try {
         window = co_await openJobWindow(job);
         co_await Clock::current().sleep(3s);
         // The fixed wait is the least: a page still loading is taken whole once it has loaded, and
         // one that does not finish in time fails (never a cut-off page reported as a result).
         co_await waitUntilLoaded(*window, kPageLoadLimit);
-        std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
-        if (html) {
-            QString cleaned = cleanHtml(*html);
-            html.reset(); // the raw page is not kept through the wait below
-            callback(cleaned, kTextType);
+        // A refused address (the job's own, a redirect, a navigation) leaves an error page in the
+        // window: no page of the job.
+        refusal = window->documentRefusal();
+        if (!refusal) {
+            std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
+            if (html) {
+                QString cleaned = cleanHtml(*html);
+                html.reset(); // the raw page is not kept through the wait below
+                callback(cleaned, kTextType);
+            }
+            co_await Clock::current().sleep(5s);
         }
-        co_await Clock::current().sleep(5s);
         window->close();
-        co_await FileLogger::logScrap(kWindowClosed);
+        if (!refusal)
+            co_await FileLogger::logScrap(kWindowClosed);
     } catch (const std::exception& e) {
         error = exceptionText(e);
         trace = currentStackTrace();
     }
     if (!error.isEmpty()) {
-        Log::error(QStringLiteral("Failed to Scrap HTML ") + error, trace);
+        refusal = window ? window->documentRefusal() : std::nullopt;
+        if (!refusal)
+            Log::error(QStringLiteral("Failed to Scrap HTML ") + error, trace);
         if (window)
             window->close();
     }
+    if (onFailure && refusal)
+        onFailure(JobFailure::refused, *refusal);
+    else if (onFailure && !error.isEmpty())
+        onFailure(JobFailure::failed, error);
 }
 
 } // namespace qn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace qn {
+
+// Where a job's page may take the node: http and https to public hosts, nothing else. A job names
+// any address it likes, and its page runs scripts of its own with the user's network position, so
+// every address a job window meets (the job's own, redirects, frames, sub-resources, navigations
+// by scripts) goes through this one check. Refused: every other scheme; loopback, private,
+// link-local, carrier-grade NAT, multicast, unspecified, reserved and broadcast addresses in any
+// spelling a browser accepts (IPv4 in decimal, octal, hex and short forms; IPv6, IPv4-mapped,
+// NAT64 and 6to4 forms); the host names of the local network (localhost, *.local, *.internal,
+// *.home.arpa, single labels).
+class AddressPolicy {
+public:
+    // Why an address is refused: one of the rule texts below.
+    using Refusal = std::optional<QString>;
+    static constexpr const char* kSchemeNotAllowed = "scheme not allowed";
+    static constexpr const char* kPrivateAddress = "private address";
+    static constexpr const char* kPrivateHostName = "private host name";
+    static constexpr const char* kInvalidAddress = "invalid address";
+    static constexpr const char* kHostNotFound = "host not found";
+
+    // What an address is for: the window's page itself, or something the page loads (frames
+    // included). These may also be data:, blob:, about:blank and about:srcdoc (they reach no host)
+    // and WebSockets.
+    enum class Use { document, subresource };
+
+    // `privateHosts`: "host:port" pairs that may be private (the local profile's X web host; a
+    // production build has none).
+    explicit AddressPolicy(QStringList privateHosts = {});
+    // The build's own policy: its private hosts come from the settings profile, and nothing at run
+    // time widens them.
+    [[nodiscard]] static const AddressPolicy& forJobs();
+
+    // The check of an address as written (no name is looked up).
+    [[nodiscard]] Refusal check(const QUrl& url, Use use = Use::document) const;
+    // The check of an address the host of `url` resolved to.
+    [[nodiscard]] Refusal checkResolved(const QUrl& url, const QHostAddress& address) const;
+    // The job's address before any window opens: check() and then every address its host
+    // resolves to (a name that resolves to nothing is refused too).
+    [[nodiscard]] QCoro::Task<Refusal> checkJobAddress(QUrl url) const;
+
+    // Whether `address` lies in a range that is not the public internet.
+    [[nodiscard]] static bool isNonPublic(const QHostAddress& address);
+    // The host as a browser reads it: lower case, no trailing dot, and an IPv4 address written in
+    // any of the forms browsers accept ("2130706433", "0x7f.1", "127.1", "0177.0.0.1") as the
+    // address. Empty when the host is not valid (a number form that is out of range).
+    [[nodiscard]] static QString canonicalHost(const QUrl& url);
+    // The address without its query and fragment (and without user name or password), for logs.
+    [[nodiscard]] static QString forLog(const QUrl& url);
+
+    [[nodiscard]] const QStringList& privateHosts() const { return m_privateHosts; }
+
+private:
+    [[nodiscard]] bool mayBePrivate(const QUrl& url, const QString& host) const;
+
+    QStringList m_privateHosts;
+};
+
+} // namespace qn
