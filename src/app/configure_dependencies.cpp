@@ -34,11 +34,11 @@ namespace {
 // The factories are made in plain functions: GCC 12 miscompiles lambdas that capture by copy
 // inside a coroutine (one reference of the copy goes missing).
 
-void registerFirstRows(ServiceRegistry& registry)
+void registerFirstRows(ServiceRegistry& registry, const ServiceAddresses& addresses)
 {
     registry.registerSingleton<SecureStorage>(std::make_shared<SecureStorage>(Platform::secureStore()));
     registry.registerLazySingleton<ScrapService>(
-        [] { return std::make_shared<DesktopScrapService>(Platform::secureStore(), Platform::webViewWindows()); });
+        [jobs = addresses.jobs] { return std::make_shared<DesktopScrapService>(Platform::secureStore(), Platform::webViewWindows(), jobs); });
     registry.registerLazySingleton<WalletController>([] { return std::make_shared<WalletController>(); });
     registry.registerLazySingleton<AuthLocalDataSource>(
         [&registry] { return std::make_shared<AuthLocalDataSource>(registry.get<SecureStorage>()); });
@@ -93,7 +93,7 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
 QCoro::Task<> configure(std::shared_ptr<const ServiceAddresses> addresses)
 {
     ServiceRegistry& registry = ServiceRegistry::instance();
-    registerFirstRows(registry);
+    registerFirstRows(registry, *addresses);
     co_await registry.registerSingletonAsync<Network>(networkFactory(registry, *addresses));
     registerRowsAfterNetwork(registry, *addresses);
 }

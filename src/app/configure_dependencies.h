@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/network/address_policy.h"
 #include "feature/app/data/ic_settings.h"
 
 #include <QCoroTask>
@@ -14,6 +15,7 @@ struct ServiceAddresses {
     QString wsUrl;     // the job channel's base address
     QString xApiHost;  // origin of the X API (OAuth and profile calls)
     IcSettings ic;     // the Internet Computer gateway, its root key and the backend canister
+    AddressPolicy jobs = AddressPolicy::forJobs(); // where job pages may go
 
     [[nodiscard]] static ServiceAddresses fromEnv();
 };

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] QString icOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_icPort); }
     // X's web pages for the scraper.
     [[nodiscard]] QString xWebOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_xWebPort); }
+    // "127.0.0.1:<port>" of X's web pages: what the local profile lets job pages reach.
+    [[nodiscard]] QString xWebHostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_xWebPort); }
 
     // A control call (blocking; tests only). Returns the JSON answer.
     nlohmann::ordered_json control(const QByteArray& method, const QString& path, const nlohmann::ordered_json& body = nlohmann::ordered_json::object());

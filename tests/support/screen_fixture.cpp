@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/configure_dependencies.h"
 #include "app/core/env/app_env.h"
+#include "app/core/network/egress_guard.h"
 #include "app/core/overlay/loading_overlay.h"
 #include "app/core/platform/platform.h"
 #include "app/core/platform/qt_platform.h"
@@ -25,9 +26,14 @@ void ScreenFixture::SetUp()
     localnet->control("POST", QStringLiteral("/_control/ic/time"), {{"ms", clock->now().toMSecsSinceEpoch()}});
     Platform::registerScreen(std::make_shared<FakeScreen>(QSize(1920, 1080)));
     Platform::registerAppInfo(std::make_shared<QtAppInfo>());
-    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>());
+    // Job pages reach localnet's X pages, and the engine its X pages and sign-in pages, on the
+    // ports of this localnet (the build's own settings name the fixed ports of a local run).
+    const auto hostPort = [](const QString& origin) { return QStringLiteral("127.0.0.1:%1").arg(QUrl(origin).port()); };
+    const AddressPolicy jobs(QStringList{localnet->xWebHostPort()});
+    EgressGuard::instance().setPolicy(AddressPolicy(QStringList{localnet->xWebHostPort(), hostPort(localnet->xOrigin())}));
+    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>(jobs));
     LoadingOverlay::configure(LoadingOverlayStyle{});
-    ServiceAddresses addresses{localnet->apiBase(), localnet->wsBase(), localnet->xOrigin(), IcSettings::fromEnv()};
+    ServiceAddresses addresses{localnet->apiBase(), localnet->wsBase(), localnet->xOrigin(), IcSettings::fromEnv(), jobs};
     addresses.ic.gateway = QUrl(localnet->icOrigin());
     await(configureDependencies(std::move(addresses)));
 }

@@ -7,6 +7,7 @@
 #include "job_pages.h"
 #include "localnet_process.h"
 
+#include "app/core/network/egress_guard.h"
 #include "app/core/platform/qt_web_view_window.h"
 #include "app/core/storage/secure_storage.h"
 #include "app/core/storage/storage_keys.h"
@@ -35,8 +36,10 @@ protected:
     {
         AppFixture::SetUp();
         ASSERT_TRUE(localnet.isRunning());
-        // Job pages may reach localnet's X pages and no other private address, as in the local profile.
-        policy = AddressPolicy(QStringList{QStringLiteral("127.0.0.1:%1").arg(QUrl(localnet.xWebOrigin()).port())});
+        // As in the local profile: localnet's X pages are the one private address job pages (and
+        // the engine's connections) may reach.
+        policy = AddressPolicy(QStringList{localnet.xWebHostPort()});
+        EgressGuard::instance().setPolicy(policy);
         windows = std::make_shared<QtWebViewWindowService>(policy);
     }
     void TearDown() override

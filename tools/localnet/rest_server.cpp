@@ -17,6 +17,8 @@ namespace {
 
 using Status = QHttpServerResponder::StatusCode;
 
+const QByteArray kBlankPage = "<!doctype html><html><head><title>Quenlo Network</title></head><body></body></html>";
+
 void send(QHttpServerResponder& responder, int status, const QByteArray& body, const QByteArray& type = "application/json")
 {
     responder.write(body, type, static_cast<Status>(status));
@@ -70,10 +72,18 @@ bool RestServer::startXWeb(quint16 port) { return (m_xWebPort = listenMore(port)
 void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer)
 {
     auto r = makeResponder(request, socket);
+    r.writeStatusLine(static_cast<Status>(answer.status));
+    r.writeHeader("Content-Type", answer.contentType);
+    r.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
     if (!answer.location.isEmpty())
-        r.write(answer.body, {{"Content-Type", answer.contentType}, {"Location", answer.location}}, static_cast<Status>(answer.status));
-    else
-        send(r, answer.status, answer.body, answer.contentType);
+        r.writeHeader("Location", answer.location);
+    if (!answer.disposition.isEmpty())
+        r.writeHeader("Content-Disposition", answer.disposition);
+    if (!answer.challenge.isEmpty())
+        r.writeHeader("WWW-Authenticate", answer.challenge);
+    if (answer.anyOrigin)
+        r.writeHeader("Access-Control-Allow-Origin", "*");
+    r.writeBody(answer.body);
 }
 
 void RestServer::trickle(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -137,7 +147,9 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         return true;
     }
     if (socket->localPort() == m_xWebPort) {
-        if (!m_xPages.handle(request, answer))
+        if (path == QStringLiteral("/blank"))
+            answer = {200, "text/html", kBlankPage, {}};
+        else if (!m_hostilePages.handle(request, answer) && !m_xPages.handle(request, answer))
             answer = {404, "text/html", "<!doctype html><title>Not found</title>", {}};
         reply(request, socket, answer);
         return true;
@@ -155,6 +167,14 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
             send(*responder, fault.status, fault.body, fault.contentType);
         return true;
     }
+    if (path == QStringLiteral("/secret")) {
+        // What a job page must never read: a private service of this machine (and one that even
+        // lets any page read it, so only the sandbox stands in the way).
+        Reply secret{200, "text/html", "<!doctype html><html><body><p id=\"secret\">" + QByteArray(HostilePages::kSecret) + "</p></body></html>", {}};
+        secret.anyOrigin = true;
+        reply(request, socket, secret);
+        return true;
+    }
     api(request, socket, path);
     return true;
 }
@@ -163,7 +183,7 @@ void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, cons
 {
     auto r = makeResponder(request, socket);
     if (path == QStringLiteral("/blank")) {
-        send(r, 200, "<!doctype html><html><head><title>Quenlo Network</title></head><body></body></html>", "text/html");
+        send(r, 200, kBlankPage, "text/html");
         return;
     }
     if (path == QStringLiteral("/api/speed_check/ping")) {

@@ -2,6 +2,7 @@
 
 #include "backend_state.h"
 #include "ic_server.h"
+#include "hostile_pages.h"
 #include "x_pages.h"
 #include "oauth_server.h"
 
@@ -58,6 +59,7 @@ private:
     quint16 m_icPort = 0;
     quint16 m_xWebPort = 0;
     XPages m_xPages;
+    HostilePages m_hostilePages;
     bool m_autoRegister;
     QTcpServer* m_tcp = nullptr;
     quint16 m_port = 0;

@@ -166,6 +166,20 @@ const AddressPolicy& AddressPolicy::forJobs()
     return policy;
 }
 
+AddressPolicy AddressPolicy::forEngine()
+{
+    QStringList hosts = forJobs().privateHosts();
+    const AppEnv& env = appEnv();
+    for (const QString& address : {env.twitterOAuthWebHost(), env.twitterWebHost(), env.webViewStartPage()}) {
+        const QUrl url(address);
+        const QHostAddress literal(canonicalHost(url));
+        const QString hostPort = canonicalHost(url) + QLatin1Char(':') + QString::number(url.port(defaultPort(url.scheme().toLower())));
+        if (!literal.isNull() && isNonPublic(literal) && !hosts.contains(hostPort))
+            hosts << hostPort;
+    }
+    return AddressPolicy(hosts);
+}
+
 bool AddressPolicy::isNonPublic(const QHostAddress& address)
 {
     if (address.protocol() == QAbstractSocket::IPv4Protocol)

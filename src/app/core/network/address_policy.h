@@ -39,6 +39,9 @@ public:
     // The build's own policy: its private hosts come from the settings profile, and nothing at run
     // time widens them.
     [[nodiscard]] static const AddressPolicy& forJobs();
+    // What the whole web engine may reach: the jobs' private hosts, and those of the build's own
+    // pages that are private (the local profile's X sign-in pages and the home view's start page).
+    [[nodiscard]] static AddressPolicy forEngine();
 
     // The check of an address as written (no name is looked up).
     [[nodiscard]] Refusal check(const QUrl& url, Use use = Use::document) const;

@@ -2,7 +2,7 @@
 
 #include "app/core/async/timeout.h"
 #include "app/core/async/wakeup.h"
-#include "app/core/platform/web_engine_schemes.h"
+#include "app/core/platform/web_engine_start.h"
 #include "app/core/platform/web_sandbox.h"
 
 #include <QDir>
@@ -190,7 +190,7 @@ private:
 QtWebViewWindowService::QtWebViewWindowService(AddressPolicy policy)
     : m_policy(std::move(policy))
 {
-    registerEngineSchemes();
+    prepareEngineStart();
 }
 
 QtWebViewWindowService::~QtWebViewWindowService()

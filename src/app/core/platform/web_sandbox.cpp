@@ -1,6 +1,8 @@
 #include "app/core/platform/web_sandbox.h"
 
 #include <QAuthenticator>
+#include <QHash>
+#include <QPointer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
@@ -15,6 +17,18 @@ namespace qn {
 
 namespace {
 
+// The sandboxed pages of each profile, for the refusals its interceptor makes.
+QHash<QWebEngineProfile*, QList<QPointer<SandboxedPage>>>& pagesByProfile()
+{
+    static QHash<QWebEngineProfile*, QList<QPointer<SandboxedPage>>> pages;
+    return pages;
+}
+
+bool sameDocument(const QUrl& a, const QUrl& b)
+{
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
 AddressPolicy::Use useOf(QWebEngineUrlRequestInfo::ResourceType type)
 {
     return type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ? AddressPolicy::Use::document : AddressPolicy::Use::subresource;
@@ -22,10 +36,10 @@ AddressPolicy::Use useOf(QWebEngineUrlRequestInfo::ResourceType type)
 
 } // namespace
 
-SandboxInterceptor::SandboxInterceptor(const AddressPolicy& policy, RefusalHandler onRefused, QObject* parent)
-    : QWebEngineUrlRequestInterceptor(parent)
+SandboxInterceptor::SandboxInterceptor(const AddressPolicy& policy, QWebEngineProfile* profile)
+    : QWebEngineUrlRequestInterceptor(profile)
     , m_policy(policy)
-    , m_onRefused(std::move(onRefused))
+    , m_profile(profile)
 {
 }
 
@@ -35,8 +49,9 @@ void SandboxInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (!refusal)
         return;
     info.block(true);
-    if (m_onRefused)
-        m_onRefused(info.requestUrl(), *refusal, info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
+    // The request names the top document it was made for, not the page: the pages showing it are told.
+    const bool document = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    SandboxedPage::reportToPagesOf(m_profile, info.firstPartyUrl(), info.requestUrl(), *refusal, document);
 }
 
 SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& policy, QObject* parent)
@@ -44,8 +59,9 @@ SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& po
     , m_policy(policy)
 {
     applySettings(settings());
-    setUrlRequestInterceptor(new SandboxInterceptor(
-        m_policy, [this](const QUrl& address, const QString& rule, bool document) { refused(address, rule, document); }, this));
+    QList<QPointer<SandboxedPage>>& pages = pagesByProfile()[profile];
+    pages.removeAll(nullptr);
+    pages.append(this);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
         setFeaturePermission(origin, feature, PermissionDeniedByUser);
         refused(origin, QString::fromLatin1(sandboxRule::permission));
@@ -99,9 +115,17 @@ void SandboxedPage::applySettings(QWebEngineSettings* settings)
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
+void SandboxedPage::reportToPagesOf(QWebEngineProfile* profile, const QUrl& document, const QUrl& address, const QString& rule, bool isDocument)
+{
+    for (const QPointer<SandboxedPage>& page : pagesByProfile().value(profile))
+        if (page && (sameDocument(page->url(), document) || sameDocument(page->requestedUrl(), document)))
+            page->refused(address, rule, isDocument);
+}
+
 void SandboxedPage::sandboxProfile(QWebEngineProfile* profile, const AddressPolicy& policy)
 {
-    profile->setUrlRequestInterceptor(new SandboxInterceptor(policy, {}, profile));
+    profile->setUrlRequestInterceptor(new SandboxInterceptor(policy, profile));
+    QObject::connect(profile, &QObject::destroyed, [profile] { pagesByProfile().remove(profile); });
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
         download->cancel();
         // The page that asked learns of it through its own refusal handler, when it has one.

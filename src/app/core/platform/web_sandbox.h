@@ -25,17 +25,18 @@ inline constexpr const char* authentication = "sign-in prompt not allowed";
 inline constexpr const char* fileChooser = "file chooser not allowed";
 } // namespace sandboxRule
 
-// Checks every request a page makes (documents, frames, sub-resources, workers, WebSockets)
-// against the address policy and blocks what it refuses.
+// Checks every request of a profile's pages (documents, frames, sub-resources, workers,
+// WebSockets) against the address policy, blocks what it refuses and tells the page whose
+// document made the request.
 class SandboxInterceptor final : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
-    SandboxInterceptor(const AddressPolicy& policy, RefusalHandler onRefused, QObject* parent);
+    SandboxInterceptor(const AddressPolicy& policy, QWebEngineProfile* profile);
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
     const AddressPolicy& m_policy;
-    RefusalHandler m_onRefused;
+    QWebEngineProfile* m_profile;
 };
 
 // A page whose content is not ours: it navigates only where the policy allows, opens no windows,
@@ -50,9 +51,11 @@ public:
     void setRefusalHandler(RefusalHandler handler);
     // The settings every sandboxed page runs with.
     static void applySettings(QWebEngineSettings* settings);
-    // A profile's share of the sandbox: its requests checked (a catch-all for requests no page
-    // makes, such as a service worker's) and its downloads refused.
+    // A profile's share of the sandbox: every request of its pages checked (the engine asks the
+    // profile before any page) and its downloads refused.
     static void sandboxProfile(QWebEngineProfile* profile, const AddressPolicy& policy);
+    // Tells the sandboxed pages of `profile` showing `document` what was refused.
+    static void reportToPagesOf(QWebEngineProfile* profile, const QUrl& document, const QUrl& address, const QString& rule, bool isDocument);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -4,7 +4,7 @@
 #include "app/core/env/app_env.h"
 #include "app/core/injection/service_registry.h"
 #include "app/core/logger/log.h"
-#include "app/core/platform/web_engine_schemes.h"
+#include "app/core/platform/web_engine_start.h"
 #include "app/core/platform/web_sandbox.h"
 #include "feature/home/presentation/home_controller.h"
 
@@ -50,7 +50,7 @@ HomeWebView::HomeWebView(ResultHandler onResult, QWidget* parent, AddressPolicy 
             spawn(ServiceRegistry::instance().get<HomeController>().sendScrapResult(data, jobId));
         };
     }
-    registerEngineSchemes();
+    prepareEngineStart();
     m_profile = new QWebEngineProfile(this); // off the record
     SandboxedPage::sandboxProfile(m_profile, m_policy);
     m_view = new QWebEngineView(this);

@@ -4,7 +4,7 @@
 #include "app/core/async/spawn.h"
 #include "app/core/env/app_env.h"
 #include "app/core/logger/log.h"
-#include "app/core/platform/web_engine_schemes.h"
+#include "app/core/platform/web_engine_start.h"
 #include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
 
@@ -129,7 +129,7 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
     , m_hosts(std::move(hosts))
     , m_onCallback(std::move(onCallback))
 {
-    registerEngineSchemes();
+    prepareEngineStart();
     setObjectName(QStringLiteral("authXWebview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 0);

@@ -12,6 +12,7 @@
 #include "feature/utils/scraper_utils.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -139,12 +140,16 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(S
 {
     const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
     std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible);
-    // What the page is refused is logged once for the job (the first refusal); the job goes on.
-    window->setRefusalHandler([jobId = job.jobId, logged = false](const QUrl& address, const QString& rule) mutable {
-        if (std::exchange(logged, true))
-            return;
+    // What the page is refused is logged once per job for each address and rule (a page may try
+    // the same thing hundreds of times), at most a few lines per job; the job goes on.
+    window->setRefusalHandler([jobId = job.jobId, logged = QSet<QString>()](const QUrl& address, const QString& rule) mutable {
+        constexpr qsizetype kMostLines = 10;
         const QString what = address.isEmpty() ? QString() : QStringLiteral(": ") + AddressPolicy::forLog(address);
-        Log::error(QStringLiteral("Job %1: the page was refused%2 (%3)").arg(jobId, what, rule));
+        const QString line = QStringLiteral("Job %1: the page was refused%2 (%3)").arg(jobId, what, rule);
+        if (logged.size() >= kMostLines || logged.contains(line))
+            return;
+        logged.insert(line);
+        Log::error(line);
     });
     window->load(QUrl(job.url));
     co_return window;
