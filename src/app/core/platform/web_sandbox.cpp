@@ -87,8 +87,9 @@ SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& po
     });
     connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
         QWebEngineCertificateError copy = error;
-        copy.rejectCertificate(); // the load fails, and so does the job
-        refused(error.url(), QString::fromLatin1(sandboxRule::certificate) + QStringLiteral(": ") + error.description());
+        copy.rejectCertificate(); // the load fails, and so does a job whose page it is
+        const bool document = sameDocument(error.url(), requestedUrl()) || sameDocument(error.url(), url());
+        refused(error.url(), QString::fromLatin1(sandboxRule::certificate) + QStringLiteral(": ") + error.description(), document);
     });
 }
 
