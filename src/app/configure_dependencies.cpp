@@ -34,6 +34,20 @@ namespace {
 // The factories are made in plain functions: GCC 12 miscompiles lambdas that capture by copy
 // inside a coroutine (one reference of the copy goes missing).
 
+// What stops before a sign-out erases the session: the node worker, when it was ever made.
+QCoro::Task<> stopNodeForSignOut(ServiceRegistry& registry)
+{
+    if (registry.isInstantiated<HomeController>())
+        co_await registry.get<HomeController>().signOut();
+}
+
+std::shared_ptr<AppController> makeAppController(ServiceRegistry& registry)
+{
+    auto controller = std::make_shared<AppController>(registry.get<AuthRepository>(), registry.get<AuthLocalDataSource>());
+    controller->setSignOutStep([&registry] { return stopNodeForSignOut(registry); });
+    return controller;
+}
+
 void registerFirstRows(ServiceRegistry& registry, const ServiceAddresses& addresses)
 {
     registry.registerSingleton<SecureStorage>(std::make_shared<SecureStorage>(Platform::secureStore()));
@@ -77,8 +91,7 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
         return std::make_shared<AuthRepositoryImpl>(registry.get<TwitterService>(), registry.get<InternetIdentityService>(),
                                                     registry.get<AuthLocalDataSource>(), registry.get<AppDataSource>());
     });
-    registry.registerLazySingleton<AppController>(
-        [&registry] { return std::make_shared<AppController>(registry.get<AuthRepository>(), registry.get<AuthLocalDataSource>()); });
+    registry.registerLazySingleton<AppController>([&registry] { return makeAppController(registry); });
     registry.registerLazySingleton<HomeController>([&registry, wsUrl = addresses.wsUrl] {
         return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>(),
                                                 wsUrl);

@@ -25,6 +25,9 @@ namespace qn {
 
 namespace {
 
+// The exit code of a headless node whose session ended.
+constexpr int kExitSessionEnded = 3;
+
 // No embedded web view without a window: its cache has nothing to clear.
 class NoWebView final : public EmbeddedWebView {
 public:
@@ -103,6 +106,17 @@ QCoro::Task<> headless()
     HomeController& home = ServiceRegistry::instance().get<HomeController>();
     new JobPrinter(home, QCoreApplication::instance());
     installNodeSwitch();
+    // A session that ends (the backend answers 401): the sign-out has stopped the node; the process
+    // says why once and ends, with a code of its own for the service manager.
+    session.listen(QCoreApplication::instance(), [](const AppState& state) {
+        static bool ended = false;
+        if (state.appAction != AppAction::successLogout || std::exchange(ended, true))
+            return;
+        std::fputs("quenlonetwork: the session has ended (the backend no longer accepts it): the node is switched off. Sign in with "
+                   "the desktop app and export the session again (--export-session FILE) to renew it.\n",
+                   stderr);
+        spawn(Termination::terminate(kExitSessionEnded));
+    });
     co_await home.onStart();
     std::printf("node %s (@%s): switching on\n", qPrintable(home.principalId()), qPrintable(session.state().twitter->screenName));
     std::fflush(stdout);
@@ -157,16 +171,27 @@ QCoro::Task<int> exportSession(QString path, QString passphrase)
 {
     const std::shared_ptr<SecureKeyValueStore> store = Platform::secureStore();
     SessionFile::Entries entries;
-    for (const QString& key : StorageKeys::sessionKeys) {
-        const std::optional<QString> value = co_await store->read(key, StoreOptions::session);
-        if (value)
-            entries.insert(SessionFile::slot(key, StoreOptions::session), *value);
+    QString failure;
+    try {
+        for (const QString& key : StorageKeys::sessionKeys) {
+            const std::optional<QString> value = co_await store->read(key, StoreOptions::session);
+            if (value)
+                entries.insert(SessionFile::slot(key, StoreOptions::session), *value);
+        }
+        const std::array<QString, 2> switches{StorageKeys::isBrowserViewEnabled, StorageKeys::isBrowserConsoleEnabled};
+        for (const QString& key : switches) {
+            const std::optional<QString> value = co_await store->read(key, StoreOptions::defaults);
+            if (value)
+                entries.insert(SessionFile::slot(key, StoreOptions::defaults), *value);
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
-    const std::array<QString, 2> switches{StorageKeys::isBrowserViewEnabled, StorageKeys::isBrowserConsoleEnabled};
-    for (const QString& key : switches) {
-        const std::optional<QString> value = co_await store->read(key, StoreOptions::defaults);
-        if (value)
-            entries.insert(SessionFile::slot(key, StoreOptions::defaults), *value);
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "quenlonetwork: the system keychain cannot be read (%s). Export from a desktop session where the keychain is "
+                             "unlocked.\n",
+                     qPrintable(failure));
+        co_return 2;
     }
     const bool complete = entries.contains(SessionFile::slot(StorageKeys::pubKey, StoreOptions::session))
         && entries.contains(SessionFile::slot(StorageKeys::privKey, StoreOptions::session))

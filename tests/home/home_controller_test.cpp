@@ -1,79 +1,16 @@
 // The node worker against localnet's job channel, with fakes for the repository and the scraper.
-#include "app_fixture.h"
-#include "await.h"
-#include "home_fakes.h"
-#include "localnet_process.h"
+#include "home_controller_fixture.h"
 
-#include "app/core/logger/file_logger.h"
-#include "app/core/logger/log.h"
-#include "app/core/network/web_socket_service.h"
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
-#include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/presentation/home_controller.h"
 #include "app/core/overlay/loading_overlay.h"
-
-#include <QTest>
 
 namespace qn {
 namespace {
 
 using namespace std::chrono_literals;
 using test::await;
+using test::HomeControllerTest;
+using test::kPrincipal;
 using Json = nlohmann::ordered_json;
-
-const QString kPrincipal = QStringLiteral("em77e-bvlzu-aq");
-
-class HomeControllerTest : public test::AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        ASSERT_TRUE(localnet.isRunning());
-        storage = std::make_unique<SecureStorage>(store);
-        authLocal = std::make_unique<AuthLocalDataSource>(*storage);
-        UserDataEntity user;
-        user.userPrincipalId = kPrincipal;
-        user.balance = 10;
-        repository.userData = user;
-        controller = std::make_unique<HomeController>(repository, scraper, *authLocal, localnet.wsBase());
-        await(controller->getUserData());
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        AppFixture::TearDown();
-    }
-    const HomeState& state() const { return controller->state(); }
-    Json received() { return localnet.control("GET", QStringLiteral("/_control/ws/received")); }
-    // The frames localnet received whose "text" is `kind` (or registrations when kind is empty).
-    std::vector<Json> receivedOf(const std::string& kind)
-    {
-        std::vector<Json> out;
-        for (const auto& frame : received()) {
-            const std::string text = frame.get<std::string>();
-            Json j = Json::parse(text, nullptr, false);
-            if (j.is_object() && j.value("text", std::string()) == kind)
-                out.push_back(j);
-        }
-        return out;
-    }
-    void switchOn()
-    {
-        await(controller->setActive(true, webView));
-        ASSERT_TRUE(state().isActive);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return state().wsClientId.has_value(); }, 5000));
-    }
-    void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(QTest::qWaitFor(condition, 5000)); }
-
-    test::LocalnetProcess localnet;
-    test::FakeHomeRepository repository;
-    test::FakeScrapService scraper;
-    std::shared_ptr<test::FakeWebView> webView = std::make_shared<test::FakeWebView>();
-    std::unique_ptr<SecureStorage> storage;
-    std::unique_ptr<AuthLocalDataSource> authLocal;
-    std::unique_ptr<HomeController> controller;
-};
 
 TEST(HomeControllerRetryTest, BackOffDelays)
 {
@@ -84,6 +21,19 @@ TEST(HomeControllerRetryTest, BackOffDelays)
     };
     for (const auto& [attempt, delay] : cases)
         EXPECT_EQ(HomeController::_getRetryDelay(attempt), delay) << "attempt " << attempt;
+}
+
+TEST(HomeControllerAddressTest, TheChannelAddressAlwaysHasAPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ws://backend.example", "ws://backend.example/?principalId=Bearer%20em77e-bvlzu-aq"},
+        {"ws://backend.example/", "ws://backend.example/?principalId=Bearer%20em77e-bvlzu-aq"},
+        {"ws://backend.example/jobs/v1", "ws://backend.example/jobs/v1?principalId=Bearer%20em77e-bvlzu-aq"},
+        {"wss://backend.example:8443", "wss://backend.example:8443/?principalId=Bearer%20em77e-bvlzu-aq"},
+        {"ws://127.0.0.1:18081", "ws://127.0.0.1:18081/?principalId=Bearer%20em77e-bvlzu-aq"},
+    };
+    for (const auto& [base, address] : cases)
+        EXPECT_EQ(HomeController::channelAddress(QString::fromLatin1(base), kPrincipal).toString(QUrl::FullyEncoded), QString::fromLatin1(address)) << base;
 }
 
 TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
@@ -175,7 +125,10 @@ TEST_F(HomeControllerTest, AServerCloseReconnectsAfterFiveSecondsWithTheSameHand
     waitFor([this] {
         return readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("WARNING: WebSocket connection closed unexpectedly"));
     });
-    EXPECT_TRUE(state().isActive) << "unchanged during the pause";
+    // The dead channel is forgotten at once: nothing is sent into it, and the screens say "connecting".
+    waitFor([this] { return !state().webSocketService && !state().isActive && controller->retryPending(); });
+    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
+    EXPECT_FALSE(state().wsClientId.has_value());
     clock->advance(5s);
     waitFor([&] { return state().isActive && state().webSocketService && state().webSocketService != first; });
     EXPECT_EQ(state().reconnectAttempts, 0);

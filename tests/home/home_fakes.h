@@ -3,6 +3,7 @@
 #include "app/core/platform/embedded_web_view.h"
 #include "feature/home/data/home_repository.h"
 #include "feature/home/scrap_service.h"
+#include "gate.h"
 
 #include <QList>
 
@@ -33,6 +34,7 @@ public:
     QCoro::Task<Result<qint64>> getSpeedTestPing() override
     {
         ++pingCalls;
+        co_await pings.pass();
         co_return copy(ping);
     }
     QCoro::Task<Result<double>> getSpeedTestNetworkQuality() override { co_return copy(speed); }
@@ -53,6 +55,7 @@ public:
     int userDataCalls = 0;
     int chartCalls = 0;
     int pingCalls = 0;
+    Gate pings; // closed: the speed test's ping waits
 };
 
 // Records the jobs it is given; the test delivers their results.
@@ -66,10 +69,12 @@ public:
     }
     void deliver(size_t index, const QString& text) { callbacks.at(index)(text, QStringLiteral("application/json")); }
     void fail(size_t index, JobFailure kind, const QString& reason) { failures.at(index)(kind, reason); }
+    void stopAll() override { ++stops; }
 
     std::vector<ScrapJob> jobs;
     std::vector<ResultCallback> callbacks;
     std::vector<FailureCallback> failures;
+    int stops = 0;
 };
 
 class FakeWebView final : public EmbeddedWebView {

@@ -79,6 +79,20 @@ TEST_F(NetworkTest, SignedOutRequestsGoWithoutPrincipalHeaders)
     EXPECT_EQ(headers.value("user-agent"), "quenlo-http/4.0.6");
 }
 
+TEST_F(NetworkTest, RequestTargetsAreNeverEmpty)
+{
+    // A base address without a path, and a call for no further path: the request line still
+    // names "/", as strict servers require.
+    server.route("/", {200, "application/json", R"({"ok":true})"});
+    Network bare(*storage, server.origin());
+    await(bare.initialize());
+    (void)await(bare.get(QString()));
+    (void)await(bare.get(QString(), nlohmann::ordered_json{{"x", "1"}}));
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(server.requests[0].target, "/");
+    EXPECT_EQ(server.requests[1].target, "/?x=1");
+}
+
 TEST_F(NetworkTest, SignedInRequestsCarryThePrincipalTwice)
 {
     store->set(StorageKeys::principalId, QStringLiteral("2vxsx-fae"));

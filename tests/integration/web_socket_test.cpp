@@ -25,7 +25,7 @@ protected:
     }
     [[nodiscard]] QUrl channelUrl(const QString& principal = QStringLiteral("em77e-bvlzu-aq")) const
     {
-        QUrl url(localnet.wsBase());
+        QUrl url(localnet.wsBase() + QStringLiteral("/"));
         url.setQuery(QStringLiteral("principalId=Bearer%20") + principal);
         return url;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/core/platform/secure_key_value_store.h"
+#include "gate.h"
 
 #include <QMap>
+#include <QStringList>
 
 #include <coroutine>
 
@@ -16,6 +18,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key, StoreOptions options) override
     {
         co_await gate();
+        if (heldKeys.contains(key))
+            co_await readsOfHeldKeys.pass();
         ++reads;
         const auto it = m_entries.find(slot(key, options));
         co_return it == m_entries.end() ? std::nullopt : std::optional<QString>(*it);
@@ -42,6 +46,9 @@ public:
 
     Mode mode = Mode::working;
     int reads = 0;
+    // Reads of these keys wait while the gate is closed (a keychain that is slow to answer).
+    QStringList heldKeys;
+    Gate readsOfHeldKeys;
 
 private:
     struct Never {

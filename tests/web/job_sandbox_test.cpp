@@ -11,6 +11,7 @@
 #include "app/core/network/egress_guard.h"
 #include "app/core/platform/qt_web_view_window.h"
 #include "app/core/storage/secure_storage.h"
+#include "app/core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/home/domain/service/desktop_scrap_service.h"
 #include "feature/home/presentation/home_controller.h"
@@ -248,6 +249,7 @@ TEST_F(JobSandboxTest, NoResultFrameCarriesPrivateContent)
     UserDataEntity user;
     user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
     repository.userData = user;
+    store->set(StorageKeys::principalId, user.userPrincipalId);
     HomeController controller(repository, *scraper, authLocal, localnet.wsBase());
     await(controller.getUserData());
     await(controller.setActive(true, std::make_shared<test::FakeWebView>()));

@@ -307,6 +307,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
     UserDataEntity user;
     user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
     repository.userData = user;
+    store->set(StorageKeys::principalId, user.userPrincipalId);
     DesktopScrapService scraper(store, windows, policy);
     HomeController controller(repository, scraper, authLocal, localnet.wsBase());
     await(controller.getUserData());

@@ -1,5 +1,6 @@
 #include "job_channel_server.h"
 
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -13,14 +14,55 @@ JobChannelServer::JobChannelServer(BackendState& state, QObject* parent)
     , m_server(QStringLiteral("localnet job channel"), QWebSocketServer::NonSecureMode)
 {
     connect(&m_server, &QWebSocketServer::newConnection, this, &JobChannelServer::onConnection);
+    connect(&m_front, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_front.nextPendingConnection())
+            onTcpConnection(socket);
+    });
 }
 
 bool JobChannelServer::listen(quint16 port)
 {
-    if (!m_server.listen(QHostAddress::LocalHost, port))
+    if (!m_front.listen(QHostAddress::LocalHost, port))
         return false;
-    m_port = m_server.serverPort();
+    m_port = m_front.serverPort();
     return true;
+}
+
+void JobChannelServer::onTcpConnection(QTcpSocket* socket)
+{
+    if (m_silent) {
+        m_held.append(socket); // accepted, never answered
+        return;
+    }
+    // The request line decides: "GET <target> HTTP/1.1", where the target must be in origin form.
+    auto check = [this, socket] {
+        if (!socket->canReadLine())
+            return;
+        QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        const QList<QByteArray> parts = socket->peek(8192).split('\n').first().trimmed().split(' ');
+        if (parts.size() != 3 || !parts[1].startsWith('/')) {
+            std::fprintf(stderr, "localnet: job channel: request target \"%s\" is not in origin form (400)\n",
+                         parts.size() > 1 ? parts[1].constData() : "");
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 39\r\nConnection: close\r\n\r\n"
+                          "request target must start with a slash\n");
+            socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            return;
+        }
+        m_server.handleConnection(socket);
+    };
+    connect(socket, &QTcpSocket::readyRead, this, check);
+    check();
+}
+
+void JobChannelServer::setSilent(bool silent)
+{
+    m_silent = silent;
+    if (!silent) {
+        for (QTcpSocket* socket : std::as_const(m_held))
+            socket->deleteLater();
+        m_held.clear();
+    }
 }
 
 void JobChannelServer::onConnection()
@@ -30,6 +72,11 @@ void JobChannelServer::onConnection()
         const QString principal = bearer.startsWith(QStringLiteral("Bearer ")) ? bearer.mid(7) : QString();
         if (principal.isEmpty() || !m_state.users.contains(principal)) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown principal"));
+            socket->deleteLater();
+            continue;
+        }
+        if (m_closeOnOpen) {
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closed by localnet on open"));
             socket->deleteLater();
             continue;
         }
@@ -132,10 +179,10 @@ void JobChannelServer::closeAll()
 
 void JobChannelServer::setRefusing(bool refusing)
 {
-    if (refusing && m_server.isListening())
-        m_server.close();
-    else if (!refusing && !m_server.isListening())
-        m_server.listen(QHostAddress::LocalHost, m_port);
+    if (refusing && m_front.isListening())
+        m_front.close();
+    else if (!refusing && !m_front.isListening())
+        m_front.listen(QHostAddress::LocalHost, m_port);
 }
 
 } // namespace localnet

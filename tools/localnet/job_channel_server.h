@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QHash>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWebSocketServer>
 
@@ -13,8 +14,9 @@ class QWebSocket;
 
 namespace localnet {
 
-// The WebSocket job channel. A connection must ask for "?principalId=Bearer <id>" of a known user;
-// any other is closed at once with a policy-violation code.
+// The WebSocket job channel. As strict servers do, it answers 400 to a handshake whose request
+// target is not in origin form (it must start with "/"). A connection must ask for
+// "?principalId=Bearer <id>" of a known user; any other is closed at once with a policy-violation code.
 class JobChannelServer final : public QObject {
     Q_OBJECT
 public:
@@ -31,12 +33,19 @@ public:
     void closeAll();
     // Refusing: the port stops listening (connections are refused) until allowed again.
     void setRefusing(bool refusing);
+    // Silent: connections are accepted and their handshakes never answered.
+    void setSilent(bool silent);
+    // Closing on open: each connection is closed right after its handshake.
+    void setClosingOnOpen(bool closing) { m_closeOnOpen = closing; }
     [[nodiscard]] const QStringList& received() const { return m_received; }
     // Connections open now, and those that have registered.
     [[nodiscard]] int openConnections() const { return static_cast<int>(m_clients.size()); }
     [[nodiscard]] int registeredConnections() const { return static_cast<int>(m_registered.size()); }
+    // Connections whose handshake is held unanswered (silent).
+    [[nodiscard]] int heldConnections() const { return static_cast<int>(m_held.size()); }
 
 private:
+    void onTcpConnection(QTcpSocket* socket);
     void onConnection();
     void onMessage(QWebSocket* socket, const QString& text);
 
@@ -52,7 +61,11 @@ private:
     int m_scheduled = 0;
 
     BackendState& m_state;
+    QTcpServer m_front; // reads each handshake's request line before the WebSocket server sees it
     QWebSocketServer m_server;
+    QList<QTcpSocket*> m_held; // silent handshakes
+    bool m_silent = false;
+    bool m_closeOnOpen = false;
     quint16 m_port = 0;
     QList<QWebSocket*> m_clients;
     QStringList m_received;

@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace localnet {
@@ -125,6 +126,12 @@ void RestServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* s
 bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const QString path = request.url().path();
+    if (!path.startsWith(QLatin1Char('/'))) {
+        // As strict servers do: a request target that is not in origin form is refused.
+        std::fprintf(stderr, "localnet: request target \"%s\" is not in origin form (400)\n", qPrintable(request.url().toString()));
+        reply(request, socket, Reply{400, "text/plain", "request target must start with a slash\n"});
+        return true;
+    }
     if (path.startsWith(QStringLiteral("/_control/"))) {
         control(request, socket, path);
         return true;
@@ -327,8 +334,14 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
     } else if (path == QStringLiteral("/_control/ws/refuse")) {
         m_channel.setRefusing(body.value("on", true));
         send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/silent")) {
+        m_channel.setSilent(body.value("on", true));
+        send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/close-on-open")) {
+        m_channel.setClosingOnOpen(body.value("on", true));
+        send(r, 200, "{}");
     } else if (path == QStringLiteral("/_control/ws/clients")) {
-        send(r, 200, dump({{"open", m_channel.openConnections()}, {"registered", m_channel.registeredConnections()}}));
+        send(r, 200, dump({{"open", m_channel.openConnections()}, {"registered", m_channel.registeredConnections()}, {"held", m_channel.heldConnections()}}));
     } else if (path == QStringLiteral("/_control/x/tokens")) {
         send(r, 200, dump(m_oauth.issuedTokens()));
     } else if (path == QStringLiteral("/_control/ws/received")) {

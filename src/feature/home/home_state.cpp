@@ -44,4 +44,15 @@ HomeState HomeState::setOff() const
     return off;
 }
 
+HomeState HomeState::channelLost() const
+{
+    HomeState lost = *this;
+    lost.webSocketService.reset();
+    lost.isActive = false;
+    lost.wsClientId.reset();
+    lost.wsStatus = RequestStatus::loading;
+    lost.snackbarMessage.reset();
+    return lost;
+}
+
 } // namespace qn

@@ -55,6 +55,9 @@ struct HomeState : BaseState {
     [[nodiscard]] HomeState copyWith(const HomeStateChanges& changes = {}) const;
     // A switched-off node: keeps user data, speed figures, chart and reconnect attempts.
     [[nodiscard]] HomeState setOff() const;
+    // A node whose channel is gone while it stays switched on: no channel, client id or activity,
+    // connecting again; everything else (the jobs among it) kept.
+    [[nodiscard]] HomeState channelLost() const;
 };
 
 } // namespace qn

@@ -12,6 +12,7 @@ namespace qn {
 enum class JobFailure {
     failed,  // the page or the script failed, or the page gave nothing to send
     refused, // the job's address is not one a job may reach
+    stopped, // the node was switched (or its user signed out) while the job ran
 };
 
 // Runs scraping jobs in windows of their own. The scraper reports the job's result text (and a
@@ -25,6 +26,8 @@ public:
     virtual ~ScrapService() = default;
     // Starts the job and returns at once.
     virtual void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) = 0;
+    // Closes the windows of every job that runs; each ends as stopped.
+    virtual void stopAll() = 0;
 };
 
 } // namespace qn

@@ -62,7 +62,7 @@ void Termination::addStep(int order, Step step)
 
 bool Termination::isTerminating() { return terminating; }
 
-QCoro::Task<> Termination::terminate()
+QCoro::Task<> Termination::terminate(int exitCode)
 {
     if (terminating)
         co_return;
@@ -78,7 +78,7 @@ QCoro::Task<> Termination::terminate()
         }
         (void)failure;
     }
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitCode);
 }
 
 } // namespace qn

@@ -15,8 +15,8 @@ public:
 
     // Adds a step; steps with a lower `order` run first. Installs the signal handling on first use.
     static void addStep(int order, Step step);
-    // Runs the steps and ends the event loop with exit code 0 (what a signal does).
-    static QCoro::Task<> terminate();
+    // Runs the steps and ends the event loop with `exitCode` (0: what a signal does).
+    static QCoro::Task<> terminate(int exitCode = 0);
     // Whether a termination has started.
     [[nodiscard]] static bool isTerminating();
 };

@@ -1,5 +1,6 @@
 #include "app/core/network/web_socket_service.h"
 
+#include "app/core/async/clock.h"
 #include "app/core/async/wakeup.h"
 #include "app/core/logger/log.h"
 #include "app/core/stack_trace.h"
@@ -69,14 +70,25 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     } else {
         socket->open(url);
     }
+    // A server that takes the connection and never answers the handshake: the socket would wait for ever.
+    TimerHandle limit = Clock::current().periodic(kHandshakeLimit, [&] {
+        if (finished)
+            return;
+        failure = QStringLiteral("no answer to the handshake within %1 s").arg(kHandshakeLimit.count());
+        finished = true;
+        handshake.notify();
+    });
     while (!finished)
         co_await handshake.wait();
+    limit.cancel();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);
     if (!self)
         co_return;
     if (!opened) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
         socket->deleteLater();
         const QString text = QStringLiteral("WebSocketService: Failed to connect ") + failure;
         Log::error(text, currentStackTrace());
@@ -95,15 +107,23 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
         const QString error = socket->errorString();
         QObject::disconnect(socket, nullptr, this, nullptr);
+        if (m_messages)
+            m_messages->markEnded(error);
         publish([error](WebSocketStream* s) { emit s->error(error); });
     });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this] {
+        if (m_messages)
+            m_messages->markEnded();
         publish([](WebSocketStream* s) { emit s->done(); });
     });
     // The peer may have closed already while this coroutine waited for its turn.
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        m_messages->markEnded();
         publish([](WebSocketStream* s) { emit s->done(); });
+    }
 }
+
+bool WebSocketService::isConnected() const { return m_channel && m_channel->state() == QAbstractSocket::ConnectedState; }
 
 void WebSocketService::send(const QString& data, bool log)
 {
@@ -123,6 +143,7 @@ void WebSocketService::disconnect()
         m_channel = nullptr;
     }
     if (m_messages) {
+        m_messages->markEnded();
         publish([](WebSocketStream* s) {
             emit s->done();
             s->deleteLater();

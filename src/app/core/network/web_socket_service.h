@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <stdexcept>
 
 class QWebSocket;
@@ -17,17 +18,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What a connection publishes. Events reach listeners on a later turn of the event loop; an event
-// published while nobody listens is lost. `done` ends the stream.
+// What a connection publishes. Events reach listeners on a later turn of the event loop. `done`
+// ends the stream. How the connection ended is kept, so a listener that comes late can still tell
+// (an event published while nobody listens is otherwise lost).
 class WebSocketStream final : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
+    // Whether the connection has ended (by either side) or failed, as far as the service knows now.
+    [[nodiscard]] bool ended() const { return m_ended; }
+    [[nodiscard]] const QString& failure() const { return m_failure; }
+    void markEnded(const QString& failure = {})
+    {
+        m_ended = true;
+        if (m_failure.isEmpty())
+            m_failure = failure;
+    }
+
 signals:
     void message(const QString& frame);
     void error(const QString& error);
     void done();
+
+private:
+    bool m_ended = false;
+    QString m_failure;
 };
 
 // One WebSocket connection to the job channel. Not reused once closed: the owner creates a new
@@ -38,8 +54,12 @@ public:
     explicit WebSocketService(QObject* parent = nullptr);
     ~WebSocketService() override;
 
-    // Completes when the connection is open. On failure writes
-    // "WebSocketService: Failed to connect <error>" through Log::error and throws WebSocketError.
+    // How long a handshake may go unanswered (a server that accepts the connection and stays silent).
+    static constexpr std::chrono::seconds kHandshakeLimit{30};
+
+    // Completes when the connection is open. On failure (also a handshake unanswered for
+    // kHandshakeLimit on the installed clock) writes "WebSocketService: Failed to connect <error>"
+    // through Log::error and throws WebSocketError.
     QCoro::Task<> connect(QUrl url);
     // The stream of the current connection; none before connect() and after disconnect().
     [[nodiscard]] WebSocketStream* stream() const { return m_messages; }
@@ -49,7 +69,8 @@ public:
     void disconnect();
 
     [[nodiscard]] bool manuallyClosed() const { return m_manuallyClosed; }
-    [[nodiscard]] bool isConnected() const { return m_channel != nullptr; }
+    // Whether the connection is open now (not merely opened once).
+    [[nodiscard]] bool isConnected() const;
 
 private:
     void publish(const std::function<void(WebSocketStream*)>& event);

@@ -34,4 +34,7 @@ void AppSettings::setLastOn(bool on) { set("node/lastOn", on); }
 bool AppSettings::desktopNotifications() const { return value("notifications/desktop", false); }
 void AppSettings::setDesktopNotifications(bool on) { set("notifications/desktop", on); }
 
+bool AppSettings::signOutPending() const { return value("session/signOutPending", false); }
+void AppSettings::setSignOutPending(bool pending) { set("session/signOutPending", pending); }
+
 } // namespace qn

@@ -28,6 +28,11 @@ public:
     [[nodiscard]] bool desktopNotifications() const;
     void setDesktopNotifications(bool on);
 
+    // A sign-out whose erasing of the session failed: finished at the next start, before any
+    // session is restored.
+    [[nodiscard]] bool signOutPending() const;
+    void setSignOutPending(bool pending);
+
     [[nodiscard]] QString path() const { return m_settings->fileName(); }
 
 private:

@@ -25,6 +25,12 @@ QCoro::Task<> SecureStorage::deleteAll()
         co_await m_store->remove(key, StoreOptions::session);
 }
 
+QCoro::Task<> SecureStorage::eraseSession()
+{
+    for (const QString& key : StorageKeys::signOutKeys)
+        co_await m_store->remove(key, StoreOptions::session);
+}
+
 QCoro::Task<bool> SecureStorage::readSwitch(SecureKeyValueStore& store, QString key)
 {
     const std::optional<QString> value = co_await store.read(std::move(key), StoreOptions::defaults);

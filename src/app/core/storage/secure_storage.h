@@ -21,6 +21,8 @@ public:
     // Removes every session entry. The store cannot list its entries, so this removes each key the
     // application keeps with the session options; the developer switches stay.
     [[nodiscard]] QCoro::Task<> deleteAll();
+    // Removes the entries of the signed-in session and nothing else (the device's saved key pair stays).
+    [[nodiscard]] QCoro::Task<> eraseSession();
 
     // A "true"/"false" switch read directly with the default options; anything but "true" is false.
     [[nodiscard]] static QCoro::Task<bool> readSwitch(SecureKeyValueStore& store, QString key);

@@ -84,9 +84,24 @@ QString SessionFile::slot(const QString& key, StoreOptions options)
 
 std::optional<QString> SessionFile::checkAccess(const QString& path)
 {
-    struct stat info {};
     const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &info) != 0)
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return QStringLiteral("refusing %1: it is a symbolic link").arg(path);
+        return QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    const std::optional<QString> refusal = checkOpen(fd, path);
+    ::close(fd);
+    return refusal;
+}
+
+std::optional<QString> SessionFile::checkOpen(int fd, const QString& path)
+{
+    // The file that is open, not whatever the name points at by now.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
         return QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("%1 is not a regular file").arg(path);
@@ -122,24 +137,46 @@ std::expected<void, QString> SessionFile::write(const QString& path, const QStri
                        {"tag", tag.toBase64().toStdString()},
                        {"data", sealed->toBase64().toStdString()}};
     const QByteArray text = QByteArray::fromStdString(file.dump(2)) + '\n';
-    // Created with mode 0600 from the start (never readable by others, even for a moment).
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written to a new file beside the target (created with mode 0600 from the start, never one
+    // that exists or a link), made durable, then renamed over the target: a failure leaves the
+    // previous export as it was, and a link at the target's name is replaced, not followed.
+    const QFileInfo target(path);
+    const QString directory = target.absolutePath();
+    const QByteArray temporary = QFile::encodeName(directory + QStringLiteral("/.") + target.fileName() + QStringLiteral(".%1.tmp").arg(::getpid()));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::unexpected(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok)
-        return std::unexpected(QStringLiteral("cannot write %1").arg(path));
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed || ::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return std::unexpected(QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    // The rename itself made durable.
+    const int dir = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return {};
 }
 
 std::expected<SessionFile::Entries, QString> SessionFile::read(const QString& path, const QString& passphrase)
 {
-    if (const std::optional<QString> refusal = checkAccess(path))
+    // Opened once, without following a link, and checked as the file that is open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        return std::unexpected(error == ELOOP ? QStringLiteral("refusing %1: it is a symbolic link").arg(path)
+                                              : QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (const std::optional<QString> refusal = checkOpen(fd, path)) {
+        ::close(fd);
         return std::unexpected(*refusal);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || file.size() > 1024 * 1024)
         return std::unexpected(QStringLiteral("cannot read %1").arg(path));
     const QByteArray text = file.readAll();
     const Json json = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);

@@ -17,13 +17,16 @@ public:
     // Entries by slot: "s:<key>" with the session options, "d:<key>" with the default options.
     using Entries = QMap<QString, QString>;
 
-    // Writes `entries` to `path` (created or replaced with mode 0600). Returns an error text on failure.
+    // Writes `entries` to `path` (created or replaced with mode 0600, atomically: a new file renamed
+    // over the old one, which a failure leaves as it was). Returns an error text on failure.
     [[nodiscard]] static std::expected<void, QString> write(const QString& path, const QString& passphrase, const Entries& entries);
     // Reads `path`: refuses a file another user owns or that others may read or write, a wrong
     // passphrase, and a file that is not a session file.
     [[nodiscard]] static std::expected<Entries, QString> read(const QString& path, const QString& passphrase);
-    // The refusal for a file's owner and mode, if any.
+    // The refusal for a file's kind (a symbolic link, not a regular file), owner and mode, if any.
     [[nodiscard]] static std::optional<QString> checkAccess(const QString& path);
+    // The same for the file open as `fd`.
+    [[nodiscard]] static std::optional<QString> checkOpen(int fd, const QString& path);
 
     [[nodiscard]] static QString slot(const QString& key, StoreOptions options);
 };

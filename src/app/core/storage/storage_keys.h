@@ -20,5 +20,8 @@ inline const QString isBrowserConsoleEnabled = QStringLiteral("isBrowserConsoleE
 
 // The keys kept with the session options: what deleteAll removes.
 inline const std::array<QString, 7> sessionKeys{principalId, pubKey, privKey, pubKeySaved, privKeySaved, delegation, twitterSession};
+// What a sign-out erases: the session's entries, never the device's saved key pair (the user's
+// identity on this device, which the next sign-in takes up again).
+inline const std::array<QString, 5> signOutKeys{principalId, pubKey, privKey, delegation, twitterSession};
 
 } // namespace qn::StorageKeys

@@ -41,15 +41,6 @@ QCoro::Task<> AuthLocalDataSource::setTwitterSession(TwitterEntity record)
     co_await m_storage.write(StorageKeys::twitterSession, QString::fromStdString(record.toJson().dump()));
 }
 
-QCoro::Task<> AuthLocalDataSource::eraseSession()
-{
-    const std::optional<QString> pub = co_await m_storage.read(StorageKeys::pubKeySaved);
-    const std::optional<QString> priv = co_await m_storage.read(StorageKeys::privKeySaved);
-    co_await m_storage.deleteAll();
-    if (pub && priv) {
-        co_await m_storage.write(StorageKeys::privKeySaved, *priv);
-        co_await m_storage.write(StorageKeys::pubKeySaved, *pub);
-    }
-}
+QCoro::Task<> AuthLocalDataSource::eraseSession() { co_await m_storage.eraseSession(); }
 
 } // namespace qn

@@ -23,8 +23,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<TwitterEntity>> getTwitterSession();
     [[nodiscard]] QCoro::Task<> setTwitterSession(TwitterEntity record);
 
-    // Sign-out: erases the session and keeps the device's saved key pair, but only when both of its
-    // halves were stored.
+    // Sign-out: erases the session's entries. The device's saved key pair is never touched (it is
+    // not read and written back: a failure or a second sign-out in between could lose it).
     [[nodiscard]] QCoro::Task<> eraseSession();
 
 private:

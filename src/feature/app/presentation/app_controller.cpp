@@ -2,6 +2,8 @@
 
 #include "app/core/env/app_env.h"
 #include "app/core/logger/log.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/app_settings.h"
 #include "app/core/stack_trace.h"
 #include "app/core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
@@ -41,6 +43,12 @@ QCoro::Task<> AppController::onStart()
     QString trace;
     try {
         update({.appAction = AppAction::none, .status = RequestStatus::loading});
+        if (Platform::settings().signOutPending()) {
+            // The last sign-out could not erase the session: it is erased now, and nothing is restored.
+            co_await m_repository.onLogout();
+            Platform::settings().setSignOutPending(false);
+            Log::info(QStringLiteral("The session left by the last sign-out was erased"));
+        }
         const std::optional<AuthSessionDto> session = co_await m_repository.getAuthSession();
         if (session)
             update({.iid = session->iid, .twitter = session->twitter, .status = RequestStatus::success, .isLoggedIn = true});
@@ -186,9 +194,28 @@ void AppController::skipReferral()
 
 QCoro::Task<> AppController::onLogout()
 {
+    if (m_signingOut)
+        co_return; // two 401s at once: one sign-out
+    m_signingOut = true;
     update({.appAction = AppAction::successLogout, .isLoggedIn = false});
-    co_await m_repository.onLogout();
-    update({.appAction = AppAction::none});
+    QString failure;
+    try {
+        if (m_signOutStep)
+            co_await m_signOutStep();
+        co_await m_repository.onLogout();
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    // Never a sign-out that only looks done: a session left in the store is erased at the next
+    // start, before anything could restore it, and the user is told.
+    Platform::settings().setSignOutPending(!failure.isEmpty());
+    if (!failure.isEmpty()) {
+        Log::error(QStringLiteral("Sign-out could not erase the session ") + failure, currentStackTrace());
+        update({.snackBarMessage = QString::fromLatin1(kEraseFailed), .appAction = AppAction::none});
+    } else {
+        update({.appAction = AppAction::none});
+    }
+    m_signingOut = false;
 }
 
 } // namespace qn

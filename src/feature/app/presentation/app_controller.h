@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QUrl>
 
+#include <functional>
+
 namespace qn {
 
 class AuthLocalDataSource;
@@ -31,13 +33,24 @@ public:
     QCoro::Task<> twitterLoginData(QString callbackUrl);
     QCoro::Task<> submitReferralCode(QString code);
     void skipReferral();
+    // Sign-out (profile, side bar, a 401): the signed-out screen at once, the node stopped, then the
+    // session erased from the store. One at a time: a sign-out asked for while one runs joins it.
+    // When the erase fails the user is told, and it is finished at the next start.
     QCoro::Task<> onLogout();
+    // What must stop before the session is erased (the node worker); set by the composition root.
+    void setSignOutStep(std::function<QCoro::Task<>()> step) { m_signOutStep = std::move(step); }
+    [[nodiscard]] bool signingOut() const { return m_signingOut; }
+
+    static constexpr const char* kEraseFailed =
+        "Signing out could not remove your session from the system keychain. It will be removed when the app starts again.";
 
 private:
     void update(const AppStateChanges& changes) { emitState(state().copyWith(changes)); }
 
     AuthRepository& m_repository;
     AuthLocalDataSource& m_local;
+    std::function<QCoro::Task<>()> m_signOutStep;
+    bool m_signingOut = false;
 };
 
 } // namespace qn

@@ -7,6 +7,7 @@
 #include "app/core/logger/log.h"
 #include "app/core/network/web_socket_service.h"
 #include "app/core/stack_trace.h"
+#include "app/core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 
 #include <QUrl>
@@ -16,6 +17,12 @@
 namespace qn {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNoSession = QStringLiteral("Sign in again to switch the node on: no signed-in account was found.");
+
+} // namespace
 
 HomeController::HomeController(HomeRepository& repository, ScrapService& scrapService, AuthLocalDataSource& authLocal, QString wsUrl)
     : BaseController(HomeState{})
@@ -28,13 +35,19 @@ HomeController::HomeController(HomeRepository& repository, ScrapService& scrapSe
 
 HomeController::~HomeController()
 {
-    if (state().webSocketService)
-        state().webSocketService->disconnect();
+    ++m_turn;
+    closeChannel();
 }
 
-QString HomeController::principalId() const
+QUrl HomeController::channelAddress(const QString& wsUrl, const QString& principal)
 {
-    return state().userDataEntity ? state().userDataEntity->userPrincipalId : QString();
+    QUrl base(wsUrl);
+    if (base.path().isEmpty())
+        base.setPath(QStringLiteral("/"));
+    // The query's value is "Bearer", a space and the principal, the space percent-encoded.
+    base.setQuery(QStringLiteral("principalId=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Bearer ") + principal)),
+                  QUrl::StrictMode);
+    return base;
 }
 
 int HomeController::_getRetryDelay(int attempt)
@@ -52,20 +65,45 @@ int HomeController::_getRetryDelay(int attempt)
     }
 }
 
+void HomeController::closeChannel()
+{
+    if (const auto service = state().webSocketService)
+        service->disconnect();
+    if (const auto connecting = std::exchange(m_connecting, nullptr))
+        connecting->disconnect();
+}
+
 QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWebView> webView)
 {
+    const quint64 turn = ++m_turn;
+    m_wantOn = active;
     QString failure;
     QString trace;
     try {
         m_speedReportTimer.cancel();
         m_retryTimer.cancel();
-        if (state().webSocketService)
-            state().webSocketService->disconnect();
+        closeChannel();
+        m_scrapService.stopAll();
+        dropWaitingResults(active ? QStringLiteral("the node was switched on anew") : QStringLiteral("the node was switched off"));
         emitState(state().setOff());
         if (active) {
             m_lastWebView = webView;
             update({.webViewController = webView, .wsStatus = RequestStatus::loading});
-            co_await connectWebSocket();
+            // The node's identity is the signed-in session's, read afresh: never a user record
+            // that a refresh still under way could bring back after a sign-out.
+            const std::optional<QString> principal = co_await m_authLocal.readSecureData(StorageKeys::principalId);
+            if (!current(turn))
+                co_return;
+            m_principal = principal.value_or(QString());
+            if (m_principal.isEmpty()) {
+                Log::warning(QStringLiteral("setActive: no principal is stored; the node stays off"));
+                m_wantOn = false;
+                emitState(state().setOff().copyWith({.snackbarMessage = kNoSession}));
+                co_return;
+            }
+            co_await openChannel(turn);
+            if (!current(turn))
+                co_return;
             _startUserDataAutoRefresh();
             m_speedReportTimer = Clock::current().periodic(60s, [this] { spawn(sendSpeedTestMessage()); });
         } else {
@@ -75,55 +113,92 @@ QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWeb
         failure = exceptionText(e);
         trace = currentStackTrace();
     }
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty() && current(turn)) {
         Log::error(QStringLiteral("Error in setActive: ") + failure, trace);
+        m_wantOn = false;
+        closeChannel();
         emitState(state().setOff());
     }
 }
 
-QCoro::Task<> HomeController::connectWebSocket()
+QCoro::Task<> HomeController::connectWebSocket() { co_await openChannel(m_turn); }
+
+QCoro::Task<> HomeController::openChannel(quint64 turn)
 {
     auto service = std::make_shared<WebSocketService>();
+    m_connecting = service;
     QString failure;
     QString trace;
     try {
-        const QUrl address(m_wsUrl + QStringLiteral("?principalId=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Bearer ") + principalId())));
-        co_await service->connect(address);
+        co_await service->connect(channelAddress(m_wsUrl, m_principal));
+        if (!current(turn)) {
+            service->disconnect(); // the switch was turned meanwhile: an orphan
+            co_return;
+        }
+        // Listening at once: a channel that the server closes right after the upgrade is noticed.
+        subscribe(service, turn);
         const std::optional<TwitterEntity> twitter = co_await m_authLocal.getTwitterSession();
+        if (!current(turn)) {
+            service->disconnect();
+            co_return;
+        }
+        if (!service->isConnected())
+            co_return; // ended meanwhile: its end handler takes it from here
         Json registration = Json::object();
-        registration["principal_id"] = principalId().toStdString();
+        registration["principal_id"] = m_principal.toStdString();
         if (twitter)
             registration["twitter_id"] = twitter->userName.toStdString();
         service->send(QString::fromStdString(registration.dump()));
-        subscribe(service);
         co_await FileLogger::logWebsocket(QStringLiteral("WebSocket connected successfully"));
+        if (!current(turn)) {
+            service->disconnect();
+            co_return;
+        }
+        if (!service->isConnected())
+            co_return;
+        if (m_connecting == service)
+            m_connecting.reset();
+        m_attemptsBeforeConnect = state().reconnectAttempts;
+        m_connectedAtMs = Clock::current().steadyMs();
         update({.isActive = true, .reconnectAttempts = 0, .webSocketService = service, .wsStatus = RequestStatus::success});
-        co_await checkSpeedTest();
+        // A reconnection does not measure again unless the last measurement is old.
+        const bool measure = !m_lastSpeedTestMs || Clock::current().steadyMs() - *m_lastSpeedTestMs >= qint64{kSpeedTestPeriod.count()} * 1000;
+        if (measure)
+            co_await checkSpeedTest();
+        if (!current(turn) || state().webSocketService != service)
+            co_return;
         co_await sendSpeedTestMessage();
     } catch (const std::exception& e) {
         failure = exceptionText(e);
         trace = currentStackTrace();
     }
     if (!failure.isEmpty()) {
+        if (m_connecting == service)
+            m_connecting.reset();
+        if (state().webSocketService != service)
+            service->disconnect(); // the new service is dropped
+        if (!current(turn))
+            co_return; // switched meanwhile: no retry for an old switch
         co_await FileLogger::logWebsocket(QStringLiteral("connectWebSocket error ") + failure, QStringLiteral("ERROR"));
         Log::error(QStringLiteral("connectWebSocket error ") + failure, trace);
-        if (service->isConnected() && state().webSocketService != service)
-            service->disconnect(); // the new service is dropped
-        co_await _retryConnection();
+        co_await retry(turn);
     }
 }
 
-void HomeController::subscribe(const std::shared_ptr<WebSocketService>& service)
+void HomeController::subscribe(const std::shared_ptr<WebSocketService>& service, quint64 turn)
 {
     WebSocketStream* stream = service->stream();
     if (!stream)
         return;
     connect(stream, &WebSocketStream::message, this, [this](const QString& frame) { spawn(onFrame(frame)); });
-    connect(stream, &WebSocketStream::error, this, [this](const QString& error) { spawn(onChannelError(error)); });
     std::weak_ptr<WebSocketService> weak = service;
-    connect(stream, &WebSocketStream::done, this, [this, weak] {
+    connect(stream, &WebSocketStream::error, this, [this, weak, turn](const QString& error) {
         if (auto s = weak.lock())
-            spawn(onChannelEnd(s));
+            spawn(onChannelError(s, turn, error));
+    });
+    connect(stream, &WebSocketStream::done, this, [this, weak, turn] {
+        if (auto s = weak.lock())
+            spawn(onChannelEnd(s, turn));
     });
 }
 
@@ -151,6 +226,7 @@ QCoro::Task<> HomeController::onWebsocketMessage(Json message)
             ? QStringLiteral("null")
             : (clientId->is_string() ? QString::fromStdString(clientId->get<std::string>()) : QString::fromStdString(clientId->dump()));
         update({.wsClientId = id});
+        sendWaitingResults();
     }
     const auto function = message.find("function");
     const bool isText = function != message.end() && function->is_string();
@@ -160,17 +236,14 @@ QCoro::Task<> HomeController::onWebsocketMessage(Json message)
         co_await handleJobComplete(message);
 }
 
-QCoro::Task<> HomeController::onChannelError(QString error)
+QCoro::Task<> HomeController::onChannelError(std::shared_ptr<WebSocketService> service, quint64 turn, QString error)
 {
     co_await FileLogger::logWebsocket(QStringLiteral("WebSocket Error: ") + error, QStringLiteral("ERROR"));
     Log::error(QStringLiteral("WebSocket Error: ") + error);
-    if (state().webSocketService)
-        state().webSocketService->disconnect();
-    emitState(state().setOff());
-    co_await _retryConnection();
+    co_await channelLost(std::move(service), turn);
 }
 
-QCoro::Task<> HomeController::onChannelEnd(std::shared_ptr<WebSocketService> service)
+QCoro::Task<> HomeController::onChannelEnd(std::shared_ptr<WebSocketService> service, quint64 turn)
 {
     if (service->manuallyClosed()) {
         co_await FileLogger::logWebsocket(QStringLiteral("WebSocket connection closed"));
@@ -180,18 +253,71 @@ QCoro::Task<> HomeController::onChannelEnd(std::shared_ptr<WebSocketService> ser
     const QString text = QStringLiteral("WebSocket connection closed unexpectedly. Trying to reconnect...");
     co_await FileLogger::logWebsocket(text, QStringLiteral("WARNING"));
     Log::warning(text);
-    co_await Clock::current().sleep(5s);
-    co_await setActive(true, m_lastWebView);
+    co_await channelLost(std::move(service), turn);
 }
 
-QCoro::Task<> HomeController::_retryConnection()
+QCoro::Task<> HomeController::channelLost(std::shared_ptr<WebSocketService> service, quint64 turn)
 {
+    if (!current(turn) || !m_wantOn)
+        co_return;
+    const bool wasUp = service == state().webSocketService;
+    if (!wasUp && service != m_connecting)
+        co_return; // a channel that is no longer the node's
+    if (m_connecting == service)
+        m_connecting.reset();
+    service->disconnect();
+    // A channel that lived a while was a working one: the next try waits the shortest delay. One
+    // that ended at once (a server that closes every connection) counts as a failed attempt.
+    const bool stable = wasUp && Clock::current().steadyMs() - m_connectedAtMs >= qint64{kStableChannel.count()} * 1000;
+    const int attempts = wasUp ? (stable ? 0 : m_attemptsBeforeConnect) : state().reconnectAttempts;
+    emitState(state().channelLost().copyWith({.reconnectAttempts = attempts}));
+    co_await retry(turn);
+}
+
+QCoro::Task<> HomeController::_retryConnection() { co_await retry(m_turn); }
+
+QCoro::Task<> HomeController::retry(quint64 turn)
+{
+    if (!current(turn) || !m_wantOn)
+        co_return;
     const int attempt = state().reconnectAttempts + 1;
     const int delay = _getRetryDelay(attempt);
     const QString text = QStringLiteral("Retrying WebSocket connection in %1 seconds... (attempt %2)").arg(delay).arg(attempt);
     Log::warning(text);
     update({.snackbarMessage = text, .reconnectAttempts = attempt});
-    m_retryTimer = Clock::current().periodic(std::chrono::seconds(delay), [this] { spawn(setActive(true, m_lastWebView)); });
+    m_retryTimer = Clock::current().periodic(std::chrono::seconds(delay), [this, turn] {
+        m_retryTimer.cancel(); // fires once
+        spawn(reconnect(turn));
+    });
+    co_return;
+}
+
+QCoro::Task<> HomeController::reconnect(quint64 turn)
+{
+    if (!current(turn) || !m_wantOn)
+        co_return;
+    // The jobs stay: results that finish while the channel is down wait for the next registration.
+    closeChannel();
+    update({.webSocketService = std::shared_ptr<WebSocketService>(), .wsStatus = RequestStatus::loading});
+    co_await openChannel(turn);
+}
+
+QCoro::Task<> HomeController::signOut()
+{
+    ++m_turn;
+    ++m_session;
+    m_wantOn = false;
+    m_retryTimer.cancel();
+    m_speedReportTimer.cancel();
+    m_userDataRefreshTimer.cancel();
+    m_speedTestTimer.cancel();
+    closeChannel();
+    m_scrapService.stopAll();
+    dropWaitingResults(QStringLiteral("the user signed out"));
+    m_principal.clear();
+    m_lastWebView.reset();
+    m_lastSpeedTestMs.reset();
+    emitState(HomeState{});
     co_return;
 }
 

@@ -6,11 +6,15 @@
 #include "feature/home/scrap_service.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace qn {
 
@@ -21,6 +25,10 @@ class WebSocketService;
 
 // The node worker: switches the node on and off, keeps the job channel, runs the jobs it receives
 // and sends their results, measures the network and refreshes the user's earnings.
+//
+// Every step that waits (the handshake, the keychain, the speed test, a refresh) checks on waking
+// that the switch it started under is still the current one: a step of a switch that has been
+// turned since ends there, and a channel it opened is closed.
 class HomeController final : public BaseController<HomeState> {
     Q_OBJECT
 public:
@@ -30,10 +38,14 @@ public:
     HomeController(HomeRepository& repository, ScrapService& scrapService, AuthLocalDataSource& authLocal, QString wsUrl = {});
     ~HomeController() override;
 
-    // The node's identity: the user principal id of the loaded user data, or "".
-    [[nodiscard]] QString principalId() const;
+    // The node's identity: the principal of the signed-in session (read from the secure store at
+    // the start and at each switch on), or "" when nobody is signed in.
+    [[nodiscard]] QString principalId() const { return m_principal; }
+    // The job channel's address for `principal`: the base address (given the path "/" when it has
+    // none: a request target is never empty) with "?principalId=Bearer%20<principal>".
+    [[nodiscard]] static QUrl channelAddress(const QString& wsUrl, const QString& principal);
 
-    // Connection
+    // Connection. setActive is the user's switch (dashboard, tray, headless, remembered On).
     QCoro::Task<> setActive(bool active, std::shared_ptr<EmbeddedWebView> webView = nullptr);
     QCoro::Task<> connectWebSocket();
     QCoro::Task<> onWebsocketMessage(Json message);
@@ -42,6 +54,9 @@ public:
     QCoro::Task<> onFrame(QString frame);
     QCoro::Task<> _retryConnection();
     [[nodiscard]] static int _getRetryDelay(int attempt);
+    // Sign-out: the node off, every timer stopped, the results that wait dropped (and logged as
+    // lost), and the state as at the start.
+    QCoro::Task<> signOut();
 
     // Jobs
     QCoro::Task<> startScraping(ScrapJob job);
@@ -67,9 +82,16 @@ public:
     // "{key: value, ...}" with texts unquoted, as the logs write messages.
     [[nodiscard]] static QString mapText(const Json& value);
 
-    // Tests read the timers' state.
+    // Tests read the timers' state and the results that wait for a channel.
     [[nodiscard]] bool retryPending() const { return m_retryTimer.isActive(); }
     [[nodiscard]] bool speedReportRunning() const { return m_speedReportTimer.isActive(); }
+    [[nodiscard]] int resultsWaiting() const { return static_cast<int>(m_outbox.size()); }
+
+    // How long a channel must have lived for its end to count as a dropped line rather than a
+    // failed attempt (a server that closes every connection at once is backed off from).
+    static constexpr std::chrono::seconds kStableChannel{60};
+    // How old the last speed measurement may be for a reconnection to go without a new one.
+    static constexpr std::chrono::seconds kSpeedTestPeriod{300};
 
 private:
     void update(const HomeStateChanges& changes) { emitState(state().copyWith(changes)); }
@@ -87,16 +109,44 @@ private:
             return changed;
         });
     }
-    void subscribe(const std::shared_ptr<WebSocketService>& service);
-    QCoro::Task<> onChannelError(QString error);
-    QCoro::Task<> onChannelEnd(std::shared_ptr<WebSocketService> service);
+    // Whether a step that started under switch `turn` may go on.
+    [[nodiscard]] bool current(quint64 turn) const { return turn == m_turn; }
+    QCoro::Task<> openChannel(quint64 turn);
+    QCoro::Task<> reconnect(quint64 turn);
+    QCoro::Task<> retry(quint64 turn);
+    // Closes the channel of the state (if any) and forgets it.
+    void closeChannel();
+    void stopEverything();
+    void subscribe(const std::shared_ptr<WebSocketService>& service, quint64 turn);
+    QCoro::Task<> onChannelError(std::shared_ptr<WebSocketService> service, quint64 turn, QString error);
+    QCoro::Task<> onChannelEnd(std::shared_ptr<WebSocketService> service, quint64 turn);
+    // The channel of the state is gone: forgotten, and a reconnection scheduled.
+    QCoro::Task<> channelLost(std::shared_ptr<WebSocketService> service, quint64 turn);
     QCoro::Task<> handleJobMessage(Json message);
     QCoro::Task<> handleJobComplete(Json message);
+    // Sends the results that waited for a channel, under the new client id.
+    void sendWaitingResults();
+    void dropWaitingResults(const QString& why);
+    QString resultFrame(const QString& jobId, Json payload) const;
+
+    struct WaitingResult {
+        QString jobId;
+        Json payload;
+    };
 
     HomeRepository& m_repository;
     ScrapService& m_scrapService;
     AuthLocalDataSource& m_authLocal;
     QString m_wsUrl;
+    QString m_principal;
+    quint64 m_turn = 0;    // the switch: every setActive and sign-out turns it
+    quint64 m_session = 0; // the signed-in session: every sign-out turns it
+    bool m_wantOn = false;
+    std::shared_ptr<WebSocketService> m_connecting; // the channel of the connection under way
+    qint64 m_connectedAtMs = 0;
+    int m_attemptsBeforeConnect = 0;
+    std::optional<qint64> m_lastSpeedTestMs;
+    QList<WaitingResult> m_outbox;
     TimerHandle m_retryTimer;
     TimerHandle m_speedReportTimer;
     TimerHandle m_userDataRefreshTimer;

@@ -5,6 +5,8 @@
 #include "app/core/logger/log.h"
 #include "app/core/network/web_socket_service.h"
 #include "app/core/stack_trace.h"
+#include "app/core/storage/storage_keys.h"
+#include "feature/app/data/auth_local_data_source.h"
 #include "feature/home/data/home_repository.h"
 #include "app/core/overlay/loading_overlay.h"
 
@@ -22,7 +24,8 @@ QCoro::Task<> HomeController::checkSpeedTest()
 {
     try {
         co_await _startSpeedTestCycle();
-        m_speedTestTimer = Clock::current().periodic(300s, [this] { spawn(_startSpeedTestCycle()); });
+        if (!m_speedTestTimer.isActive())
+            m_speedTestTimer = Clock::current().periodic(kSpeedTestPeriod, [this] { spawn(_startSpeedTestCycle()); });
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("checkSpeedTest error ") + exceptionText(e), currentStackTrace());
     }
@@ -30,14 +33,20 @@ QCoro::Task<> HomeController::checkSpeedTest()
 
 QCoro::Task<> HomeController::_startSpeedTestCycle()
 {
+    const quint64 session = m_session;
     try {
         const Result<qint64> ping = co_await m_repository.getSpeedTestPing();
+        if (session != m_session)
+            co_return; // signed out meanwhile
         if (ping) {
             Log::info(QStringLiteral("Speed Test Ping: %1 ms").arg(*ping));
             if (*ping > 0)
                 update({.internetPing = *ping});
         }
         const Result<double> speed = co_await m_repository.getSpeedTestNetworkQuality();
+        if (session != m_session)
+            co_return;
+        m_lastSpeedTestMs = Clock::current().steadyMs();
         if (speed) {
             Log::info(QStringLiteral("Internet Speed: ") + numberText(*speed) + QStringLiteral(" Mbps"));
             if (*speed > 0)
@@ -70,6 +79,12 @@ QCoro::Task<> HomeController::sendSpeedTestMessage()
 
 QCoro::Task<> HomeController::onStart()
 {
+    // The identity the dashboard shows before the node is first switched on.
+    try {
+        m_principal = (co_await m_authLocal.readSecureData(StorageKeys::principalId)).value_or(QString());
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("onStart: the signed-in principal could not be read ") + exceptionText(e), currentStackTrace());
+    }
     co_await getUserData();
     co_await checkSpeedTest();
 }
@@ -85,11 +100,18 @@ QCoro::Task<> HomeController::_getUserDataOnce(bool showOverlay, bool recheck)
     }
     QString failure;
     QString trace;
+    const quint64 session = m_session;
     try {
         if (showOverlay)
             LoadingOverlay::show();
         update({.status = RequestStatus::loading});
         const Result<UserDataEntity> user = co_await m_repository.getUserData();
+        if (session != m_session) {
+            // Signed out while it was on its way: the record of an account that is gone is not kept.
+            if (showOverlay)
+                LoadingOverlay::dismiss();
+            co_return;
+        }
         if (user)
             update({.status = RequestStatus::success, .userDataEntity = *user});
         else
@@ -114,8 +136,11 @@ void HomeController::_startUserDataAutoRefresh()
 
 QCoro::Task<> HomeController::getChartData()
 {
+    const quint64 session = m_session;
     try {
         const Result<QList<ChartEntity>> chart = co_await m_repository.getChartData();
+        if (session != m_session)
+            co_return;
         update({.chartData = chart ? *chart : QList<ChartEntity>{}});
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("getChartData error ") + exceptionText(e), currentStackTrace());

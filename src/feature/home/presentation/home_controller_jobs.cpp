@@ -166,19 +166,61 @@ QCoro::Task<> HomeController::startScraping(ScrapJob job)
 
 QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString reason)
 {
+    // A job stopped by a switch has left the table already; nothing more to say.
+    const ScrapJob* job = state().jobs.find(jobId);
+    if (kind == JobFailure::stopped || !job || job->result)
+        co_return;
     // The scraper has logged what went wrong; the job holds nothing more and leaves the table.
     const QString what = kind == JobFailure::refused ? QStringLiteral("refused") : QStringLiteral("failed");
     co_await FileLogger::logScrap(QStringLiteral("Job %1 %2 without a result: %3").arg(jobId, what, reason), QStringLiteral("WARNING"));
     updateJobs([&](JobTable& jobs) {
-        const ScrapJob* job = jobs.find(jobId);
-        return job && !job->completed && jobs.remove(jobId);
+        const ScrapJob* current = jobs.find(jobId);
+        return current && !current->result && jobs.remove(jobId);
     });
+}
+
+QString HomeController::resultFrame(const QString& jobId, Json payload) const
+{
+    // A page's result can be megabytes: the payload moves into the frame, and the frame's JSON
+    // text is let go once it is a QString, before the channel makes its own copy.
+    Json result = Json::object();
+    result["data"] = std::move(payload);
+    result["text"] = "TWITTER_SCRAPE_RESULT";
+    result["client_id"] = state().wsClientId.value_or(QStringLiteral("null")).toStdString();
+    result["job_id"] = jobId.toStdString();
+    result["user_principal_id"] = principalId().toStdString();
+    return QString::fromStdString(result.dump());
+}
+
+void HomeController::sendWaitingResults()
+{
+    const auto service = state().webSocketService;
+    if (m_outbox.isEmpty() || !service || !service->isConnected() || !state().wsClientId)
+        return;
+    const QList<WaitingResult> waiting = std::exchange(m_outbox, {});
+    for (const WaitingResult& result : waiting) {
+        if (!state().jobs.contains(result.jobId))
+            continue;
+        service->send(resultFrame(result.jobId, result.payload));
+        Log::info(QStringLiteral("sendScrapResult: the result of jobId: %1 was sent after the channel came back").arg(result.jobId));
+        updateJobs([&](JobTable& jobs) {
+            const ScrapJob* current = jobs.find(result.jobId);
+            return current && jobs.insert(current->copyWith(std::nullopt, true));
+        });
+    }
+}
+
+void HomeController::dropWaitingResults(const QString& why)
+{
+    for (const WaitingResult& result : std::exchange(m_outbox, {}))
+        Log::warning(QStringLiteral("The result of jobId: %1 is lost: %2 before it could be sent").arg(result.jobId, why));
 }
 
 QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
 {
     QString failure;
     QString trace;
+    bool sent = false;
     try {
         const bool invalid = data.isEmpty() || data == QStringLiteral("null") || data == QStringLiteral("[]");
         if (invalid) {
@@ -216,21 +258,16 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
                 const Json list = arrayOfObjects(data);
                 co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: %1 is %2").arg(jobId).arg(list.size()));
             }
-            if (const auto clientId = state().wsClientId) {
-                // A page's result can be megabytes: the payload moves into the frame, and the frame's
-                // JSON text is let go once it is a QString, before the channel makes its own copy.
-                QString frame;
-                {
-                    Json result = Json::object();
-                    result["data"] = std::move(payload);
-                    result["text"] = "TWITTER_SCRAPE_RESULT";
-                    result["client_id"] = clientId->toStdString();
-                    result["job_id"] = jobId.toStdString();
-                    result["user_principal_id"] = principalId().toStdString();
-                    frame = QString::fromStdString(result.dump());
-                }
-                if (const auto service = state().webSocketService)
-                    service->send(frame);
+            // Sent only over a channel that is up and registered; otherwise the result waits for
+            // the next registration (and is sent then, under the new client id).
+            const auto service = state().webSocketService;
+            sent = service && service->isConnected() && state().wsClientId.has_value();
+            if (sent) {
+                service->send(resultFrame(jobId, std::move(payload)));
+            } else {
+                m_outbox.append({jobId, std::move(payload)});
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: the channel is down; the result of jobId: %1 waits for the next registration").arg(jobId),
+                                              QStringLiteral("WARNING"));
             }
             const qint64 elapsed = job.receivedAt.secsTo(Clock::current().now());
             const qint64 minutes = elapsed / 60;
@@ -240,8 +277,11 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
                 QStringLiteral("sendScrapResult: Scraping Time for jobId: %1 is %2 minutes %3 seconds").arg(jobId).arg(minutes).arg(seconds));
             updateJobs([&](JobTable& jobs) { // the table as it is now, after the waits above
                 const ScrapJob* current = jobs.find(jobId);
-                return current && jobs.insert(current->copyWith(data, true));
+                return current && jobs.insert(current->copyWith(data, sent));
             });
+        } else {
+            co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: jobId: %1 is not in the table (the node was switched since); nothing is sent").arg(jobId),
+                                          QStringLiteral("WARNING"));
         }
     } catch (const std::exception& e) {
         failure = exceptionText(e);

@@ -71,6 +71,13 @@ void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job,
     spawn(run(std::move(onResult), job, std::move(onFailure)));
 }
 
+void DesktopScrapService::stopAll()
+{
+    for (const std::weak_ptr<WebViewWindow>& open : std::exchange(m_open, {}))
+        if (const auto window = open.lock())
+            window->close();
+}
+
 QCoro::Task<> DesktopScrapService::run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
 {
     const QUrl address(job.url);
@@ -152,6 +159,8 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(S
         Log::error(line);
     });
     window->load(QUrl(job.url));
+    std::erase_if(m_open, [](const std::weak_ptr<WebViewWindow>& w) { return w.expired(); });
+    m_open.push_back(window);
     co_return window;
 }
 
@@ -168,7 +177,7 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
             window->openDevTools();
         co_await Clock::current().sleep(5s);
         refusal = window->documentRefusal();
-        if (!refusal) {
+        if (!refusal && !window->isClosed()) {
             co_await window->evaluate(injection);
             if (afterJs)
                 co_await afterJs(window);
@@ -176,6 +185,12 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
     } catch (const std::exception& e) {
         error = exceptionText(e);
         trace = currentStackTrace();
+    }
+    if (window && window->isClosed()) {
+        // Stopped: the node was switched while the job ran.
+        if (onFailure)
+            onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+        co_return;
     }
     if (refusal) {
         // Logged when it happened (the window's refusal line); what the window shows is no page of the job.
@@ -201,10 +216,15 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
     QString trace;
     QString evalError;
     bool delivered = false;
+    bool stopped = false;
     try {
         std::optional<QString> result;
         bool pollsRanOut = count > 0;
         for (int i = 0; i < count;) {
+            if (window->isClosed()) {
+                stopped = true;
+                break;
+            }
             debugPrint(QStringLiteral("Awaiting data... %1 s elapsed out of %2 s").arg(i).arg(count));
             std::optional<QString> value;
             bool valueRead = false;
@@ -217,6 +237,10 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
             } catch (const std::exception& e) {
                 evalError = exceptionText(e);
                 evalTrace = currentStackTrace();
+            }
+            if (!evalError.isEmpty() && window->isClosed()) {
+                stopped = true;
+                break;
             }
             if (!evalError.isEmpty()) {
                 co_await FileLogger::logCrash(QStringLiteral("Eval JS error: ") + evalError, evalTrace);
@@ -237,6 +261,11 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
         // The script's collector starts as null and stays so until it has something, and the
         // engine gives a null back as nothing: polls that ran out with nothing (or an empty text)
         // read the collector's empty start, and the job ends with the empty result.
+        if (stopped) {
+            if (onFailure)
+                onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+            co_return;
+        }
         if (pollsRanOut && (!result || result->isEmpty())) {
             co_await FileLogger::logScrap(QStringLiteral("getScrapData: nothing collected in %1 polls; the job ends with an empty result").arg(count),
                                           QStringLiteral("WARNING"));
@@ -303,6 +332,11 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
     } catch (const std::exception& e) {
         error = exceptionText(e);
         trace = currentStackTrace();
+    }
+    if (!error.isEmpty() && window && window->isClosed()) {
+        if (onFailure)
+            onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+        co_return;
     }
     if (!error.isEmpty()) {
         refusal = window ? window->documentRefusal() : std::nullopt;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qn {
 
@@ -28,6 +29,7 @@ public:
                         AddressPolicy policy = AddressPolicy::forJobs());
 
     void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override;
+    void stopAll() override;
 
     // The runners. `onFailure` (when given) hears why a job ends without a result.
     QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
@@ -64,6 +66,7 @@ private:
     std::shared_ptr<SecureKeyValueStore> m_store;
     std::shared_ptr<WebViewWindowService> m_windows;
     AddressPolicy m_policy;
+    std::vector<std::weak_ptr<WebViewWindow>> m_open; // the windows of jobs that run
 };
 
 // A plain line on standard output for developers, outside the logs.
