@@ -224,6 +224,63 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000)) << "the channel is closed on localnet's side";
 }
 
+TEST_F(HeadlessTest, ASessionThatEndsSwitchesTheNodeOffAndEndsWithItsOwnCode)
+{
+    startApp();
+    signInThroughTheScreens();
+    stopApp();
+    const QString sessionFile = home.path() + QStringLiteral("/node.session");
+    const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, headlessEnvironment());
+    ASSERT_EQ(exported, 0) << exportOutput.toStdString();
+    QProcess node;
+    QByteArray out;
+    QByteArray err;
+    QObject::connect(&node, &QProcess::readyReadStandardError, &node, [&node, &err] { err += node.readAllStandardError(); });
+    startHeadless(node, out, sessionFile, headlessEnvironment());
+    if (HasFatalFailure())
+        return;
+    // The backend stops accepting the session: the refresh after a job's completion meets a 401.
+    localnet->control("POST", QStringLiteral("/_control/faults"), {{"path", "/api/node/user/data"}, {"status", 401}, {"body", R"({"message":"Unauthorized"})"}});
+    localnet->control("POST", QStringLiteral("/_control/ws/job"),
+                      {{"job", {{"type", "HTML"}, {"url", "http://127.0.0.1:18083/plain"}, {"job_id", "h-last"}}}, {"reward", 0.25}});
+    ASSERT_TRUE(node.waitForFinished(60000)) << out.toStdString() << err.toStdString();
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitCode(), 3) << "the service manager can tell a session that ended";
+    err += node.readAllStandardError();
+    EXPECT_EQ(err.count("the session has ended"), 1) << err.toStdString();
+    EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000)) << "the channel is closed, and not opened again";
+}
+
+TEST_F(HeadlessTest, AnExportWithoutAReachableKeychainFailsAtOnce)
+{
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus"));
+    const auto started = std::chrono::steady_clock::now();
+    const auto [code, output] = runLauncher({QStringLiteral("--export-session"), home.path() + QStringLiteral("/x.session")}, env, 30000);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(code, 2) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the system keychain cannot be read"))) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/x.session")));
+}
+
+TEST_F(BackgroundTest, AnOnPressedTheMomentTheDashboardAppearsCounts)
+{
+    // The dashboard's data takes its time (the backend holds the answer): the On control is there,
+    // and a press on it opens the channel at once.
+    localnet->control("POST", QStringLiteral("/_control/faults"), {{"path", "/api/node/user/data"}, {"stall", true}});
+    startApp();
+    ASSERT_TRUE(ui.click(QStringLiteral("startButton"), 60000)) << console.toStdString();
+    linkX();
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("skipButton")) || ui.visible(QStringLiteral("onButton")); }));
+    if (ui.visible(QStringLiteral("skipButton"))) {
+        ASSERT_TRUE(ui.click(QStringLiteral("skipButton")));
+    }
+    ASSERT_TRUE(ui.click(QStringLiteral("onButton"), 30000)) << "pressed as soon as it is there";
+    EXPECT_TRUE(AutomationClient::eventually([&] { return registered() == 1; }, 15000)) << "the press counted";
+    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected"); }, 15000));
+    localnet->control("DELETE", QStringLiteral("/_control/faults"));
+}
+
 TEST_F(HeadlessTest, WithoutACompleteSessionItRefusesToStart)
 {
     // A session file without the X account.

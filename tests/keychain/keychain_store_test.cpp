@@ -69,10 +69,12 @@ TEST_F(KeychainStoreTest, SessionLifecycleOnTheRealKeychain)
     EXPECT_FALSE(await(local.getTwitterSession()).has_value());
     EXPECT_EQ(await(local.readSecureData(StorageKeys::privKeySaved)), QString(128, QLatin1Char('b')));
 
-    // With only one half saved, sign-out leaves no pair at all.
+    EXPECT_EQ(await(local.readSecureData(StorageKeys::pubKeySaved)), QStringLiteral("302a300506032b6570032100") + QString(64, QLatin1Char('a')));
+
+    // Sign-out never touches the saved pair, whole or not (the next sign-in decides what to do with it).
     await(store->remove(StorageKeys::privKeySaved, StoreOptions::session));
     await(local.eraseSession());
-    EXPECT_FALSE(await(local.readSecureData(StorageKeys::pubKeySaved)).has_value());
+    EXPECT_TRUE(await(local.readSecureData(StorageKeys::pubKeySaved)).has_value());
     EXPECT_FALSE(await(local.readSecureData(StorageKeys::privKeySaved)).has_value());
 }
 

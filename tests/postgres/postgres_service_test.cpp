@@ -4,6 +4,7 @@
 #include "test_http_server.h"
 
 #include "app/core/storage/postgres_service.h"
+#include "app/core/storage/session_file.h"
 #include "app/core/storage/storage_keys.h"
 
 #include <QElapsedTimer>
@@ -87,6 +88,20 @@ TEST_F(PostgresServiceTest, ErrorsTakenWhileSignedOutAreNeverWritten)
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].message, QStringLiteral("signed in"));
     EXPECT_EQ(written[0].principal, QStringLiteral("aaaaa-aa"));
+}
+
+TEST_F(PostgresServiceTest, AHeadlessNodeOnASessionFileWritesUnderTheSessionsPrincipal)
+{
+    // A session file keeps each entry under its options: the principal is a session entry.
+    auto fileStore = std::make_shared<SessionFileStore>(
+        SessionFile::Entries{{SessionFile::slot(StorageKeys::principalId, StoreOptions::session), QStringLiteral("em77e-bvlzu-aq")}});
+    service = std::make_unique<PostgresService>(appSettings(), fileStore, false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->isStarted(); }, 15000));
+    service->addLog(QStringLiteral("from the headless node"), std::nullopt);
+    tick();
+    const auto written = rows();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].principal, QStringLiteral("em77e-bvlzu-aq"));
 }
 
 TEST_F(PostgresServiceTest, EntriesWaitForAStoppedDatabaseAndAreWrittenOnceOldestFirst)

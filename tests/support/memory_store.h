@@ -32,6 +32,8 @@ public:
     [[nodiscard]] QCoro::Task<> remove(QString key, StoreOptions options) override
     {
         co_await gate();
+        if (heldKeys.contains(key))
+            co_await readsOfHeldKeys.pass();
         m_entries.remove(slot(key, options));
     }
 
@@ -46,7 +48,7 @@ public:
 
     Mode mode = Mode::working;
     int reads = 0;
-    // Reads of these keys wait while the gate is closed (a keychain that is slow to answer).
+    // Reads and removals of these keys wait while the gate is closed (a keychain slow to answer).
     QStringList heldKeys;
     Gate readsOfHeldKeys;
 

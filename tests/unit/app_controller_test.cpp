@@ -2,7 +2,11 @@
 #include "app_fixture.h"
 #include "await.h"
 
+#include "app/core/async/spawn.h"
 #include "app/core/logger/file_logger.h"
+#include "app/core/platform/platform.h"
+#include "app/core/storage/app_settings.h"
+#include "await_advancing.h"
 #include "app/core/logger/log.h"
 #include "app/core/storage/secure_storage.h"
 #include "app/core/storage/storage_keys.h"
@@ -362,6 +366,59 @@ TEST_F(AppControllerTest, SkipCompletesAndSignOutKeepsTheLinkedAccountAside)
     EXPECT_EQ(states[before + 1].appAction, AppAction::none);
     EXPECT_EQ(controller->state().tempTwitter, repo.account) << "sign-out leaves tempTwitter";
     EXPECT_EQ(repo.logouts, 1);
+}
+
+TEST_F(AppControllerTest, TwoSignOutsAtOnceAreOneAndTheDevicesKeyPairSurvives)
+{
+    await(controller->internetIdentityLogin());
+    const std::optional<QString> pub = store->get(StorageKeys::pubKeySaved);
+    const std::optional<QString> priv = store->get(StorageKeys::privKeySaved);
+    ASSERT_TRUE(pub && priv);
+    std::vector<std::string> steps;
+    controller->setSignOutStep([&steps]() -> QCoro::Task<> {
+        steps.push_back("node stopped");
+        co_return;
+    });
+    // Two 401s at the same moment (the user data and the chart): the keychain is slow to answer.
+    store->heldKeys = {StorageKeys::principalId};
+    store->readsOfHeldKeys.close();
+    spawn(controller->onLogout());
+    spawn(controller->onLogout());
+    processEvents();
+    EXPECT_TRUE(controller->signingOut());
+    EXPECT_FALSE(controller->state().isLoggedIn) << "the signed-out screen shows before the erase ends";
+    store->readsOfHeldKeys.open();
+    ASSERT_TRUE(test::waitUntil([this] { return !controller->signingOut(); }));
+    EXPECT_EQ(repo.logouts, 1) << "one sign-out";
+    EXPECT_EQ(steps.size(), 1u);
+    EXPECT_EQ(store->get(StorageKeys::pubKeySaved), pub);
+    EXPECT_EQ(store->get(StorageKeys::privKeySaved), priv);
+    EXPECT_FALSE(store->get(StorageKeys::principalId).has_value());
+    // The next sign-in takes the same key up again: the user keeps the principal.
+    await(controller->internetIdentityLogin());
+    EXPECT_EQ(store->get(StorageKeys::pubKeySaved), pub);
+    EXPECT_EQ(store->get(StorageKeys::pubKey), pub);
+}
+
+TEST_F(AppControllerTest, AnEraseThatFailsIsToldAndFinishedAtTheNextStart)
+{
+    await(controller->internetIdentityLogin());
+    store->mode = test::MemoryStore::Mode::failing;
+    await(controller->onLogout());
+    EXPECT_FALSE(controller->state().isLoggedIn);
+    EXPECT_EQ(controller->state().snackBarMessage, QString::fromLatin1(AppController::kEraseFailed));
+    EXPECT_TRUE(Platform::settings().signOutPending());
+    EXPECT_TRUE(logged(QStringLiteral("Sign-out could not erase the session")));
+
+    // The next start: the keychain answers again; the session left behind is erased before
+    // anything could restore it, and the start ends signed out.
+    store->mode = test::MemoryStore::Mode::working;
+    repo.session = AuthSessionDto{repo.account, InternetIdentityEntity{}};
+    AppController next(repo, *local);
+    await(next.onStart());
+    EXPECT_FALSE(Platform::settings().signOutPending());
+    EXPECT_EQ(repo.logouts, 2);
+    EXPECT_FALSE(store->get(StorageKeys::principalId).has_value());
 }
 
 } // namespace

@@ -54,42 +54,37 @@ TEST_F(SecureStorageTest, DeleteAllRemovesEverySessionKeyAndKeepsTheSwitches)
     EXPECT_TRUE(await(SecureStorage::readSwitch(*store, StorageKeys::isBrowserViewEnabled)));
 }
 
-struct EraseCase {
-    const char* name;
-    bool pub;
-    bool priv;
-    bool pairKept;
-};
-
-TEST_F(SecureStorageTest, SignOutEraseKeepsTheSavedPairOnlyWhenBothHalvesExist)
+TEST_F(SecureStorageTest, SignOutErasesTheSessionAndNeverTouchesTheSavedPair)
 {
-    const EraseCase cases[] = {
-        {"both halves", true, true, true},
-        {"public half only", true, false, false},
-        {"secret half only", false, true, false},
-        {"no saved pair", false, false, false},
+    const std::pair<const char*, std::pair<bool, bool>> cases[] = {
+        {"both halves", {true, true}},
+        {"public half only", {true, false}},
+        {"secret half only", {false, true}},
+        {"no saved pair", {false, false}},
     };
-    for (const EraseCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [name, halves] : cases) {
+        SCOPED_TRACE(name);
         for (const QString& key : StorageKeys::sessionKeys)
             store->set(key, key + QStringLiteral("-value"));
-        if (!c.pub)
+        if (!halves.first)
             await(store->remove(StorageKeys::pubKeySaved, StoreOptions::session));
-        if (!c.priv)
+        if (!halves.second)
             await(store->remove(StorageKeys::privKeySaved, StoreOptions::session));
-
-        for (int round = 0; round < 2; ++round) { // signing out twice keeps the pair both times
+        const int readsBefore = store->reads;
+        for (int round = 0; round < 2; ++round) { // signing out twice changes nothing more
             await(local.eraseSession());
-            for (const QString& key : {StorageKeys::principalId, StorageKeys::pubKey, StorageKeys::privKey, StorageKeys::delegation,
-                                       StorageKeys::twitterSession})
+            for (const QString& key : StorageKeys::signOutKeys)
                 EXPECT_FALSE(store->get(key).has_value()) << key.toStdString();
-            EXPECT_EQ(store->get(StorageKeys::pubKeySaved).has_value(), c.pairKept);
-            EXPECT_EQ(store->get(StorageKeys::privKeySaved).has_value(), c.pairKept);
-            if (c.pairKept) {
+            EXPECT_EQ(store->get(StorageKeys::pubKeySaved).has_value(), halves.first);
+            EXPECT_EQ(store->get(StorageKeys::privKeySaved).has_value(), halves.second);
+            if (halves.first) {
                 EXPECT_EQ(store->get(StorageKeys::pubKeySaved), QStringLiteral("pubKeySaved-value"));
+            }
+            if (halves.second) {
                 EXPECT_EQ(store->get(StorageKeys::privKeySaved), QStringLiteral("privKeySaved-value"));
             }
         }
+        EXPECT_EQ(store->reads, readsBefore) << "the pair is not read and written back";
     }
 }
 
