@@ -2,11 +2,11 @@
 
 #include "fakes.h"
 
-#include "app/core/platform/app_info.h"
-#include "app/core/platform/deep_links.h"
-#include "app/core/platform/platform.h"
-#include "app/core/platform/qt_services.h"
-#include "app/core/storage/app_settings.h"
+#include "core/platform/app_info.h"
+#include "core/platform/deep_links.h"
+#include "core/platform/platform.h"
+#include "core/platform/qt_services.h"
+#include "core/storage/app_settings.h"
 
 #include <QDir>
 

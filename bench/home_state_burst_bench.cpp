@@ -7,13 +7,13 @@
 
 #include "app/app.h"
 #include "app/application.h"
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/secure_storage.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
+#include "core/platform/platform.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/presentation/home_controller.h"
-#include "feature/home/presentation/views/home_view.h"
+#include "feature/node/home_controller.h"
+#include "feature/shell/home_view.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     auto controller = std::make_shared<qn::HomeController>(repository, scraper, authLocal);
     qn::ServiceRegistry::instance().registerSingleton<qn::HomeController>(controller);
 
-    qn::MyApp root(new qn::HomeView(qn::TwitterEntity{}, [](bool) {}, [] {}));
+    qn::MyApp root(new qn::HomeView(qn::TwitterEntity{}, [] {}));
     root.resize(1440, 900);
     root.show();
     QCoreApplication::processEvents();
@@ -93,6 +93,37 @@ int main(int argc, char** argv)
     std::printf("states: %d  per state (µs): median %lld  p95 %lld  max %lld\n", states, static_cast<long long>(at(0.5)),
                 static_cast<long long>(at(0.95)), static_cast<long long>(perState.back()));
     std::printf("longest event-loop stall: %lld ms over %lld ms\n", static_cast<long long>(longestGap), static_cast<long long>(clock.elapsed()));
+
+    // Jobs flowing: each job enters the table and gets its result (two changes of the node's state
+    // per job). Counted: how often the listeners the screens use run, and the time per job.
+    int screenUpdates = 0;
+    QObject counter;
+    const auto countScreenUpdates = [&](auto& node) {
+        if constexpr (requires { node.listenScreen(&counter, [](const auto&) {}); })
+            node.listenScreen(&counter, [&](const auto&) { ++screenUpdates; });
+        else
+            node.listen(&counter, [&](const auto&) { ++screenUpdates; });
+    };
+    countScreenUpdates(*controller);
+    const int jobs = states;
+    QElapsedTimer flow;
+    flow.start();
+    for (int i = 0; i < jobs; ++i) {
+        const nlohmann::ordered_json job = {{"function", "TWITTER_SCRAPE"},
+                                            {"type", "TWITTER_PROFILE"},
+                                            {"url", "http://127.0.0.1:18083/ada"},
+                                            {"job_id", "bench-" + std::to_string(i)},
+                                            {"post_count", 5}};
+        qn::spawn(controller->onWebsocketMessage(job));
+        QCoreApplication::processEvents();
+    }
+    for (size_t i = 0; i < scraper.jobs.size(); ++i) {
+        scraper.deliver(i, QStringLiteral(R"([{"tweetId":"1"}])"));
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    std::printf("jobs: %d received, %zu given to the scraper, results given; screen updates: %d (%.2f per job); %.1f µs per job\n", jobs,
+                scraper.jobs.size(), screenUpdates, static_cast<double>(screenUpdates) / jobs, flow.nsecsElapsed() / 1000.0 / jobs);
     qn::ServiceRegistry::instance().reset();
     qn::Platform::reset();
     return 0;

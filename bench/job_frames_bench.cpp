@@ -4,12 +4,12 @@
 #include "fakes.h"
 #include "home_fakes.h"
 
-#include "app/core/platform/platform.h"
-#include "app/core/platform/secure_key_value_store.h"
-#include "app/core/async/spawn.h"
-#include "app/core/storage/secure_storage.h"
+#include "core/platform/platform.h"
+#include "core/platform/secure_key_value_store.h"
+#include "core/async/spawn.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/presentation/home_controller.h"
+#include "feature/node/home_controller.h"
 #include "memory_store.h"
 
 #include <QApplication>

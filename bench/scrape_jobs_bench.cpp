@@ -9,10 +9,10 @@
 #include "fakes.h"
 #include "memory_store.h"
 
-#include "app/core/platform/platform.h"
-#include "app/core/platform/qt_web_view_window.h"
-#include "app/core/platform/web_engine.h"
-#include "feature/home/domain/service/desktop_scrap_service.h"
+#include "core/platform/platform.h"
+#include "core/platform/qt_web_view_window.h"
+#include "core/platform/web_engine.h"
+#include "feature/node/scraper/desktop_scrap_service.h"
 
 #include <QApplication>
 #include <QDir>

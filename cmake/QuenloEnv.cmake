@@ -111,5 +111,5 @@ endif()
 include("${CMAKE_CURRENT_LIST_DIR}/QuenloEnvChecks.cmake")
 
 set(QUENLO_ENV_SOURCE "${CMAKE_BINARY_DIR}/generated/env_values.cpp")
-configure_file("${CMAKE_SOURCE_DIR}/src/app/core/env/env_values.cpp.in" "${QUENLO_ENV_SOURCE}" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/src/core/env/env_values.cpp.in" "${QUENLO_ENV_SOURCE}" @ONLY)
 message(STATUS "Settings profile: ${QUENLO_PROFILE}")

@@ -1,9 +1,9 @@
 #include "automation.h"
 
 #include "app/app.h"
-#include "app/core/navigation/navigator.h"
-#include "app/core/overlay/loading_overlay.h"
-#include "app/core/platform/web_engine.h"
+#include "core/navigation/navigator.h"
+#include "core/overlay/loading_overlay.h"
+#include "core/platform/web_engine.h"
 #include "app/tray/node_tray.h"
 
 #include <QAbstractButton>

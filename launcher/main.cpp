@@ -9,19 +9,20 @@
 
 #include "app/app.h"
 #include "app/application.h"
-#include "app/core/env/app_env.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/platform/deep_links.h"
-#include "app/core/platform/keychain_store.h"
-#include "app/core/platform/platform.h"
-#include "app/core/platform/qt_platform.h"
-#include "app/core/platform/qt_services.h"
-#include "app/core/platform/web_engine.h"
-#include "app/core/platform/start_at_login.h"
-#include "app/core/async/spawn.h"
-#include "app/core/storage/app_settings.h"
-#include "app/core/storage/session_file.h"
+#include "core/env/app_env.h"
+#include "core/injection/service_registry.h"
+#include "core/platform/deep_links.h"
+#include "core/platform/keychain_store.h"
+#include "core/platform/platform.h"
+#include "core/platform/qt_platform.h"
+#include "core/platform/qt_services.h"
+#include "core/platform/web_engine.h"
+#include "core/platform/start_at_login.h"
+#include "core/async/spawn.h"
+#include "core/storage/app_settings.h"
+#include "core/storage/session_file.h"
 #include "app/headless.h"
+#include "core/platform/qt_system_events.h"
 #include "app/tray/node_tray.h"
 
 #include <QDateTime>
@@ -61,6 +62,7 @@ void registerCommonServices(const std::shared_ptr<qn::QtPathProvider>& paths)
     qn::Platform::registerClipboard(std::make_shared<qn::QtClipboard>());
     qn::Platform::registerImageCache(std::make_shared<qn::QtImageCache>(paths->applicationSupportDirectory() + QStringLiteral("/image_cache")));
     qn::Platform::registerSettings(std::make_shared<qn::AppSettings>());
+    qn::Platform::registerSystemEvents(std::make_shared<qn::QtSystemEvents>());
 }
 
 // The node without a window; exit code 2 when its session cannot be had.

@@ -1,6 +1,6 @@
 #include "single_instance.h"
 
-#include "app/core/platform/deep_links.h"
+#include "core/platform/deep_links.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -26,7 +26,8 @@ _quenlo_start_xvfb() {
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # In a session of its own: Ctrl-C reaches the app (which ends in order), not the display under it.
+  setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   local pid=$!
   _quenlo_cleanup+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
   local i
@@ -78,8 +79,11 @@ quenlo_web_engine_env() {
 # A per-user runtime directory (single-instance lock and socket).
 quenlo_runtime_dir() {
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
-    export XDG_RUNTIME_DIR="/tmp/quenlo-runtime-$(id -u)"
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    # One of the script's own, removed at the end with everything in it.
+    XDG_RUNTIME_DIR="$(mktemp -d /tmp/quenlo-runtime.XXXXXX)"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+    _quenlo_cleanup+=("rm -rf '$XDG_RUNTIME_DIR'")
   fi
 }
 

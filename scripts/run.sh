@@ -31,7 +31,8 @@ fi
 if (exec 3<>/dev/tcp/127.0.0.1/18080) 2>/dev/null; then
   echo "Port 18080 is taken: assuming localnet already runs there." >&2
 else
-  "$QUENLO_ROOT/build/$preset/bin/localnet" --auto-register --job-every 20 >"${TMPDIR:-/tmp}/quenlo-localnet.log" 2>&1 &
+  # Its refusals go to a log in the build folder (never /tmp).
+  "$QUENLO_ROOT/build/$preset/bin/localnet" --auto-register --job-every 20 >"$QUENLO_ROOT/build/$preset/localnet.log" 2>&1 &
   localnet_pid=$!
   _quenlo_cleanup+=("kill $localnet_pid 2>/dev/null; wait $localnet_pid 2>/dev/null")
 fi

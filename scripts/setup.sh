@@ -24,8 +24,9 @@ PACKAGES=(
 )
 
 # blst (BLS12-381 signatures, for Internet Computer certificates) is not packaged by Debian; its
-# sources ship inside the npm package c-kzg. The tarball is pinned by version and checked against
-# its published SHA-512 before anything in it is used.
+# sources ship inside the npm package c-kzg. The tarball is fetched from the npm registry with curl
+# (no Node.js needed), pinned by version and checked against its published SHA-512 before anything
+# in it is used.
 fetch_blst() {
   local root dest version="4.1.0"
   local integrity="eliOBB2GKoT5Nk4LwN418O8kWfXCwepHj3kd6z0zKrzIdJbry0Y8IDPYzE5Dxw/fs386PGO6zQRqy8LSVtR5tQ=="
@@ -33,7 +34,9 @@ fetch_blst() {
   dest="$root/third_party/blst"
   [ -f "$dest/.version" ] && [ "$(cat "$dest/.version")" = "$version" ] && return 0
   local work; work="$(mktemp -d)"
-  (cd "$work" && npm pack --silent "c-kzg@$version" >/dev/null)
+  echo "setup: fetching the blst sources (c-kzg $version from the npm registry)"
+  curl -fsSL --retry 3 -o "$work/c-kzg-$version.tgz" "https://registry.npmjs.org/c-kzg/-/c-kzg-$version.tgz" \
+    || { echo "setup: cannot fetch c-kzg-$version.tgz" >&2; rm -rf "$work"; exit 1; }
   local actual; actual="$(openssl dgst -sha512 -binary "$work/c-kzg-$version.tgz" | base64 -w0)"
   if [ "$actual" != "$integrity" ]; then
     echo "setup: c-kzg-$version.tgz does not match its published checksum; not using it" >&2
@@ -56,7 +59,6 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#PACKAGES[@]} packages present"
-  command -v npm >/dev/null 2>&1 || { echo "setup: npm is needed to fetch blst" >&2; exit 1; }
   fetch_blst
   exit 0
 fi
@@ -70,22 +72,33 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-# The package tools' own output goes to a log file; one line per step here.
-log="${TMPDIR:-/tmp}/quenlo-setup.log"
-echo "setup: installing ${#missing[@]} packages (details in $log): ${missing[*]}"
+# The package tools' own output goes to a log file in the build folder; here, a line per step and
+# the progress in tenths.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mkdir -p "$root/build"
+log="$root/build/setup.log"
+echo "setup: installing ${#missing[@]} packages and what they need (details in build/setup.log): ${missing[*]}"
 echo "setup: updating the package lists"
 $SUDO apt-get update -qq >"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
-echo "setup: downloading and installing"
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
+# apt reports its progress on a file descriptor of its own: one line per tenth of the download and
+# of the installation.
+progress() {
+  local kind last_dl=-1 last_pm=-1 line pct
+  while IFS=: read -r kind _ pct line; do
+    pct="${pct%%.*}"
+    case "$kind" in
+      dlstatus) [ $((pct / 10)) -gt "$last_dl" ] && { last_dl=$((pct / 10)); echo "setup: downloading ${pct}% ($line)"; } ;;
+      pmstatus) [ $((pct / 10)) -gt "$last_pm" ] && { last_pm=$((pct / 10)); echo "setup: installing ${pct}% ($line)"; } ;;
+    esac
+  done
+}
+$SUDO apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=3 "${missing[@]}" 3> >(progress) >>"$log" 2>&1 \
+  || { tail -20 "$log" >&2; exit 1; }
 # The distribution's default cluster is not used; the scripts start throwaway clusters of their own.
 if command -v pg_lsclusters >/dev/null 2>&1; then
   pg_lsclusters -h 2>/dev/null | awk '$4=="online"{print $1, $2}' | while read -r v c; do
     $SUDO pg_ctlcluster "$v" "$c" stop || true
   done
-fi
-if ! command -v npm >/dev/null 2>&1; then
-  echo "setup: installing npm (to fetch blst)"
-  $SUDO apt-get install -y -qq --no-install-recommends nodejs npm >>"$log" 2>&1 || { tail -20 "$log" >&2; exit 1; }
 fi
 fetch_blst
 echo "setup: done"

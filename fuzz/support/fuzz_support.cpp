@@ -2,9 +2,9 @@
 
 #include "fakes.h"
 
-#include "app/core/async/virtual_clock.h"
-#include "app/core/logger/log.h"
-#include "app/core/platform/platform.h"
+#include "core/async/virtual_clock.h"
+#include "core/logger/log.h"
+#include "core/platform/platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>

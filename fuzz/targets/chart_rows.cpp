@@ -3,10 +3,10 @@
 // from them. Input: the response body (served as application/json).
 #include "fuzz_support.h"
 
-#include "app/core/async/clock.h"
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
-#include "feature/home/data/home_remote_data_source.h"
+#include "core/async/clock.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
+#include "feature/node/data/home_remote_data_source.h"
 
 #include <QSet>
 

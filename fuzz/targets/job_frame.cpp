@@ -7,9 +7,9 @@
 #include "home_fakes.h"
 #include "memory_store.h"
 
-#include "app/core/storage/secure_storage.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/presentation/home_controller.h"
+#include "feature/node/home_controller.h"
 
 #include <limits>
 #include <memory>

@@ -5,8 +5,8 @@
 // 2: JSON, anything else: none), then the body.
 #include "fuzz_support.h"
 
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
 #include "feature/app/data/twitter_entity.h"
 #include "feature/app/data/twitter_service.h"
 

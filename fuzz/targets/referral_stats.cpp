@@ -3,8 +3,8 @@
 // as application/json).
 #include "fuzz_support.h"
 
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
 #include "feature/referral/data/referral_stats_entity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

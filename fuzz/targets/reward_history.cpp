@@ -4,9 +4,9 @@
 // Input: the response body (served as application/json).
 #include "fuzz_support.h"
 
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
-#include "feature/home/data/reward_history.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
+#include "feature/node/data/reward_history.h"
 #include "feature/rewards/presentation/reward_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

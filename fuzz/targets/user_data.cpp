@@ -3,9 +3,9 @@
 // Input: the response body (served as application/json).
 #include "fuzz_support.h"
 
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
-#include "feature/home/data/user_data_entity.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
+#include "feature/node/data/user_data_entity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include "app/core/platform/deep_links.h"
-#include "app/core/platform/platform.h"
+#include "core/platform/deep_links.h"
+#include "core/platform/platform.h"
 #include "app/crash_capture.h"
 
 #include <QFileOpenEvent>

@@ -1,26 +1,29 @@
 #include "app/configure_dependencies.h"
 
-#include "app/core/env/app_env.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/network/network.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/secure_storage.h"
+#include "app/overlay_http_observer.h"
+#include "core/env/app_env.h"
+#include "core/injection/service_registry.h"
+#include "core/network/network.h"
+#include "core/platform/platform.h"
+#include "core/platform/system_events.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/auth_repository.h"
 #include "feature/app/data/internet_identity_service.h"
 #include "feature/app/data/twitter_service.h"
 #include "feature/app/presentation/app_controller.h"
-#include "feature/home/data/home_remote_data_source.h"
-#include "feature/home/domain/service/desktop_scrap_service.h"
-#include "feature/home/data/home_repository.h"
-#include "feature/home/presentation/home_controller.h"
-#include "feature/home/scrap_service.h"
+#include "feature/node/data/home_remote_data_source.h"
+#include "feature/node/scraper/desktop_scrap_service.h"
+#include "feature/node/data/home_repository.h"
+#include "feature/node/home_controller.h"
+#include "feature/node/node_switch.h"
+#include "feature/node/scrap_service.h"
 #include "feature/referral/data/referral_data_source.h"
 #include "feature/referral/data/referral_repository.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/rewards/presentation/reward_controller.h"
-#include "feature/home/wallet_controller.h"
+#include "feature/node/wallet_controller.h"
 
 namespace qn {
 
@@ -64,6 +67,7 @@ std::function<QCoro::Task<std::shared_ptr<Network>>()> networkFactory(ServiceReg
         auto network = std::make_shared<Network>(registry.get<SecureStorage>(), apiBase);
         // A 401 or an unreadable store signs the user out through the session flow.
         network->setSignOut([&registry]() -> QCoro::Task<> { co_await registry.get<AppController>().onLogout(); });
+        network->setObserver(std::make_shared<OverlayHttpObserver>());
         co_await network->initialize();
         co_return network;
     };
@@ -93,9 +97,13 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
     });
     registry.registerLazySingleton<AppController>([&registry] { return makeAppController(registry); });
     registry.registerLazySingleton<HomeController>([&registry, wsUrl = addresses.wsUrl] {
-        return std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(), registry.get<AuthLocalDataSource>(),
-                                                wsUrl);
+        auto controller = std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(),
+                                                           registry.get<AuthLocalDataSource>(), wsUrl);
+        if (SystemEvents* events = Platform::systemEvents())
+            controller->watchSystem(*events);
+        return controller;
     });
+    registry.registerLazySingleton<NodeSwitch>([&registry] { return std::make_shared<NodeSwitch>(registry.get<HomeController>()); });
     registry.registerLazySingleton<ReferralController>(
         [&registry] { return std::make_shared<ReferralController>(registry.get<HomeController>(), registry.get<ReferralRepository>()); });
 }

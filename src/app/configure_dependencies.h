@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/network/address_policy.h"
+#include "core/network/address_policy.h"
 #include "feature/app/data/ic_settings.h"
 
 #include <QCoroTask>

@@ -1,8 +1,9 @@
 #include "app/crash_capture.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/logger/file_logger.h"
-#include "app/core/stack_trace.h"
+#include "core/crash_report.h"
+#include "core/async/spawn.h"
+#include "core/logger/file_logger.h"
+#include "core/stack_trace.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -11,49 +12,38 @@ namespace qn {
 
 namespace {
 
-struct Hooks {
-    bool eventListener = false;
-    CrashCapture::ToolkitHook toolkit;
-    CrashCapture::PlatformHook platform;
-};
-
-Hooks& hooks()
+bool& eventListener()
 {
-    static Hooks h;
-    return h;
+    static bool installed = false;
+    return installed;
 }
 
 } // namespace
 
-void CrashCapture::recordUncaught(const std::exception_ptr& error)
-{
-    // logCrash never throws, so this cannot come back here.
-    spawn(FileLogger::logCrash(exceptionText(error), currentStackTrace(2)));
-}
+void CrashCapture::recordUncaught(const std::exception_ptr& error) { CrashReport::recordUncaught(error); }
 
 void CrashCapture::handleEventException(QObject* receiver, const QEvent* event, const std::exception_ptr& error)
 {
-    const Hooks& h = hooks();
-    if (h.toolkit && isWidgetBuildEvent(receiver, event)) {
-        h.toolkit(exceptionText(error), currentStackTrace(2));
+    if (const CrashReport::ToolkitHook& toolkit = CrashReport::toolkitHook(); toolkit && isWidgetBuildEvent(receiver, event)) {
+        toolkit(exceptionText(error), currentStackTrace(2));
         return;
     }
-    if (h.eventListener) {
+    if (eventListener()) {
         recordUncaught(error);
         return;
     }
-    if (h.platform)
-        (void)h.platform(exceptionText(error), currentStackTrace(2));
+    if (const CrashReport::PlatformHook& platform = CrashReport::platformHook())
+        (void)platform(exceptionText(error), currentStackTrace(2));
     // Without any hook the error is dropped: the application never ends because of it.
 }
 
-void CrashCapture::installEventErrorListener() { hooks().eventListener = true; }
+void CrashCapture::installEventErrorListener() { eventListener() = true; }
 
-bool CrashCapture::eventErrorListenerInstalled() { return hooks().eventListener; }
+bool CrashCapture::eventErrorListenerInstalled() { return eventListener(); }
 
-void CrashCapture::setToolkitHook(ToolkitHook hook) { hooks().toolkit = std::move(hook); }
+void CrashCapture::setToolkitHook(ToolkitHook hook) { CrashReport::setToolkitHook(std::move(hook)); }
 
-void CrashCapture::setPlatformHook(PlatformHook hook) { hooks().platform = std::move(hook); }
+void CrashCapture::setPlatformHook(PlatformHook hook) { CrashReport::setPlatformHook(std::move(hook)); }
 
 bool CrashCapture::isWidgetBuildEvent(QObject* receiver, const QEvent* event)
 {
@@ -76,6 +66,10 @@ bool CrashCapture::isWidgetBuildEvent(QObject* receiver, const QEvent* event)
     }
 }
 
-void CrashCapture::reset() { hooks() = Hooks{}; }
+void CrashCapture::reset()
+{
+    eventListener() = false;
+    CrashReport::reset();
+}
 
 } // namespace qn

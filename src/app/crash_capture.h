@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/crash_report.h"
+
 #include <QString>
 
 #include <exception>
@@ -18,8 +20,8 @@ namespace qn {
 //  4. anything else                                             -> platform hook (reported handled, not logged)
 class CrashCapture {
 public:
-    using ToolkitHook = std::function<void(const QString& error, const QString& trace)>;
-    using PlatformHook = std::function<bool(const QString& error, const QString& trace)>;
+    using ToolkitHook = CrashReport::ToolkitHook;
+    using PlatformHook = CrashReport::PlatformHook;
 
     // Route 1.
     static void recordUncaught(const std::exception_ptr& error);

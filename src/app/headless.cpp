@@ -1,16 +1,16 @@
 #include "app/headless.h"
 
 #include "app/app.h"
-#include "app/core/async/spawn.h"
-#include "app/core/async/termination.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/platform/embedded_web_view.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/session_file.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/async/spawn.h"
+#include "core/async/termination.h"
+#include "core/injection/service_registry.h"
+#include "core/platform/embedded_web_view.h"
+#include "core/platform/platform.h"
+#include "core/storage/session_file.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/presentation/app_controller.h"
-#include "feature/home/presentation/home_controller.h"
-#include "feature/home/presentation/node_switch.h"
+#include "feature/node/home_controller.h"
+#include "feature/node/node_switch.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -80,9 +80,9 @@ std::shared_ptr<EmbeddedWebView> noWebView()
 
 void installNodeSwitch()
 {
-    NodeSwitch::setHandler(QCoreApplication::instance(), [](bool on) {
-        spawn(ServiceRegistry::instance().get<HomeController>().setActive(on, noWebView()));
-    });
+    // The headless runner holds the node's switch; what it switches is not remembered as the
+    // desktop user's choice.
+    ServiceRegistry::instance().get<NodeSwitch>().attach(QCoreApplication::instance(), [] { return noWebView(); });
     // First on a signal: the node off and its channel closed (the remote log is flushed after it).
     Termination::addStep(10, []() -> QCoro::Task<> {
         std::printf("stopping: switching the node off\n");
@@ -120,7 +120,7 @@ QCoro::Task<> headless()
     co_await home.onStart();
     std::printf("node %s (@%s): switching on\n", qPrintable(home.principalId()), qPrintable(session.state().twitter->screenName));
     std::fflush(stdout);
-    NodeSwitch::set(true);
+    ServiceRegistry::instance().get<NodeSwitch>().set(true, NodeSwitch::Remember::no);
 }
 
 std::optional<QString> readHidden(const char* prompt)

@@ -1,10 +1,10 @@
 // The entry point of the web engine's library: the engine's views behind the interface the rest of
 // the application uses.
-#include "app/core/platform/web_engine.h"
+#include "core/platform/web_engine.h"
 
-#include "app/core/platform/qt_web_view_window.h"
+#include "core/platform/qt_web_view_window.h"
 #include "feature/auth/presentation/views/auth_x_webview.h"
-#include "feature/home/presentation/home_web_view.h"
+#include "feature/node/home_web_view.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>

@@ -1,7 +1,7 @@
 #include "integration/http_agent.h"
 
-#include "app/core/async/clock.h"
-#include "app/core/async/timeout.h"
+#include "core/async/clock.h"
+#include "core/async/timeout.h"
 #include "integration/certificate.h"
 #include "integration/request_id.h"
 

@@ -7,13 +7,13 @@
 #include "home_fakes.h"
 #include "localnet_process.h"
 
-#include "app/core/logger/file_logger.h"
-#include "app/core/logger/log.h"
-#include "app/core/network/web_socket_service.h"
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
+#include "core/network/web_socket_service.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/presentation/home_controller.h"
+#include "feature/node/home_controller.h"
 
 #include <QTest>
 
@@ -66,6 +66,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return state().wsClientId.has_value(); }, 5000));
     }
     void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(QTest::qWaitFor(condition, 5000)); }
+    // Lets virtual time pass in steps with the event loop turning between them, as it does in real
+    // time: what the network answers (a pong to the channel's ping, a frame) arrives between two steps.
+    void pass(std::chrono::milliseconds total, std::chrono::milliseconds step = std::chrono::seconds(1))
+    {
+        for (std::chrono::milliseconds passed{0}; passed < total; passed += step) {
+            clock->advance(std::min(step, total - passed));
+            QTest::qWait(2);
+        }
+    }
 
     LocalnetProcess localnet;
     FakeHomeRepository repository;

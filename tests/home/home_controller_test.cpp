@@ -1,7 +1,7 @@
 // The node worker against localnet's job channel, with fakes for the repository and the scraper.
 #include "home_controller_fixture.h"
 
-#include "app/core/overlay/loading_overlay.h"
+#include "core/overlay/loading_overlay.h"
 
 namespace qn {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("] INFO: WebSocket connected successfully\n")));
 
     // The speed report goes out every 60 seconds while the node is on, now with the client id.
-    clock->advance(60s);
+    pass(60s);
     waitFor([this] { return receivedOf("INTERNET_SPEED_TEST").size() == 2; });
     EXPECT_EQ(receivedOf("INTERNET_SPEED_TEST")[1]["client_id"], "client-1");
 
@@ -230,7 +230,7 @@ TEST_F(HomeControllerTest, AJobRunsIsSentAndLeavesOnCompletion)
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log"))
                     .contains(QStringLiteral("Start Scrapping: ID: job-a, Type: TWITTER_PROFILE, URL: http://127.0.0.1:18083/ada, Limit: 2")));
 
-    clock->advance(65s);
+    pass(65s);
     const QString posts = QStringLiteral(R"([{"tweetId":"1","text":"a"},{"tweetId":"2","text":"b"}])");
     scraper.deliver(0, posts);
     waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
@@ -372,12 +372,12 @@ TEST_F(HomeControllerTest, EarningsRefreshOnlyWhileOn)
 {
     repository.userDataCalls = 0;
     controller->_startUserDataAutoRefresh();
-    clock->advance(60s);
+    pass(60s);
     QTest::qWait(20);
     EXPECT_EQ(repository.userDataCalls, 0) << "off: the tick loads nothing";
     switchOn();
     const int loads = repository.userDataCalls;
-    clock->advance(60s);
+    pass(60s);
     waitFor([&] { return repository.userDataCalls == loads + 1; });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/platform/embedded_web_view.h"
-#include "feature/home/data/home_repository.h"
-#include "feature/home/scrap_service.h"
+#include "core/platform/embedded_web_view.h"
+#include "feature/node/data/home_repository.h"
+#include "feature/node/scrap_service.h"
 #include "gate.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 // after a server close), switches, lets the step go on, and checks what is left.
 #include "home_controller_fixture.h"
 
-#include "app/core/async/spawn.h"
+#include "core/async/spawn.h"
 
 namespace qn {
 namespace {
@@ -18,14 +18,6 @@ class HomeLifecycleTest : public HomeControllerTest {
 protected:
     Json clients() { return localnet.control("GET", QStringLiteral("/_control/ws/clients")); }
     void channelFault(const char* fault, bool on) { localnet.control("PUT", QStringLiteral("/_control/ws/%1").arg(QLatin1String(fault)), {{"on", on}}); }
-    // Lets virtual time pass in steps, with the event loop turning between them.
-    void pass(std::chrono::milliseconds total, std::chrono::milliseconds step = 1s)
-    {
-        for (std::chrono::milliseconds passed{0}; passed < total; passed += step) {
-            clock->advance(step);
-            QTest::qWait(5);
-        }
-    }
     // No channel, no retry, no report, and nothing of the node left on localnet's side.
     void expectOff()
     {

@@ -2,7 +2,7 @@
 // plain proxy would.
 #include "await_advancing.h"
 
-#include "app/core/network/egress_guard.h"
+#include "core/network/egress_guard.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -3,14 +3,15 @@
 #include "await.h"
 #include "test_http_server.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/logger/file_logger.h"
-#include "app/core/logger/log.h"
-#include "app/core/network/network.h"
-#include "app/core/network/network_error.h"
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
-#include "app/core/overlay/loading_overlay.h"
+#include "app/overlay_http_observer.h"
+#include "core/async/spawn.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
+#include "core/network/network.h"
+#include "core/network/network_error.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
+#include "core/overlay/loading_overlay.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -33,6 +34,7 @@ protected:
         storage = std::make_unique<SecureStorage>(store);
         Log::setConsoleWriter([this](const QString& block) { console += block; });
         network = std::make_unique<Network>(*storage, server.origin() + QStringLiteral("/api"));
+        network->setObserver(std::make_shared<OverlayHttpObserver>()); // as the application wires it
         await(network->initialize());
         network->setSignOut([this]() -> QCoro::Task<> {
             ++signOuts;

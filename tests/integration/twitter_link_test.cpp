@@ -4,9 +4,9 @@
 #include "localnet_process.h"
 #include "raw_http.h"
 
-#include "app/core/env/app_env.h"
-#include "app/core/network/network.h"
-#include "app/core/storage/secure_storage.h"
+#include "core/env/app_env.h"
+#include "core/network/network.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/twitter_service.h"
 

@@ -3,9 +3,9 @@
 #include "await.h"
 #include "localnet_process.h"
 
-#include "app/core/logger/file_logger.h"
-#include "app/core/logger/log.h"
-#include "app/core/network/web_socket_service.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
+#include "core/network/web_socket_service.h"
 
 #include <QSignalSpy>
 #include <QTest>

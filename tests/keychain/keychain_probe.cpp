@@ -1,7 +1,7 @@
 // Reads one key from the system keychain and prints "value: ...", "absent" or "error: ...".
 #include "await.h"
 
-#include "app/core/platform/keychain_store.h"
+#include "core/platform/keychain_store.h"
 
 #include <QCoreApplication>
 

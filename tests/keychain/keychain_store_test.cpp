@@ -2,9 +2,9 @@
 // starts and unlocks (it sets QUENLO_TEST_KEYRING=1).
 #include "await.h"
 
-#include "app/core/platform/keychain_store.h"
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/platform/keychain_store.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 
 #include <gtest/gtest.h>

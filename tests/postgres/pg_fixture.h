@@ -2,7 +2,7 @@
 
 #include "app_fixture.h"
 
-#include "app/core/storage/pg_connection.h"
+#include "core/storage/pg_connection.h"
 
 #include <optional>
 #include <vector>

@@ -2,8 +2,8 @@
 // errors, prints "ready" and runs until a signal ends it.
 #include "memory_store.h"
 
-#include "app/core/storage/postgres_service.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/storage/postgres_service.h"
+#include "core/storage/storage_keys.h"
 
 #include <QCoreApplication>
 #include <QTimer>

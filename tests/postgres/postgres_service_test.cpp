@@ -3,9 +3,9 @@
 #include "pg_fixture.h"
 #include "test_http_server.h"
 
-#include "app/core/storage/postgres_service.h"
-#include "app/core/storage/session_file.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/storage/postgres_service.h"
+#include "core/storage/session_file.h"
+#include "core/storage/storage_keys.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // Logs one line at every level into the support directory given as the first argument, then exits.
 // Built twice by the tests, as a development and as a release build, to see what each writes.
-#include "app/core/logger/log.h"
-#include "app/core/platform/platform.h"
+#include "core/logger/log.h"
+#include "core/platform/platform.h"
 #include "support/fakes.h"
 
 #include <QCoreApplication>

@@ -2,14 +2,14 @@
 
 #include "fakes.h"
 
-#include "app/core/injection/service_registry.h"
-#include "app/core/logger/log.h"
-#include "app/core/platform/platform.h"
-#include "app/core/navigation/navigator.h"
-#include "app/core/platform/deep_links.h"
-#include "app/core/platform/qt_services.h"
-#include "app/core/platform/secure_key_value_store.h"
-#include "app/core/storage/app_settings.h"
+#include "core/injection/service_registry.h"
+#include "core/logger/log.h"
+#include "core/platform/platform.h"
+#include "core/navigation/navigator.h"
+#include "core/platform/deep_links.h"
+#include "core/platform/qt_services.h"
+#include "core/platform/secure_key_value_store.h"
+#include "core/storage/app_settings.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "app/crash_capture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/async/virtual_clock.h"
+#include "core/async/virtual_clock.h"
 #include "memory_store.h"
 
 #include <gtest/gtest.h>

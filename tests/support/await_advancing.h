@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/async/spawn.h"
-#include "app/core/async/virtual_clock.h"
+#include "core/async/spawn.h"
+#include "core/async/virtual_clock.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

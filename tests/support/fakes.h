@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/platform/path_provider.h"
-#include "app/core/platform/screen_info.h"
+#include "core/platform/path_provider.h"
+#include "core/platform/screen_info.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/platform/secure_key_value_store.h"
+#include "core/platform/secure_key_value_store.h"
 #include "gate.h"
 
 #include <QMap>

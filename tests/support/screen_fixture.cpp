@@ -5,13 +5,13 @@
 
 #include "app/app.h"
 #include "app/configure_dependencies.h"
-#include "app/core/env/app_env.h"
-#include "app/core/network/egress_guard.h"
-#include "app/core/overlay/loading_overlay.h"
-#include "app/core/platform/platform.h"
-#include "app/core/platform/qt_platform.h"
-#include "app/core/platform/qt_web_view_window.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/env/app_env.h"
+#include "core/network/egress_guard.h"
+#include "core/overlay/loading_overlay.h"
+#include "core/platform/platform.h"
+#include "core/platform/qt_platform.h"
+#include "core/platform/qt_web_view_window.h"
+#include "core/storage/storage_keys.h"
 
 #include <QTest>
 #include <QVBoxLayout>

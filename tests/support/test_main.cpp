@@ -1,14 +1,24 @@
 // Test runner: one application object for the whole process, as the app has.
 #include "app/app.h"
 #include "app/application.h"
-#include "app/core/platform/web_engine.h"
+#include "core/platform/web_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
 
+#include <string_view>
+
 int main(int argc, char** argv)
 {
+    // Listing the tests (what the build's test discovery does) needs no application object: none is
+    // made, so listing asks nothing of the environment (no runtime folder, no display).
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--gtest_list_tests") {
+            ::testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
+    }
     // Suites that want a display use the test run's virtual one when it has one: its Wayland
     // compositor in the Wayland pass, else its Xvfb; the rest, and these without one, draw offscreen.
     if (!qEnvironmentVariableIsEmpty("QUENLO_TEST_WANTS_DISPLAY")) {

@@ -3,10 +3,10 @@
 #include "app_fixture.h"
 #include "home/home_fakes.h"
 
-#include "app/core/injection/service_registry.h"
-#include "app/core/platform/app_info.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/secure_storage.h"
+#include "core/injection/service_registry.h"
+#include "core/platform/app_info.h"
+#include "core/platform/platform.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/dashboard/presentation/dashboard_page.h"
 #include "feature/dashboard/presentation/views/balance_info.h"
@@ -16,16 +16,17 @@
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/dashboard/presentation/views/total_earning.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
-#include "feature/home/presentation/home_controller.h"
+#include "feature/node/home_controller.h"
+#include "feature/node/node_switch.h"
 #include "feature/referral/data/referral_repository.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/rewards/presentation/reward_controller.h"
-#include "feature/home/presentation/views/desktop/desktop_reward_statistic.h"
-#include "feature/home/presentation/views/desktop/reward_bar_chart.h"
-#include "feature/home/presentation/views/home_desktop_nav.h"
-#include "feature/home/presentation/views/home_desktop_view.h"
-#include "feature/home/presentation/views/home_mobile_view.h"
-#include "feature/home/presentation/views/home_view.h"
+#include "feature/dashboard/presentation/views/desktop_reward_statistic.h"
+#include "feature/dashboard/presentation/views/reward_bar_chart.h"
+#include "feature/shell/home_desktop_nav.h"
+#include "feature/shell/home_desktop_view.h"
+#include "feature/shell/home_mobile_view.h"
+#include "feature/shell/home_view.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_menu_item.h"
 #include "feature/widgets/quenlo_points.h"
@@ -63,6 +64,11 @@ protected:
         ServiceRegistry::instance().registerSingleton<HomeController>(home);
         ServiceRegistry::instance().registerSingleton<RewardController>(std::make_shared<RewardController>(repository));
         ServiceRegistry::instance().registerSingleton<ReferralController>(std::make_shared<ReferralController>(*home, referrals));
+        // The node's one switch, as the home frame holds it: every control's tap is recorded.
+        auto nodeSwitch = std::make_shared<NodeSwitch>(*home);
+        nodeSwitch->attach(&switchOwner, [] { return std::make_shared<test::FakeWebView>(); });
+        QObject::connect(nodeSwitch.get(), &NodeSwitch::switched, &switchOwner, [this](bool on) { toggles << on; });
+        ServiceRegistry::instance().registerSingleton<NodeSwitch>(nodeSwitch);
     }
     void TearDown() override
     {
@@ -92,6 +98,7 @@ protected:
     std::unique_ptr<SecureStorage> storage;
     std::unique_ptr<AuthLocalDataSource> authLocal;
     std::unique_ptr<QWidget> window;
+    QObject switchOwner;
     QList<bool> toggles;
 };
 
@@ -103,7 +110,7 @@ TEST_F(HomeScreensTest, WindowWidthChoosesTheLayoutAndTheSideBar)
         int sideBar;
     };
     for (const Case c : {Case{749, false, 0}, Case{750, true, 250}, Case{1000, true, 250}, Case{1001, true, 400}}) {
-        auto* view = show(new HomeView(TwitterEntity{}, [this](bool on) { toggles << on; }, [] {}), c.width);
+        auto* view = show(new HomeView(TwitterEntity{}, [] {}), c.width);
         EXPECT_EQ(view->isWide(), c.wide) << c.width;
         if (c.wide) {
             ASSERT_NE(view->desktopView(), nullptr);
@@ -117,7 +124,7 @@ TEST_F(HomeScreensTest, WindowWidthChoosesTheLayoutAndTheSideBar)
 
 TEST_F(HomeScreensTest, ResizingAcrossTheBreakpointSwitchesAndTheWideLayoutStartsAfresh)
 {
-    auto* view = show(new HomeView(TwitterEntity{}, [](bool) {}, [] {}), 1200);
+    auto* view = show(new HomeView(TwitterEntity{}, [] {}), 1200);
     HomeDesktopView* desktop = view->desktopView();
     ASSERT_NE(desktop, nullptr);
     EXPECT_EQ(desktop->activeMenu().id, 1);
@@ -144,7 +151,7 @@ TEST_F(HomeScreensTest, ResizingAcrossTheBreakpointSwitchesAndTheWideLayoutStart
 TEST_F(HomeScreensTest, DashboardArrangementAndControlHeightFollowTheWidth)
 {
     for (const auto& [width, oneRow] : {std::pair{1400, false}, std::pair{1401, true}}) {
-        auto* view = show(new DashboardView([](bool) {}, [] {}), width);
+        auto* view = show(new DashboardView([] {}), width);
         EXPECT_EQ(view->isOneRow(), oneRow) << width;
         const QRect total = view->totalBalance()->geometry();
         const QRect status = view->status()->geometry();
@@ -173,7 +180,7 @@ TEST_F(HomeScreensTest, OnAndOffFollowTheRules)
         {true, false, {false}, true},   // running: On does nothing, Off stops
     };
     for (const Case& c : cases) {
-        auto* control = show(new WsConnectContainer([this](bool on) { toggles << on; }, 44), 600);
+        auto* control = show(new WsConnectContainer(44), 600);
         control->setStatus(c.running, c.connecting);
         toggles.clear();
         QTest::mouseClick(control->onButton(), Qt::LeftButton);
@@ -190,7 +197,7 @@ TEST_F(HomeScreensTest, OnAndOffFollowTheRules)
 
 TEST_F(HomeScreensTest, StatusPillFollowsTheNode)
 {
-    auto* status = show(new DesktopApplicationStatus([](bool) {}), 500);
+    auto* status = show(new DesktopApplicationStatus, 500);
     struct Case {
         bool running;
         RequestStatus ws;
@@ -212,7 +219,7 @@ TEST_F(HomeScreensTest, StatusPillFollowsTheNode)
 
 TEST_F(HomeScreensTest, FiguresBeforeAnyUserDataAndUptimeForms)
 {
-    auto* dashboard = show(new DashboardView([](bool) {}, [] {}), 1440);
+    auto* dashboard = show(new DashboardView([] {}), 1440);
     EXPECT_EQ(dashboard->totalBalance()->points()->valueText(), QStringLiteral("0"));
     EXPECT_EQ(dashboard->totalBalance()->uptimeLine()->text(), QStringLiteral("Uptime: D:00 H:00 M:00"));
     EXPECT_EQ(dashboard->todaysEarnings()->uptimeLine()->text(), QStringLiteral("Uptime: H:00 M:00"));
@@ -225,7 +232,7 @@ TEST_F(HomeScreensTest, FiguresBeforeAnyUserDataAndUptimeForms)
     EXPECT_EQ(dashboard->todaysEarnings()->uptimeLine()->text(), QStringLiteral("Uptime: H:01 M:10"));
     EXPECT_EQ(dashboard->totalBalance()->points()->valueText(), QStringLiteral("1,234.50"));
 
-    auto* earnings = show(new EarningContainer([](bool) {}), 600);
+    auto* earnings = show(new EarningContainer, 600);
     earnings->setState(HomeState{}.copyWith({.userDataEntity = user}));
     EXPECT_EQ(earnings->uptime()->value(), QStringLiteral("D:01 H:01 M:10")) << "the narrow home shows the day form";
 

@@ -3,13 +3,13 @@
 #include "fakes.h"
 
 #include "app/app.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/platform/platform.h"
-#include "app/core/platform/qt_platform.h"
-#include "app/core/platform/qt_web_view_window.h"
+#include "core/injection/service_registry.h"
+#include "core/platform/platform.h"
+#include "core/platform/qt_platform.h"
+#include "core/platform/qt_web_view_window.h"
 #include "app/crash_capture.h"
-#include "feature/home/wallet_controller.h"
-#include "app/core/overlay/loading_overlay.h"
+#include "feature/node/wallet_controller.h"
+#include "core/overlay/loading_overlay.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // Where a job's page may take the node: the address policy's table.
 #include "await.h"
 
-#include "app/core/network/address_policy.h"
+#include "core/network/address_policy.h"
 
 #include <QHostAddress>
 #include <QUrl>

@@ -1,5 +1,5 @@
-#include "app/core/base_controller.h"
-#include "app/core/request_status.h"
+#include "core/base_controller.h"
+#include "core/request_status.h"
 
 #include <gtest/gtest.h>
 

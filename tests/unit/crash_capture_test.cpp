@@ -1,9 +1,9 @@
 #include "await.h"
 #include "app_fixture.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/logger/file_logger.h"
-#include "app/core/logger/log.h"
+#include "core/async/spawn.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
 #include "app/crash_capture.h"
 
 #include <QCoreApplication>

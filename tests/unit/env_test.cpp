@@ -1,4 +1,4 @@
-#include "app/core/env/app_env.h"
+#include "core/env/app_env.h"
 
 #include <gtest/gtest.h>
 

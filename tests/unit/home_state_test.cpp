@@ -1,5 +1,5 @@
-#include "app/core/network/web_socket_service.h"
-#include "feature/home/home_state.h"
+#include "core/network/web_socket_service.h"
+#include "feature/node/home_state.h"
 
 #include <gtest/gtest.h>
 

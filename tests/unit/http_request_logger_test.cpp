@@ -1,4 +1,4 @@
-#include "app/core/logger/http_request_logger.h"
+#include "core/logger/http_request_logger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/logger/log.h"
+#include "core/logger/log.h"
 
 #include <gtest/gtest.h>
 

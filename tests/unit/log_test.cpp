@@ -1,8 +1,8 @@
 #include "await.h"
 #include "app_fixture.h"
 
-#include "app/core/logger/file_logger.h"
-#include "app/core/logger/log.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
 
 #include <optional>
 

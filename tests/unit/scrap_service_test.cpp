@@ -2,11 +2,11 @@
 #include "app_fixture.h"
 #include "await.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/logger/file_logger.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/storage_keys.h"
-#include "feature/home/domain/service/desktop_scrap_service.h"
+#include "core/async/spawn.h"
+#include "core/logger/file_logger.h"
+#include "core/platform/platform.h"
+#include "core/storage/storage_keys.h"
+#include "feature/node/scraper/desktop_scrap_service.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // The texts the screens compute: points, uptimes, dates, the chart's short numbers, and the chart's
 // day window across daylight-saving changes.
 #include "feature/dashboard/presentation/views/row_text.h"
-#include "feature/home/data/home_remote_data_source.h"
-#include "feature/home/presentation/views/desktop/utils/chart_data_utils.h"
+#include "feature/node/data/home_remote_data_source.h"
+#include "feature/dashboard/presentation/views/chart_data_utils.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "feature/widgets/quenlo_points.h"

@@ -1,10 +1,10 @@
 #include "await.h"
 #include "memory_store.h"
 
-#include "app/core/async/timeout.h"
-#include "app/core/async/virtual_clock.h"
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/async/timeout.h"
+#include "core/async/virtual_clock.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 
 #include <gtest/gtest.h>

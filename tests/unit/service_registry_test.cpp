@@ -1,18 +1,18 @@
 #include "await.h"
 #include "app_fixture.h"
 
-#include "app/core/env/app_env.h"
+#include "core/env/app_env.h"
 #include "app/configure_dependencies.h"
-#include "app/core/network/network.h"
-#include "app/core/storage/secure_storage.h"
+#include "core/network/network.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/data/home_remote_data_source.h"
-#include "feature/home/data/home_repository.h"
+#include "feature/node/data/home_remote_data_source.h"
+#include "feature/node/data/home_repository.h"
 #include "feature/referral/data/referral_data_source.h"
 #include "feature/referral/data/referral_repository.h"
-#include "app/core/injection/service_registry.h"
-#include "feature/home/wallet_controller.h"
+#include "core/injection/service_registry.h"
+#include "feature/node/wallet_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The exported session file on disk: written whole or not at all, never through a link, and read
 // only as the file that was checked.
-#include "app/core/storage/session_file.h"
+#include "core/storage/session_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
-#include "app/core/network/network.h"
-#include "app/core/storage/secure_storage.h"
+#include "core/network/network.h"
+#include "core/storage/secure_storage.h"
 #include "feature/app/data/signature.h"
 #include "feature/app/data/twitter_service.h"
 

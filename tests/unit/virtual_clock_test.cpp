@@ -1,5 +1,5 @@
-#include "app/core/async/spawn.h"
-#include "app/core/async/virtual_clock.h"
+#include "core/async/spawn.h"
+#include "core/async/virtual_clock.h"
 
 #include "await.h"
 

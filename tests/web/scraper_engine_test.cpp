@@ -7,13 +7,13 @@
 #include "job_pages.h"
 #include "localnet_process.h"
 
-#include "app/core/network/egress_guard.h"
-#include "app/core/platform/qt_web_view_window.h"
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/network/egress_guard.h"
+#include "core/platform/qt_web_view_window.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
-#include "feature/home/domain/service/desktop_scrap_service.h"
-#include "feature/home/presentation/home_controller.h"
+#include "feature/node/scraper/desktop_scrap_service.h"
+#include "feature/node/home_controller.h"
 #include "feature/utils/desktop_webview_utils.h"
 
 #include <QApplication>
@@ -343,8 +343,8 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
 } // namespace
 } // namespace qn
 
-#include "app/core/logger/log.h"
-#include "feature/home/presentation/home_web_view.h"
+#include "core/logger/log.h"
+#include "feature/node/home_web_view.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>

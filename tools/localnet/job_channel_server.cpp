@@ -49,6 +49,8 @@ void JobChannelServer::onTcpConnection(QTcpSocket* socket)
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             return;
         }
+        m_handedOver.removeAll(nullptr);
+        m_handedOver.append(socket);
         m_server.handleConnection(socket);
     };
     connect(socket, &QTcpSocket::readyRead, this, check);
@@ -63,6 +65,16 @@ void JobChannelServer::setSilent(bool silent)
             socket->deleteLater();
         m_held.clear();
     }
+}
+
+void JobChannelServer::blackHole()
+{
+    // Whoever reads the sockets (the WebSocket layer) no longer hears of new data.
+    for (const QPointer<QTcpSocket>& socket : std::as_const(m_handedOver)) {
+        if (socket)
+            QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    }
+    std::fprintf(stderr, "localnet: job channel: %lld connections fall silent\n", static_cast<long long>(m_handedOver.size()));
 }
 
 void JobChannelServer::onConnection()

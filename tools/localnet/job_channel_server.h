@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QHash>
 #include <QStringList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebSocketServer>
@@ -37,6 +38,10 @@ public:
     void setSilent(bool silent);
     // Closing on open: each connection is closed right after its handshake.
     void setClosingOnOpen(bool closing) { m_closeOnOpen = closing; }
+    // A black hole: the open connections stay open, but nothing they send is read or answered
+    // (pongs included), as when the other end has gone away without a word. Frames pushed with
+    // broadcast() still go out.
+    void blackHole();
     [[nodiscard]] const QStringList& received() const { return m_received; }
     // Connections open now, and those that have registered.
     [[nodiscard]] int openConnections() const { return static_cast<int>(m_clients.size()); }
@@ -64,6 +69,7 @@ private:
     QTcpServer m_front; // reads each handshake's request line before the WebSocket server sees it
     QWebSocketServer m_server;
     QList<QTcpSocket*> m_held; // silent handshakes
+    QList<QPointer<QTcpSocket>> m_handedOver; // the sockets under the WebSocket connections
     bool m_silent = false;
     bool m_closeOnOpen = false;
     quint16 m_port = 0;

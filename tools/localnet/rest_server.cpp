@@ -337,6 +337,9 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
     } else if (path == QStringLiteral("/_control/ws/silent")) {
         m_channel.setSilent(body.value("on", true));
         send(r, 200, "{}");
+    } else if (path == QStringLiteral("/_control/ws/blackhole")) {
+        m_channel.blackHole();
+        send(r, 200, "{}");
     } else if (path == QStringLiteral("/_control/ws/close-on-open")) {
         m_channel.setClosingOnOpen(body.value("on", true));
         send(r, 200, "{}");

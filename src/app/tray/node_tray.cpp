@@ -1,11 +1,11 @@
 #include "app/tray/node_tray.h"
 
-#include "app/core/injection/service_registry.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/app_settings.h"
-#include "app/theme/palette.h"
-#include "feature/home/presentation/home_controller.h"
-#include "feature/home/presentation/node_switch.h"
+#include "core/injection/service_registry.h"
+#include "core/platform/platform.h"
+#include "core/storage/app_settings.h"
+#include "theme/palette.h"
+#include "feature/node/home_controller.h"
+#include "feature/node/node_switch.h"
 #include "feature/widgets/default_image.h"
 
 #include <QAction>
@@ -73,7 +73,7 @@ NodeTray::NodeTray(std::function<void()> openWindow, QObject* parent)
     });
     m_menu->addSeparator();
     m_toggle = m_menu->addAction(QStringLiteral("Switch On"));
-    connect(m_toggle, &QAction::triggered, this, [this] { NodeSwitch::set(m_status == Status::off); });
+    connect(m_toggle, &QAction::triggered, this, [this] { ServiceRegistry::instance().get<NodeSwitch>().set(m_status == Status::off); });
     m_menu->addSeparator();
     QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
@@ -85,8 +85,8 @@ NodeTray::NodeTray(std::function<void()> openWindow, QObject* parent)
             m_openWindow();
     });
     HomeController& home = ServiceRegistry::instance().get<HomeController>();
-    apply(home.state());
-    home.listen(this, [this](const HomeState& state) { apply(state); });
+    apply(home.screenState());
+    home.listenScreen(this, [this](const HomeScreenState& state) { apply(state); });
     m_icon->show();
 }
 
@@ -102,7 +102,7 @@ bool NodeTray::keepsRunning()
 
 bool NodeTray::isShown() const { return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
-NodeTray::Status NodeTray::statusOf(const HomeState& state)
+NodeTray::Status NodeTray::statusOf(const HomeScreenState& state)
 {
     if (state.wsStatus == RequestStatus::loading)
         return Status::connecting;
@@ -121,7 +121,7 @@ QString NodeTray::toolTip() const
     }
 }
 
-void NodeTray::apply(const HomeState& state)
+void NodeTray::apply(const HomeScreenState& state)
 {
     const Status next = statusOf(state);
     if (next != m_status || m_icon->toolTip().isEmpty()) {
@@ -130,7 +130,7 @@ void NodeTray::apply(const HomeState& state)
         m_icon->setToolTip(toolTip());
     }
     m_toggle->setText(m_status == Status::off ? QStringLiteral("Switch On") : QStringLiteral("Switch Off"));
-    m_toggle->setEnabled(NodeSwitch::available());
+    m_toggle->setEnabled(ServiceRegistry::instance().get<NodeSwitch>().available());
     if (state.snackbarMessage && Platform::settings().desktopNotifications())
         m_icon->showMessage(QStringLiteral("Quenlo Network"), *state.snackbarMessage, QSystemTrayIcon::Warning, 8000);
 }

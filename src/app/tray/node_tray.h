@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/home_state.h"
+#include "feature/node/home_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,13 +33,13 @@ public:
 
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] Status status() const { return m_status; }
-    [[nodiscard]] static Status statusOf(const HomeState& state);
+    [[nodiscard]] static Status statusOf(const HomeScreenState& state);
     [[nodiscard]] QString toolTip() const;
     [[nodiscard]] QAction* toggleAction() const { return m_toggle; }
     [[nodiscard]] QMenu* menu() const { return m_menu.get(); }
 
 private:
-    void apply(const HomeState& state);
+    void apply(const HomeScreenState& state);
 
     std::function<void()> m_openWindow;
     QSystemTrayIcon* m_icon = nullptr;

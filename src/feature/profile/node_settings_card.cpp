@@ -1,9 +1,9 @@
 #include "feature/profile/node_settings_card.h"
 
-#include "app/core/platform/platform.h"
-#include "app/core/platform/start_at_login.h"
-#include "app/core/storage/app_settings.h"
-#include "app/theme/palette.h"
+#include "core/platform/platform.h"
+#include "core/platform/start_at_login.h"
+#include "core/storage/app_settings.h"
+#include "theme/palette.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/toggle_switch.h"

@@ -1,7 +1,7 @@
 #include "feature/utils/desktop_webview_utils.h"
 
-#include "app/core/platform/path_provider.h"
-#include "app/core/platform/platform.h"
+#include "core/platform/path_provider.h"
+#include "core/platform/platform.h"
 
 namespace qn {
 

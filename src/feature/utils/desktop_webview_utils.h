@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/platform/web_view_window.h"
+#include "core/platform/web_view_window.h"
 
 #include <QCoroTask>
 #include <QString>

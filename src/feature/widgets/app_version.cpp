@@ -1,9 +1,9 @@
 #include "feature/widgets/app_version.h"
 
-#include "app/core/navigation/navigator.h"
-#include "app/core/platform/app_info.h"
-#include "app/core/platform/platform.h"
-#include "app/theme/palette.h"
+#include "core/navigation/navigator.h"
+#include "core/platform/app_info.h"
+#include "core/platform/platform.h"
+#include "theme/palette.h"
 #include "feature/widgets/browser_setting_modal.h"
 #include "feature/widgets/error_log_modal.h"
 #include "feature/widgets/text_view.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/core/async/clock.h"
+#include "core/async/clock.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "feature/widgets/default_button.h"
 
-#include "app/theme/textstyle.h"
+#include "theme/textstyle.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

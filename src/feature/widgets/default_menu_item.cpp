@@ -1,7 +1,7 @@
 #include "feature/widgets/default_menu_item.h"
 
-#include "app/theme/palette.h"
-#include "app/theme/textstyle.h"
+#include "theme/palette.h"
+#include "theme/textstyle.h"
 #include "feature/widgets/default_image.h"
 
 #include <QFontMetricsF>

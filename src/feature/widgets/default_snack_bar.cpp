@@ -1,10 +1,10 @@
 #include "feature/widgets/default_snack_bar.h"
 
-#include "app/core/async/clock.h"
-#include "app/core/async/spawn.h"
-#include "app/core/logger/log.h"
-#include "app/core/stack_trace.h"
-#include "app/theme/palette.h"
+#include "core/async/clock.h"
+#include "core/async/spawn.h"
+#include "core/logger/log.h"
+#include "core/stack_trace.h"
+#include "theme/palette.h"
 #include "feature/widgets/text_view.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "feature/widgets/dropdown.h"
 
-#include "app/theme/textstyle.h"
+#include "theme/textstyle.h"
 
 #include <QAbstractItemView>
 #include <QSignalBlocker>

@@ -1,8 +1,8 @@
 #include "feature/widgets/principal_id.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/platform/clipboard.h"
-#include "app/core/platform/platform.h"
+#include "core/async/spawn.h"
+#include "core/platform/clipboard.h"
+#include "core/platform/platform.h"
 #include "feature/widgets/default_snack_bar.h"
 
 #include <QPointer>

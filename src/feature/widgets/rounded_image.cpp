@@ -1,7 +1,7 @@
 #include "feature/widgets/rounded_image.h"
 
-#include "app/core/platform/image_cache.h"
-#include "app/core/platform/platform.h"
+#include "core/platform/image_cache.h"
+#include "core/platform/platform.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "feature/widgets/status_pill.h"
 
-#include "app/theme/textstyle.h"
+#include "theme/textstyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "feature/widgets/text_field.h"
 
-#include "app/theme/palette.h"
-#include "app/theme/textstyle.h"
+#include "theme/palette.h"
+#include "theme/textstyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/textstyle.h"
+#include "theme/textstyle.h"
 
 #include <QWidget>
 

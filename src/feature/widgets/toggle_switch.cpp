@@ -1,6 +1,6 @@
 #include "feature/widgets/toggle_switch.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "feature/widgets/twitter_status.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/default_image.h"
 #include "feature/widgets/status_pill.h"

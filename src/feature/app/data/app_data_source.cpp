@@ -1,7 +1,7 @@
 #include "feature/app/data/app_data_source.h"
 
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
 
 namespace qn {
 

@@ -1,7 +1,7 @@
 #include "feature/app/data/auth_local_data_source.h"
 
-#include "app/core/storage/secure_storage.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/network/result.h"
+#include "core/network/result.h"
 #include "feature/app/data/auth_session_dto.h"
 #include "feature/app/data/internet_identity_entity.h"
 #include "feature/app/data/twitter_entity.h"

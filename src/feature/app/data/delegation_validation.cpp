@@ -1,8 +1,8 @@
 #include "feature/app/data/delegation_validation.h"
 
-#include "app/core/env/app_env.h"
-#include "app/core/logger/log.h"
-#include "app/core/stack_trace.h"
+#include "core/env/app_env.h"
+#include "core/logger/log.h"
+#include "core/stack_trace.h"
 #include "integration/canister_actor.h"
 #include "integration/ed25519_key_identity.h"
 #include "integration/http_agent.h"

@@ -1,8 +1,8 @@
 #include "feature/app/data/internet_identity_service.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/stack_trace.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/async/spawn.h"
+#include "core/stack_trace.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "integration/ed25519_key_identity.h"
 

@@ -1,6 +1,6 @@
 #include "feature/app/data/twitter_entity.h"
 
-#include "app/core/network/json_reader.h"
+#include "core/network/json_reader.h"
 
 namespace qn {
 

@@ -1,9 +1,9 @@
 #include "feature/app/data/twitter_service.h"
 
-#include "app/core/async/clock.h"
-#include "app/core/env/app_env.h"
-#include "app/core/network/json_reader.h"
-#include "app/core/network/network.h"
+#include "core/async/clock.h"
+#include "core/env/app_env.h"
+#include "core/network/json_reader.h"
+#include "core/network/network.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/network/http_types.h"
+#include "core/network/http_types.h"
 #include "feature/app/data/signature.h"
 #include "feature/app/data/twitter_entity.h"
 

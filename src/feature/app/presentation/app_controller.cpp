@@ -1,15 +1,15 @@
 #include "feature/app/presentation/app_controller.h"
 
-#include "app/core/env/app_env.h"
-#include "app/core/logger/log.h"
-#include "app/core/platform/platform.h"
-#include "app/core/storage/app_settings.h"
-#include "app/core/stack_trace.h"
-#include "app/core/storage/storage_keys.h"
+#include "core/env/app_env.h"
+#include "core/logger/log.h"
+#include "core/platform/platform.h"
+#include "core/storage/app_settings.h"
+#include "core/stack_trace.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/auth_repository.h"
 #include "feature/app/data/delegation_validation.h"
-#include "app/core/overlay/loading_overlay.h"
+#include "core/overlay/loading_overlay.h"
 #include "integration/ed25519_key_identity.h"
 
 #include <QUrlQuery>

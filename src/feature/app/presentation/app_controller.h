@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/base_controller.h"
+#include "core/base_controller.h"
 #include "feature/app/presentation/app_state.h"
 
 #include <QCoroTask>

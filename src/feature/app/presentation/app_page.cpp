@@ -1,11 +1,11 @@
 #include "feature/app/presentation/app_page.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/navigation/navigator.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
+#include "core/navigation/navigator.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/pages/auth_internet_identity_page.h"
-#include "feature/home/presentation/pages/home_page.h"
+#include "feature/shell/home_page.h"
 #include "feature/widgets/default_snack_bar.h"
 
 #include <QVBoxLayout>

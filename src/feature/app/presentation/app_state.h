@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/base_state.h"
-#include "app/core/request_status.h"
+#include "core/base_state.h"
+#include "core/request_status.h"
 #include "feature/app/data/internet_identity_entity.h"
 #include "feature/app/data/twitter_entity.h"
 

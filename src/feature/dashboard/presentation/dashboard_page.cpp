@@ -1,11 +1,11 @@
 #include "feature/dashboard/presentation/dashboard_page.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
 #include "feature/dashboard/presentation/views/balance_info.h"
 #include "feature/dashboard/presentation/views/desktop_application_status.h"
-#include "feature/home/presentation/home_controller.h"
-#include "feature/home/presentation/views/desktop/desktop_reward_statistic.h"
+#include "feature/node/home_controller.h"
+#include "feature/dashboard/presentation/views/desktop_reward_statistic.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/responsive.h"
 #include "feature/widgets/quenlo_points.h"
@@ -17,7 +17,7 @@
 
 namespace qn {
 
-DashboardView::DashboardView(std::function<void(bool)> toggle, std::function<void()> refresh, QWidget* parent)
+DashboardView::DashboardView(std::function<void()> refresh, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardView"));
@@ -35,7 +35,7 @@ DashboardView::DashboardView(std::function<void(bool)> toggle, std::function<voi
     m_total->points()->valueView()->setObjectName(QStringLiteral("totalBalanceValue"));
     m_today = new BalanceInfo(QStringLiteral("Today's Earnings"), body);
     m_today->setObjectName(QStringLiteral("todaysEarningsCard"));
-    m_status = new DesktopApplicationStatus(std::move(toggle), body);
+    m_status = new DesktopApplicationStatus(body);
     scroll->column()->addLayout(m_grid);
     scroll->column()->addSpacing(8);
     m_chart = new DesktopRewardStatistic(std::move(refresh), body);
@@ -72,7 +72,7 @@ void DashboardView::arrange()
     m_status->setControlHeight(oneRow ? 30 : 44);
 }
 
-void DashboardView::setState(const HomeState& state)
+void DashboardView::setState(const HomeScreenState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_total->set(user ? user->balance : 0, formatDuration(user ? std::optional<QString>(user->totalUptime) : std::nullopt));
@@ -90,17 +90,17 @@ void DashboardView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-DashboardPage::DashboardPage(std::function<void(bool)> toggle, QWidget* parent)
+DashboardPage::DashboardPage(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardPage"));
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new DashboardView(std::move(toggle), [&controller] { spawn(controller.getChartData()); }, this);
+    m_view = new DashboardView([&controller] { spawn(controller.getChartData()); }, this);
     layout->addWidget(m_view);
-    m_view->setState(controller.state());
-    controller.listen(this, [this](const HomeState& state) { m_view->setState(state); });
+    m_view->setState(controller.screenState());
+    controller.listenScreen(this, [this](const HomeScreenState& state) { m_view->setState(state); });
 }
 
 } // namespace qn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/home_state.h"
+#include "feature/node/home_state.h"
 
 #include <QWidget>
 
@@ -21,9 +21,9 @@ class DashboardView final : public QWidget {
 public:
     static constexpr int kOneRowFrom = 1401;
 
-    DashboardView(std::function<void(bool)> toggle, std::function<void()> refresh, QWidget* parent = nullptr);
+    explicit DashboardView(std::function<void()> refresh, QWidget* parent = nullptr);
 
-    void setState(const HomeState& state);
+    void setState(const HomeScreenState& state);
     [[nodiscard]] bool isOneRow() const { return m_oneRow; }
     [[nodiscard]] BalanceInfo* totalBalance() const { return m_total; }
     [[nodiscard]] BalanceInfo* todaysEarnings() const { return m_today; }
@@ -49,7 +49,7 @@ private:
 class DashboardPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit DashboardPage(std::function<void(bool)> toggle, QWidget* parent = nullptr);
+    explicit DashboardPage(QWidget* parent = nullptr);
 
     [[nodiscard]] DashboardView* view() const { return m_view; }
 

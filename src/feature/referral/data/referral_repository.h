@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/network/result.h"
+#include "core/network/result.h"
 #include "feature/referral/data/referral_stats_entity.h"
 
 namespace qn {

@@ -1,6 +1,6 @@
 #include "feature/referral/data/referral_stats_entity.h"
 
-#include "app/core/network/json_reader.h"
+#include "core/network/json_reader.h"
 
 namespace qn {
 

@@ -1,6 +1,6 @@
 #include "feature/referral/presentation/referral_controller.h"
 
-#include "feature/home/presentation/home_controller.h"
+#include "feature/node/home_controller.h"
 #include "feature/referral/data/referral_repository.h"
 
 namespace qn {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/base_controller.h"
+#include "core/base_controller.h"
 #include "feature/referral/presentation/referral_state.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "feature/referral/presentation/referral_page.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/navigation/navigator.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
+#include "core/navigation/navigator.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_view.h"
 #include "feature/widgets/responsive.h"

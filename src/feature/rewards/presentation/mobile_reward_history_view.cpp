@@ -1,7 +1,7 @@
 #include "feature/rewards/presentation/mobile_reward_history_view.h"
 
-#include "app/theme/palette.h"
-#include "feature/home/presentation/views/home_mobile_header.h"
+#include "theme/palette.h"
+#include "feature/widgets/home_mobile_header.h"
 #include "feature/rewards/presentation/reward_rows.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/dropdown.h"

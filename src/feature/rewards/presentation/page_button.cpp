@@ -1,7 +1,7 @@
 #include "feature/rewards/presentation/page_button.h"
 
-#include "app/theme/palette.h"
-#include "app/theme/textstyle.h"
+#include "theme/palette.h"
+#include "theme/textstyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>

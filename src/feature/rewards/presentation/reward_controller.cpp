@@ -1,9 +1,9 @@
 #include "feature/rewards/presentation/reward_controller.h"
 
-#include "app/core/logger/log.h"
-#include "app/core/overlay/loading_overlay.h"
-#include "app/core/stack_trace.h"
-#include "feature/home/data/home_repository.h"
+#include "core/logger/log.h"
+#include "core/overlay/loading_overlay.h"
+#include "core/stack_trace.h"
+#include "feature/node/data/home_repository.h"
 
 namespace qn {
 

@@ -1,6 +1,6 @@
 #include "feature/rewards/presentation/reward_history_view.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/rewards/presentation/page_button.h"
 #include "feature/rewards/presentation/reward_rows.h"
 #include "feature/widgets/dropdown.h"

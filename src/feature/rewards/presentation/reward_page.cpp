@@ -1,8 +1,8 @@
 #include "feature/rewards/presentation/reward_page.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/navigation/navigator.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
+#include "core/navigation/navigator.h"
 #include "feature/rewards/presentation/mobile_reward_history_view.h"
 #include "feature/rewards/presentation/reward_controller.h"
 #include "feature/rewards/presentation/reward_history_view.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/data/reward_history.h"
+#include "feature/node/data/reward_history.h"
 
 #include <QList>
 #include <QString>

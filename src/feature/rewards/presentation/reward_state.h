@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/base_state.h"
-#include "app/core/request_status.h"
-#include "feature/home/data/reward_history.h"
+#include "core/base_state.h"
+#include "core/request_status.h"
+#include "feature/node/data/reward_history.h"
 
 #include <QList>
 

@@ -1,13 +1,13 @@
 #include "feature/auth/presentation/pages/auth_x_page.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
-#include "app/core/navigation/navigator.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
+#include "core/navigation/navigator.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/auth/presentation/views/auth_x_view.h"
-#include "app/core/logger/log.h"
-#include "app/core/platform/web_engine.h"
+#include "core/logger/log.h"
+#include "core/platform/web_engine.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/default_snack_bar.h"
 

@@ -1,7 +1,7 @@
 #include "feature/auth/presentation/pages/referral_register_page.h"
 
-#include "app/core/async/spawn.h"
-#include "app/core/injection/service_registry.h"
+#include "core/async/spawn.h"
+#include "core/injection/service_registry.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/views/referral_register_view.h"
 

@@ -1,6 +1,6 @@
 #include "feature/auth/presentation/views/auth_layout.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

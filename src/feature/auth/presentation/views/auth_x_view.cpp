@@ -1,6 +1,6 @@
 #include "feature/auth/presentation/views/auth_x_view.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_image.h"
 #include "feature/widgets/text_view.h"

@@ -1,10 +1,10 @@
 #include "feature/auth/presentation/views/auth_x_webview.h"
 
-#include "app/core/async/clock.h"
-#include "app/core/async/spawn.h"
-#include "app/core/env/app_env.h"
-#include "app/core/logger/log.h"
-#include "app/core/platform/web_engine_start.h"
+#include "core/async/clock.h"
+#include "core/async/spawn.h"
+#include "core/env/app_env.h"
+#include "core/logger/log.h"
+#include "core/platform/web_engine_start.h"
 #include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
 

@@ -1,6 +1,6 @@
 #include "feature/dashboard/presentation/views/balance_info.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
 

@@ -1,6 +1,6 @@
 #include "feature/dashboard/presentation/views/desktop_application_status.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/widgets/button_icon.h"
@@ -27,7 +27,7 @@ void DesktopApplicationStatus::statusFor(bool running, bool connecting, QString&
     }
 }
 
-DesktopApplicationStatus::DesktopApplicationStatus(std::function<void(bool)> toggle, QWidget* parent)
+DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     : Panel(AppColors::color(AppColors::cardGrey), 30, parent)
 {
     setObjectName(QStringLiteral("desktopApplicationStatus"));
@@ -49,7 +49,7 @@ DesktopApplicationStatus::DesktopApplicationStatus(std::function<void(bool)> tog
     top->addWidget(m_pill);
     column->addLayout(top);
     column->addSpacing(20);
-    m_control = new WsConnectContainer(std::move(toggle), 44, this);
+    m_control = new WsConnectContainer(44, this);
     column->addWidget(m_control);
     column->addSpacing(20);
     auto* figures = new QHBoxLayout;
@@ -65,7 +65,7 @@ DesktopApplicationStatus::DesktopApplicationStatus(std::function<void(bool)> tog
     column->addWidget(new TwitterStatus(this));
 }
 
-void DesktopApplicationStatus::setState(const HomeState& state)
+void DesktopApplicationStatus::setState(const HomeScreenState& state)
 {
     const bool connecting = state.wsStatus == RequestStatus::loading;
     QString text;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/home_state.h"
+#include "feature/node/home_state.h"
 #include "feature/widgets/panel.h"
 
 #include <functional>
@@ -16,9 +16,9 @@ class WsConnectContainer;
 class DesktopApplicationStatus final : public Panel {
     Q_OBJECT
 public:
-    explicit DesktopApplicationStatus(std::function<void(bool)> toggle, QWidget* parent = nullptr);
+    explicit DesktopApplicationStatus(QWidget* parent = nullptr);
 
-    void setState(const HomeState& state);
+    void setState(const HomeScreenState& state);
     // 30 high in windows wider than 1400, else 44.
     void setControlHeight(int height);
 

@@ -1,6 +1,6 @@
 #include "feature/dashboard/presentation/views/desktop_balance_container.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
@@ -45,7 +45,7 @@ DesktopBalanceContainer::DesktopBalanceContainer(QWidget* parent)
     setState(HomeState{});
 }
 
-void DesktopBalanceContainer::setState(const HomeState& state)
+void DesktopBalanceContainer::setState(const HomeScreenState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_total->setValue(user ? user->balance : 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/home_state.h"
+#include "feature/node/home_state.h"
 #include "feature/widgets/panel.h"
 
 namespace qn {
@@ -15,7 +15,7 @@ class DesktopBalanceContainer final : public Panel {
 public:
     explicit DesktopBalanceContainer(QWidget* parent = nullptr);
 
-    void setState(const HomeState& state);
+    void setState(const HomeScreenState& state);
     [[nodiscard]] QuenloPoints* total() const { return m_total; }
     [[nodiscard]] QuenloPoints* today() const { return m_today; }
     [[nodiscard]] TextView* totalUptime() const { return m_totalUptime; }

@@ -1,6 +1,6 @@
 #include "feature/dashboard/presentation/views/earning_container.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/utils/timer_utils.h"
@@ -13,7 +13,7 @@
 
 namespace qn {
 
-EarningContainer::EarningContainer(std::function<void(bool)> toggle, QWidget* parent)
+EarningContainer::EarningContainer(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("earningContainer"));
@@ -38,11 +38,11 @@ EarningContainer::EarningContainer(std::function<void(bool)> toggle, QWidget* pa
     inner->addLayout(row);
     column->addWidget(card);
     column->addSpacing(16);
-    m_control = new WsConnectContainer(std::move(toggle), 44, this);
+    m_control = new WsConnectContainer(44, this);
     column->addWidget(m_control);
 }
 
-void EarningContainer::setState(const HomeState& state)
+void EarningContainer::setState(const HomeScreenState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_earnings->setValue(user ? user->todaysEarnings : 0);

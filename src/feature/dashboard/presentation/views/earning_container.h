@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/home_state.h"
+#include "feature/node/home_state.h"
 
 #include <QWidget>
 
@@ -16,9 +16,9 @@ class WsConnectContainer;
 class EarningContainer final : public QWidget {
     Q_OBJECT
 public:
-    explicit EarningContainer(std::function<void(bool)> toggle, QWidget* parent = nullptr);
+    explicit EarningContainer(QWidget* parent = nullptr);
 
-    void setState(const HomeState& state);
+    void setState(const HomeScreenState& state);
     [[nodiscard]] QuenloPoints* earnings() const { return m_earnings; }
     [[nodiscard]] RowText* uptime() const { return m_uptime; }
     [[nodiscard]] WsConnectContainer* control() const { return m_control; }

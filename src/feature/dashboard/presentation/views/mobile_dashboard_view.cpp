@@ -1,11 +1,11 @@
 #include "feature/dashboard/presentation/views/mobile_dashboard_view.h"
 
-#include "app/core/injection/service_registry.h"
-#include "app/core/navigation/navigator.h"
+#include "core/injection/service_registry.h"
+#include "core/navigation/navigator.h"
 #include "feature/dashboard/presentation/views/desktop_balance_container.h"
-#include "feature/home/presentation/home_controller.h"
-#include "feature/home/presentation/views/desktop/desktop_reward_statistic.h"
-#include "feature/home/presentation/views/home_mobile_header.h"
+#include "feature/node/home_controller.h"
+#include "feature/dashboard/presentation/views/desktop_reward_statistic.h"
+#include "feature/widgets/home_mobile_header.h"
 #include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 
@@ -40,14 +40,14 @@ MobileDashboardView::MobileDashboardView(std::function<void()> refresh, QWidget*
     column->addStretch(1);
 
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
-    auto apply = [this](const HomeState& state) {
+    auto apply = [this](const HomeScreenState& state) {
         m_balance->setState(state);
         m_chart->setVisible(!state.chartData.isEmpty());
         if (!state.chartData.isEmpty())
             m_chart->setRows(state.chartData);
     };
-    apply(controller.state());
-    controller.listen(this, apply);
+    apply(controller.screenState());
+    controller.listenScreen(this, apply);
 }
 
 void MobileDashboardView::push(QWidget* context, std::function<void()> refresh)

@@ -1,6 +1,6 @@
 #include "feature/dashboard/presentation/views/total_earning.h"
 
-#include "app/theme/palette.h"
+#include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/quenlo_points.h"
@@ -42,7 +42,7 @@ TotalEarning::TotalEarning(QWidget* parent)
     column->addLayout(row);
 }
 
-void TotalEarning::setState(const HomeState& state)
+void TotalEarning::setState(const HomeScreenState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_balance->setValue(user ? user->balance : 0);

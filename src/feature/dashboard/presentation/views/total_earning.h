@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/home/home_state.h"
+#include "feature/node/home_state.h"
 #include "feature/widgets/panel.h"
 
 namespace qn {
@@ -15,7 +15,7 @@ class TotalEarning final : public Panel {
 public:
     explicit TotalEarning(QWidget* parent = nullptr);
 
-    void setState(const HomeState& state);
+    void setState(const HomeScreenState& state);
     [[nodiscard]] QuenloPoints* balance() const { return m_balance; }
     [[nodiscard]] RowText* networkQuality() const { return m_quality; }
     [[nodiscard]] RowText* ping() const { return m_ping; }

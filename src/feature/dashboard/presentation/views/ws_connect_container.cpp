@@ -1,7 +1,9 @@
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 
-#include "app/theme/palette.h"
+#include "core/injection/service_registry.h"
+#include "feature/node/node_switch.h"
 #include "feature/widgets/default_button.h"
+#include "theme/palette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,9 +17,8 @@ constexpr int kInset = 4;
 
 } // namespace
 
-WsConnectContainer::WsConnectContainer(std::function<void(bool)> toggle, int height, QWidget* parent)
+WsConnectContainer::WsConnectContainer(int height, QWidget* parent)
     : QWidget(parent)
-    , m_toggle(std::move(toggle))
     , m_height(height)
 {
     setObjectName(QStringLiteral("wsConnectContainer"));
@@ -26,13 +27,13 @@ WsConnectContainer::WsConnectContainer(std::function<void(bool)> toggle, int hei
     row->setContentsMargins(kInset, kInset, kInset, kInset);
     row->setSpacing(kInset);
     m_on = new DefaultButton(QStringLiteral("On"), {}, [this] {
-        if (!m_running && !m_connecting && m_toggle)
-            m_toggle(true);
+        if (!m_running && !m_connecting)
+            ServiceRegistry::instance().get<NodeSwitch>().set(true);
     }, this);
     m_on->setObjectName(QStringLiteral("onButton"));
     m_off = new DefaultButton(QStringLiteral("Off"), {}, [this] {
-        if ((m_running || m_connecting) && m_toggle)
-            m_toggle(false);
+        if (m_running || m_connecting)
+            ServiceRegistry::instance().get<NodeSwitch>().set(false);
     }, this);
     m_off->setObjectName(QStringLiteral("offButton"));
     row->addWidget(m_on, 1);

@@ -9,11 +9,12 @@ namespace qn {
 class DefaultButton;
 
 // The node's On/Off control: two buttons on a panel-black bar. The highlighted one shows the
-// node's state and ignores taps: "On" while running or connecting, "Off" while stopped.
+// node's state and ignores taps: "On" while running or connecting, "Off" while stopped. A tap
+// switches the node through its one switch.
 class WsConnectContainer final : public QWidget {
     Q_OBJECT
 public:
-    WsConnectContainer(std::function<void(bool)> toggle, int height, QWidget* parent = nullptr);
+    explicit WsConnectContainer(int height, QWidget* parent = nullptr);
 
     void setStatus(bool running, bool connecting);
     void setButtonHeight(int height);
@@ -26,7 +27,6 @@ protected:
 private:
     void restyle();
 
-    std::function<void(bool)> m_toggle;
     DefaultButton* m_on;
     DefaultButton* m_off;
     int m_height;

@@ -1,0 +1,227 @@
+#include "core/logger/file_logger.h"
+
+#include "core/async/clock.h"
+#include "core/platform/path_provider.h"
+#include "core/platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QCoroFuture>
+#include <QPromise>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace qn {
+
+namespace {
+
+const QString kErrorLogFile = QStringLiteral("error_logs.json");
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QDateTime localNow() { return Clock::current().now().toLocalTime(); }
+
+// The log files written lately stay open between records: opening and closing a file per record
+// costs more than the write. Every record is flushed at once, and a file deleted, moved or replaced
+// meanwhile is opened afresh at its path, so a record always lands in the file the path names.
+class OpenLogFiles {
+public:
+    bool append(const QString& path, const QByteArray& bytes)
+    {
+        auto it = m_files.find(path);
+        if (it != m_files.end() && !stillAt(*it->second, path)) {
+            m_files.erase(it);
+            it = m_files.end();
+        }
+        if (it == m_files.end()) {
+            if (m_files.size() >= kMaxOpen) // yesterday's files, or another log folder
+                m_files.clear();
+            auto file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+                return false;
+            it = m_files.emplace(path, std::move(file)).first;
+        }
+        QFile& file = *it->second;
+        const bool ok = file.write(bytes) == bytes.size() && file.flush();
+        if (!ok)
+            m_files.erase(it);
+        return ok;
+    }
+
+private:
+    static constexpr size_t kMaxOpen = 4;
+
+    static bool stillAt(const QFile& file, const QString& path)
+    {
+#ifdef Q_OS_UNIX
+        struct stat atPath {};
+        struct stat open {};
+        return ::stat(QFile::encodeName(path).constData(), &atPath) == 0 && ::fstat(file.handle(), &open) == 0
+            && atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
+#else
+        return QFile::exists(path) && file.handle() >= 0;
+#endif
+    }
+
+    std::map<QString, std::unique_ptr<QFile>> m_files;
+};
+
+bool appendTo(const QString& path, const QString& record)
+{
+    static OpenLogFiles files; // written from the event loop's thread only
+    return files.append(path, record.toUtf8());
+}
+
+std::vector<FileLogger::Entry> readErrorLogList(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    auto parsed = nlohmann::ordered_json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return {};
+    std::vector<FileLogger::Entry> entries;
+    entries.reserve(parsed.size());
+    for (auto& element : parsed) {
+        if (!element.is_object())
+            return {};
+        entries.push_back(std::move(element));
+    }
+    return entries;
+}
+
+} // namespace
+
+QString FileLogger::datePart(const QDateTime& t)
+{
+    const QDate d = t.date();
+    return QString::number(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day());
+}
+
+QString FileLogger::timestamp(const QDateTime& t)
+{
+    // Qt keeps milliseconds only, so the optional microsecond digits never apply.
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(twoDigits(d.month()), twoDigits(d.day()), twoDigits(c.hour()), twoDigits(c.minute()), twoDigits(c.second()))
+        .arg(c.msec(), 3, 10, QLatin1Char('0'));
+}
+
+QString FileLogger::separatorLine() { return QString(31, QChar(0x2500)) + QLatin1Char('\n'); }
+
+QString FileLogger::getLogFile(const QString& name)
+{
+    const QString dir = QDir(Platform::paths().applicationSupportDirectory()).filePath(QStringLiteral("QuenloNetwork/logs"));
+    if (!QDir(dir).exists())
+        QDir().mkpath(dir);
+    return QDir(dir).filePath(name);
+}
+
+QCoro::Task<> FileLogger::appendDaily(QString suffix, QString record)
+{
+    try {
+        const QString path = getLogFile(datePart(localNow()) + suffix);
+        appendTo(path, record);
+    } catch (...) {
+        // A diagnostic record that cannot be written is dropped.
+    }
+    co_return;
+}
+
+QCoro::Task<> FileLogger::logCrash(QString message, QString stackTrace)
+{
+    // The file is chosen by the date when writing starts; the timestamp is read afresh.
+    const QDateTime day = localNow();
+    try {
+        const QString path = getLogFile(datePart(day) + QStringLiteral("_crash.log"));
+        const QString record = QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ERROR: ") + message + QLatin1Char('\n')
+            + QStringLiteral("StackTrace: ") + stackTrace + QLatin1Char('\n') + separatorLine();
+        appendTo(path, record);
+    } catch (...) {
+    }
+    co_return;
+}
+
+QCoro::Task<> FileLogger::logScrap(QString message, QString level)
+{
+    co_await appendDaily(QStringLiteral("_scrap.log"),
+                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + message
+                             + QLatin1Char('\n') + separatorLine());
+}
+
+QCoro::Task<> FileLogger::logWebsocket(QString message, QString level)
+{
+    co_await appendDaily(QStringLiteral("_websocket.log"),
+                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + message
+                             + QLatin1Char('\n') + separatorLine());
+}
+
+QCoro::Task<> FileLogger::logError(QString message, QString stackTrace)
+{
+    // Read, append and rewrite happen in one turn of the event loop, so overlapping calls cannot
+    // read the same old list. The new list replaces the file atomically: a failed write leaves the
+    // previous list in place.
+    try {
+        std::vector<Entry> entries = readErrorLogList(getLogFile(kErrorLogFile));
+        Entry entry = Entry::object();
+        entry["message"] = message.toStdString();
+        entry["timestamp"] = timestamp(localNow()).toStdString();
+        entry["trace"] = stackTrace.toStdString();
+        entries.push_back(std::move(entry));
+
+        const Entry list(entries);
+        const std::string text = list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        QSaveFile file(getLogFile(kErrorLogFile));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text.data(), static_cast<qint64>(text.size()));
+            file.commit();
+        }
+    } catch (...) {
+    }
+    co_return;
+}
+
+QCoro::Task<std::vector<FileLogger::Entry>> FileLogger::readLogs()
+{
+    QString path;
+    try {
+        path = getLogFile(kErrorLogFile);
+    } catch (...) {
+        co_return std::vector<Entry>{};
+    }
+    // The list can be megabytes long: it is read and parsed on a pool thread, so the window stays
+    // responsive. Writers replace the file atomically, so the reader never sees half a list.
+    auto promise = std::make_shared<QPromise<std::vector<Entry>>>();
+    QFuture<std::vector<Entry>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        try {
+            promise->addResult(readErrorLogList(path));
+        } catch (...) {
+            promise->addResult(std::vector<Entry>{});
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<> FileLogger::clearLogs()
+{
+    QFile file(getLogFile(kErrorLogFile));
+    if (file.exists() && !file.remove())
+        throw std::runtime_error("Cannot delete " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    co_return;
+}
+
+} // namespace qn

@@ -1,0 +1,243 @@
+#include "core/platform/qt_web_view_window.h"
+
+#include "core/async/timeout.h"
+#include "core/async/wakeup.h"
+#include "core/platform/web_engine_start.h"
+#include "core/platform/web_sandbox.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace qn {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long an evaluation may go unanswered. The engine drops an evaluation whose document goes
+// away before it has run, without a word; without a limit the job waiting on it would never end
+// and its window would never close.
+constexpr std::chrono::milliseconds kEvaluationLimit = 30s;
+
+struct PendingEvaluation {
+    Wakeup done;
+    QVariant value;
+};
+
+QCoro::Task<> answerOf(std::shared_ptr<PendingEvaluation> pending)
+{
+    co_await pending->done.wait();
+}
+
+// Pages pass through this process as strings of megabytes, and glibc keeps what they freed in its
+// heaps instead of giving it back, so a node that runs for days would only ever grow (in an hour of
+// jobs, 84 of the app process's 256 MiB were such free memory). A few seconds after a job window
+// is destroyed (the engine lets go of its page a little after the window) the free memory is handed
+// back; windows that close close together share one trim.
+void trimFreedMemorySoon()
+{
+#ifdef __GLIBC__
+    static QPointer<QTimer> timer;
+    if (!timer && QCoreApplication::instance()) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(3000);
+        QObject::connect(timer, &QTimer::timeout, [] { ::malloc_trim(0); });
+    }
+    if (timer)
+        timer->start();
+#endif
+}
+
+class QtWebViewWindow final : public WebViewWindow {
+public:
+    QtWebViewWindow(QWebEngineView* view, SandboxedPage* page, WebViewWindowOptions options)
+        : m_view(view)
+        , m_options(std::move(options))
+    {
+        // The page reports to the window's state, which the window shares with nobody; it goes with
+        // the page, so a late refusal of a closed window reaches nothing.
+        page->setRefusalHandler([state = m_refusals](const QUrl& address, const QString& rule, bool document) {
+            if (document && !state->document)
+                state->document = rule;
+            if (state->handler)
+                state->handler(address, rule);
+        });
+    }
+    ~QtWebViewWindow() override { close(); }
+
+    void setVisible(bool visible) override
+    {
+        if (!m_view)
+            return;
+        // Shown either way, since a page that was never shown runs throttled; a hidden one is shown
+        // without ever being mapped, so it stays off every screen (also where a client cannot place
+        // its windows) while its page runs as a visible one.
+        if (m_view->testAttribute(Qt::WA_DontShowOnScreen) == visible) {
+            m_view->hide();
+            m_view->setAttribute(Qt::WA_DontShowOnScreen, !visible);
+        }
+        // A hidden view is shown once the engine has put its render widget in it: adding that
+        // widget changes the kind of surface the window needs, Qt then makes the window anew, and
+        // a window made anew while shown is mapped after all.
+        if (!visible && !m_loaded) {
+            m_showOnLoad = true;
+            return;
+        }
+        m_view->show();
+    }
+
+    void load(const QUrl& url) override
+    {
+        if (!m_view)
+            return;
+        m_view->load(url);
+        m_loaded = true;
+        if (std::exchange(m_showOnLoad, false))
+            m_view->show();
+    }
+
+    void openDevTools() override
+    {
+        if (!m_view || m_devTools)
+            return;
+        m_devTools = new QWebEngineView();
+        m_devTools->setAttribute(Qt::WA_DeleteOnClose);
+        m_devTools->setWindowTitle(m_options.title + QStringLiteral(" — developer tools"));
+        m_devTools->resize(1000, 700);
+        m_view->page()->setDevToolsPage(m_devTools->page());
+        m_devTools->show();
+    }
+
+    QCoro::Task<std::optional<QString>> evaluate(QString script) override
+    {
+        if (!m_view)
+            throw ScriptError("the window is closed");
+        auto pending = std::make_shared<PendingEvaluation>();
+        m_view->page()->runJavaScript(QtWebViewWindowService::evaluationWrapper(script), QWebEngineScript::MainWorld,
+                                      [pending](const QVariant& value) {
+                                          pending->value = value;
+                                          pending->done.notify();
+                                      });
+        bool answered = true;
+        try {
+            co_await withTimeout(answerOf(pending), kEvaluationLimit, "evaluation");
+        } catch (const TimeoutError&) {
+            answered = false;
+        }
+        if (!answered)
+            throw ScriptError("the page gave no answer within 30 s");
+        const QVariant value = pending->value;
+        if (!value.isValid() || value.isNull())
+            co_return std::nullopt;
+        const QVariantList tagged = value.toList();
+        if (tagged.size() != 2)
+            throw ScriptError("the page returned an unexpected value");
+        const QString tag = tagged[0].toString();
+        const QString text = tagged[1].toString();
+        if (tag == QLatin1String("e"))
+            throw ScriptError(text.toStdString());
+        co_return text;
+    }
+
+    void close() override
+    {
+        if (m_devTools)
+            m_devTools->deleteLater();
+        if (m_view) {
+            m_view->hide();
+            m_view->deleteLater();
+        }
+        m_view = nullptr;
+        m_devTools = nullptr;
+    }
+
+    [[nodiscard]] bool isClosed() const override { return !m_view; }
+
+    void setRefusalHandler(RefusalHandler handler) override { m_refusals->handler = std::move(handler); }
+    [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
+
+private:
+    struct Refusals {
+        RefusalHandler handler;
+        std::optional<QString> document;
+    };
+    std::shared_ptr<Refusals> m_refusals = std::make_shared<Refusals>();
+    QPointer<QWebEngineView> m_view;
+    QPointer<QWebEngineView> m_devTools;
+    WebViewWindowOptions m_options;
+    bool m_loaded = false;
+    bool m_showOnLoad = false;
+};
+
+} // namespace
+
+QtWebViewWindowService::QtWebViewWindowService(AddressPolicy policy)
+    : m_policy(std::move(policy))
+{
+    prepareEngineStart();
+}
+
+QtWebViewWindowService::~QtWebViewWindowService()
+{
+    // Pages must go before their profile.
+    for (const QPointer<QWebEngineView>& view : m_views)
+        delete view.data();
+    qDeleteAll(m_profiles);
+}
+
+QString QtWebViewWindowService::evaluationWrapper(const QString& script)
+{
+    const std::string literal = nlohmann::json(script.toStdString()).dump();
+    return QStringLiteral("(function(){try{var v=(0,eval)(") + QString::fromStdString(literal)
+        + QStringLiteral(");if(v===null||v===undefined)return null;if(typeof v==='string')return ['s',v];"
+                         "var j=JSON.stringify(v);return j===undefined?null:['j',j];}"
+                         "catch(e){return ['e',String(e&&e.stack?e.stack:e)];}})()");
+}
+
+QWebEngineProfile* QtWebViewWindowService::profileFor(const QString& dataFolder)
+{
+    if (QWebEngineProfile* existing = m_profiles.value(dataFolder))
+        return existing;
+    auto* profile = new QWebEngineProfile(QStringLiteral("webview2_userdata"));
+    profile->setPersistentStoragePath(dataFolder);
+    profile->setCachePath(QDir(dataFolder).filePath(QStringLiteral("cache")));
+    SandboxedPage::sandboxProfile(profile, m_policy);
+    m_profiles.insert(dataFolder, profile);
+    return profile;
+}
+
+QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebViewWindowOptions options)
+{
+    auto* view = new QWebEngineView();
+    auto* page = new SandboxedPage(profileFor(options.userDataFolder), m_policy, view);
+    view->setPage(page);
+    view->setWindowTitle(options.title);
+    if (options.usePositionAndSize)
+        view->setGeometry(QRect(options.position, options.size));
+    else
+        view->resize(options.size); // placed by the platform, at a usable size
+    m_views.removeAll(nullptr);
+    m_views.append(view);
+    QObject::connect(view, &QObject::destroyed, [] { trimFreedMemorySoon(); });
+    auto window = std::make_shared<QtWebViewWindow>(view, page, options);
+    window->setVisible(options.visible);
+    co_return window;
+}
+
+} // namespace qn

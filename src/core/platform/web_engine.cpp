@@ -1,0 +1,130 @@
+#include "core/platform/web_engine.h"
+
+#include "core/logger/log.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+// QtGui's own (exported for the engine, declared in no public header): the OpenGL context that every
+// context of the process shares with.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace qn {
+
+namespace {
+
+QStringList& schemes()
+{
+    static QStringList list;
+    return list;
+}
+
+WebEngineModule* loaded = nullptr;
+
+// The directory this library was loaded from: the engine's library is installed beside it.
+QString ownDirectory()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&webEngine::module), &info) == 0 || info.dli_fname == nullptr)
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+using ModuleEntry = WebEngineModule* (*)();
+
+// The engine draws through a context shared with Qt's and expects it to exist when it starts. Qt
+// makes it with the application object when asked to (AA_ShareOpenGLContexts), but that loads the
+// platform's OpenGL at start-up, and the engine comes much later, if at all; so it is made here,
+// as Qt would have made it. It lives as long as the process, as Qt's own does.
+void makeSharedContext()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || qt_gl_global_share_context())
+        return;
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        Log::debug(QStringLiteral("no OpenGL here: the web engine draws in software"));
+    qt_gl_set_global_share_context(context);
+}
+
+WebEngineModule* load()
+{
+    // A program linked with the engine's library (the tests) has its entry already.
+    if (auto entry = reinterpret_cast<ModuleEntry>(::dlsym(RTLD_DEFAULT, "quenloWebEngineModule")))
+        return entry();
+    makeSharedContext();
+    QLibrary library(ownDirectory() + QStringLiteral("/AppWebEngine"));
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library.load())
+        throw WebEngineUnavailable("the web engine could not be loaded: " + library.errorString().toStdString());
+    auto entry = reinterpret_cast<ModuleEntry>(library.resolve("quenloWebEngineModule"));
+    if (!entry)
+        throw WebEngineUnavailable("the web engine library has no entry point: " + library.fileName().toStdString());
+    return entry();
+}
+
+// Loads the engine at its first window; the engine's own service makes and keeps the windows.
+class LazyWindowService final : public WebViewWindowService {
+public:
+    QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) override
+    {
+        if (!m_service)
+            m_service = webEngine::module().createWindowService();
+        co_return co_await m_service->create(std::move(options));
+    }
+
+private:
+    std::shared_ptr<WebViewWindowService> m_service;
+};
+
+} // namespace
+
+namespace webEngine {
+
+void prepare()
+{
+    // The views draw with Qt Quick's software renderer: job pages are never on screen, and the one
+    // page a person sees, the X sign-in form, needs no OpenGL. Under a display this keeps an OpenGL
+    // context and its buffers per view out of the app process (under Xvfb, one job window: 245 ->
+    // 166 MiB for the app and its engine processes; five: 549 -> 399 MiB). QUENLO_WEB_GRAPHICS=opengl,
+    // or a QT_QUICK_BACKEND of one's own, keeps the platform's choice.
+    if (qgetenv("QUENLO_WEB_GRAPHICS") != "opengl" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    // Asking Qt for the context the engine shares makes the application object load the platform's
+    // OpenGL at start (under X without a GPU: Mesa and LLVM, about 250 ms and 15 MiB before the
+    // first window); with the software renderer it is made when the engine is loaded instead.
+    if (qgetenv("QT_QUICK_BACKEND") != "software")
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void registerScheme(const QString& scheme)
+{
+    if (!schemes().contains(scheme))
+        schemes().append(scheme);
+}
+
+QStringList registeredSchemes() { return schemes(); }
+
+WebEngineModule& module()
+{
+    if (!loaded) {
+        loaded = load();
+        Log::debug(QStringLiteral("web engine loaded"));
+    }
+    return *loaded;
+}
+
+bool isLoaded() { return loaded != nullptr; }
+
+std::shared_ptr<WebViewWindowService> windowService() { return std::make_shared<LazyWindowService>(); }
+
+} // namespace webEngine
+
+} // namespace qn

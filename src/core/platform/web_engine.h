@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/platform/web_view_window.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QWidget;
+
+namespace qn {
+
+class EmbeddedWebView;
+
+// The web engine's part of the application, as the rest of it sees it. The engine (Chromium, its
+// libraries and Qt Quick with them) is a library of its own, AppWebEngine, that is loaded when the
+// first web view is wanted: an app that shows none, such as one at its start screen, never maps it,
+// and starts faster.
+class WebEngineModule {
+public:
+    virtual ~WebEngineModule() = default;
+
+    // The windows that scraping jobs run in.
+    [[nodiscard]] virtual std::shared_ptr<WebViewWindowService> createWindowService() = 0;
+
+    // The X sign-in sheet's web view: loads `url`; the application's callback address goes to
+    // `onCallback` instead of being loaded; `onClose` when the user cancels on X's login page.
+    [[nodiscard]] virtual QWidget* createXSignInView(const QString& url, std::function<void(const QString& callbackUrl)> onCallback,
+                                                     std::function<void()> onClose, QWidget* parent) = 0;
+
+    // The home page's embedded web view, set up and loading its start page. The widget and its
+    // node-worker side are one object.
+    struct HomeView {
+        QWidget* widget = nullptr;
+        EmbeddedWebView* web = nullptr;
+    };
+    [[nodiscard]] virtual HomeView createHomeView(QWidget* parent) = 0;
+
+    // Runs `script` in `widget` when it is a web view and hands the value to `done` as text;
+    // false when it is not one.
+    virtual bool runScript(QWidget* widget, const QString& script, std::function<void(const QString& value)> done) = 0;
+};
+
+// The engine could not be loaded (its library is missing or broken).
+class WebEngineUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace webEngine {
+
+// The engine's process-wide settings; call before the application object is made. Loads nothing.
+void prepare();
+
+// Makes `scheme` known to the engine (before its first page): handed to it when it loads.
+void registerScheme(const QString& scheme);
+
+// The engine, loaded at the first call. Throws WebEngineUnavailable when it cannot be loaded.
+[[nodiscard]] WebEngineModule& module();
+
+// Whether the engine has been loaded (nothing is loaded to answer).
+[[nodiscard]] bool isLoaded();
+
+// A window service that loads the engine at its first window.
+[[nodiscard]] std::shared_ptr<WebViewWindowService> windowService();
+
+// The schemes registered so far (the library registers them with the engine as it loads).
+[[nodiscard]] QStringList registeredSchemes();
+
+} // namespace webEngine
+
+} // namespace qn
+
+// The library's entry point: the module, made once.
+extern "C" qn::WebEngineModule* quenloWebEngineModule();

@@ -1,0 +1,171 @@
+#include "core/platform/web_sandbox.h"
+
+#include <QAuthenticator>
+#include <QHash>
+#include <QPointer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
+
+namespace qn {
+
+namespace {
+
+// The sandboxed pages of each profile, for the refusals its interceptor makes.
+QHash<QWebEngineProfile*, QList<QPointer<SandboxedPage>>>& pagesByProfile()
+{
+    static QHash<QWebEngineProfile*, QList<QPointer<SandboxedPage>>> pages;
+    return pages;
+}
+
+bool sameDocument(const QUrl& a, const QUrl& b)
+{
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
+AddressPolicy::Use useOf(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    return type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ? AddressPolicy::Use::document : AddressPolicy::Use::subresource;
+}
+
+} // namespace
+
+SandboxInterceptor::SandboxInterceptor(const AddressPolicy& policy, QWebEngineProfile* profile)
+    : QWebEngineUrlRequestInterceptor(profile)
+    , m_policy(policy)
+    , m_profile(profile)
+{
+}
+
+void SandboxInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    const AddressPolicy::Refusal refusal = m_policy.check(info.requestUrl(), useOf(info.resourceType()));
+    if (!refusal)
+        return;
+    info.block(true);
+    // The request names the top document it was made for, not the page: the pages showing it are told.
+    const bool document = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    SandboxedPage::reportToPagesOf(m_profile, info.firstPartyUrl(), info.requestUrl(), *refusal, document);
+}
+
+SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& policy, QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_policy(policy)
+{
+    applySettings(settings());
+    QList<QPointer<SandboxedPage>>& pages = pagesByProfile()[profile];
+    pages.removeAll(nullptr);
+    pages.append(this);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+        setFeaturePermission(origin, feature, PermissionDeniedByUser);
+        refused(origin, QString::fromLatin1(sandboxRule::permission));
+    });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this, [this](QWebEngineFileSystemAccessRequest request) {
+        request.reject();
+        refused(request.origin(), QString::fromLatin1(sandboxRule::permission));
+    });
+    connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this, [this](QWebEngineRegisterProtocolHandlerRequest request) {
+        request.reject();
+        refused(request.origin(), QString::fromLatin1(sandboxRule::permission));
+    });
+    connect(this, &QWebEnginePage::fullScreenRequested, this, [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::selectClientCertificate, this, [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    connect(this, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& address, QAuthenticator* authenticator) {
+        *authenticator = QAuthenticator(); // a null authenticator cancels the request
+        refused(address, QString::fromLatin1(sandboxRule::authentication));
+    });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this, [this](const QUrl& address, QAuthenticator* authenticator, const QString&) {
+        *authenticator = QAuthenticator();
+        refused(address, QString::fromLatin1(sandboxRule::authentication));
+    });
+    connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
+        QWebEngineCertificateError copy = error;
+        copy.rejectCertificate(); // the load fails, and so does a job whose page it is
+        const bool document = sameDocument(error.url(), requestedUrl()) || sameDocument(error.url(), url());
+        refused(error.url(), QString::fromLatin1(sandboxRule::certificate) + QStringLiteral(": ") + error.description(), document);
+    });
+}
+
+void SandboxedPage::setRefusalHandler(RefusalHandler handler) { m_onRefused = std::move(handler); }
+
+void SandboxedPage::applySettings(QWebEngineSettings* settings)
+{
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    // WebRTC would otherwise tell a page the machine's addresses on the home network.
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+}
+
+void SandboxedPage::reportToPagesOf(QWebEngineProfile* profile, const QUrl& document, const QUrl& address, const QString& rule, bool isDocument)
+{
+    for (const QPointer<SandboxedPage>& page : pagesByProfile().value(profile))
+        if (page && (sameDocument(page->url(), document) || sameDocument(page->requestedUrl(), document)))
+            page->refused(address, rule, isDocument);
+}
+
+void SandboxedPage::sandboxProfile(QWebEngineProfile* profile, const AddressPolicy& policy)
+{
+    profile->setUrlRequestInterceptor(new SandboxInterceptor(policy, profile));
+    QObject::connect(profile, &QObject::destroyed, [profile] { pagesByProfile().remove(profile); });
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
+        download->cancel();
+        // The page that asked learns of it through its own refusal handler, when it has one.
+        if (auto* page = qobject_cast<SandboxedPage*>(download->page()))
+            page->refused(download->url(), QString::fromLatin1(sandboxRule::download));
+    });
+}
+
+void SandboxedPage::refused(const QUrl& address, const QString& rule, bool document) const
+{
+    if (m_onRefused)
+        m_onRefused(address, rule, document);
+}
+
+bool SandboxedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+{
+    const AddressPolicy::Refusal refusal = m_policy.check(url, isMainFrame ? AddressPolicy::Use::document : AddressPolicy::Use::subresource);
+    if (!refusal)
+        return true;
+    refused(url, *refusal, isMainFrame);
+    return false;
+}
+
+QWebEnginePage* SandboxedPage::createWindow(WebWindowType)
+{
+    refused(QUrl(), QString::fromLatin1(sandboxRule::newWindow));
+    return nullptr;
+}
+
+void SandboxedPage::javaScriptAlert(const QUrl&, const QString&) {}
+
+bool SandboxedPage::javaScriptConfirm(const QUrl&, const QString&) { return false; }
+
+bool SandboxedPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) { return false; }
+
+QStringList SandboxedPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
+{
+    refused(QUrl(), QString::fromLatin1(sandboxRule::fileChooser));
+    return {};
+}
+
+} // namespace qn

@@ -1,0 +1,40 @@
+#include "core/storage/app_settings.h"
+
+#include <QStandardPaths>
+
+namespace qn {
+
+AppSettings::AppSettings(const QString& path)
+    : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
+{
+}
+
+QString AppSettings::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/quenlonetwork/settings.ini");
+}
+
+bool AppSettings::value(const char* key, bool fallback) const
+{
+    return m_settings->value(QString::fromLatin1(key), fallback).toBool();
+}
+
+void AppSettings::set(const char* key, bool value)
+{
+    m_settings->setValue(QString::fromLatin1(key), value);
+    m_settings->sync();
+}
+
+bool AppSettings::keepRunningInTray() const { return value("window/keepRunningInTray", false); }
+void AppSettings::setKeepRunningInTray(bool on) { set("window/keepRunningInTray", on); }
+bool AppSettings::rememberOn() const { return value("node/rememberOn", true); }
+void AppSettings::setRememberOn(bool on) { set("node/rememberOn", on); }
+bool AppSettings::lastOn() const { return value("node/lastOn", false); }
+void AppSettings::setLastOn(bool on) { set("node/lastOn", on); }
+bool AppSettings::desktopNotifications() const { return value("notifications/desktop", false); }
+void AppSettings::setDesktopNotifications(bool on) { set("notifications/desktop", on); }
+
+bool AppSettings::signOutPending() const { return value("session/signOutPending", false); }
+void AppSettings::setSignOutPending(bool pending) { set("session/signOutPending", pending); }
+
+} // namespace qn

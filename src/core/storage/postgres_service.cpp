@@ -1,0 +1,204 @@
+#include "core/storage/postgres_service.h"
+
+#include "core/async/spawn.h"
+#include "core/async/termination.h"
+#include "core/async/timeout.h"
+#include "core/env/app_env.h"
+#include "core/logger/log.h"
+#include "core/platform/platform.h"
+#include "core/platform/secure_key_value_store.h"
+#include "core/storage/storage_keys.h"
+#include "core/stack_trace.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+
+namespace qn {
+
+namespace {
+
+const QString kInsert = QStringLiteral("INSERT INTO logs (principal_id, log_level, message, stacktrace) VALUES ($1, $2, $3, $4)");
+
+} // namespace
+
+PgSettings PostgresService::environmentSettings()
+{
+    const AppEnv& env = appEnv();
+    PgSettings s;
+    s.host = env.postgresHost();
+    s.port = env.postgresPort();
+    s.database = env.postgresDb();
+    s.user = env.postgresUser();
+    s.password = env.postgresPassword();
+    s.sslMode = env.postgresSslMode();
+    s.sslRootCert = env.postgresSslRootCert();
+    return s;
+}
+
+PostgresService& PostgresService::instance()
+{
+    static PostgresService* service = new PostgresService(environmentSettings(), Platform::secureStore(), true);
+    return *service;
+}
+
+PostgresService::PostgresService(PgSettings settings, std::shared_ptr<SecureKeyValueStore> store, bool handleSignals)
+    : m_settings(std::move(settings))
+    , m_store(std::move(store))
+    , m_handleSignals(handleSignals)
+{
+    spawn(init());
+}
+
+PostgresService::~PostgresService()
+{
+    m_flushTimer.cancel();
+    if (m_connection)
+        m_connection->abort();
+}
+
+void PostgresService::addLog(QString message, std::optional<QString> stack)
+{
+    m_buffer.push_back({std::move(message), std::move(stack)});
+}
+
+QCoro::Task<> PostgresService::init()
+{
+    QPointer<PostgresService> self(this);
+    co_await connectDb();
+    if (!self || m_closed)
+        co_return;
+    startFlushTimer();
+    m_started = true;
+    if (m_handleSignals)
+        installSignalHandlers(this);
+}
+
+QCoro::Task<> PostgresService::connectDb()
+{
+    if (m_connection && m_connection->isOpen())
+        co_return;
+    auto connection = std::make_unique<PgConnection>();
+    PgConnection* attempt = connection.get();
+    QPointer<PostgresService> self(this);
+    QString failure;
+    try {
+        co_await withTimeout(attempt->open(m_settings), kConnectLimit, "no answer within " + std::to_string(kConnectLimit.count()) + " s");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        attempt->abort();
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        Log::debug(QStringLiteral("❌ Failed to connect to PostgreSQL: ") + failure);
+        co_return;
+    }
+    m_connection = std::move(connection);
+    Log::debug(QStringLiteral("✅ Connected to PostgreSQL"));
+}
+
+void PostgresService::startFlushTimer()
+{
+    m_flushTimer.cancel();
+    m_flushTimer = Clock::current().periodic(kFlushInterval, [this] {
+        // A tick that comes while a flush still waits is skipped: one connection, no entry twice.
+        if (!m_flushing)
+            spawn(flushLogs());
+    });
+}
+
+QCoro::Task<> PostgresService::flushLogs()
+{
+    if (m_buffer.empty() || m_closed)
+        co_return;
+    QPointer<PostgresService> self(this);
+    m_flushing = true;
+    const auto done = [self] {
+        if (self)
+            self->m_flushing = false;
+    };
+
+    co_await connectDb();
+    if (!self)
+        co_return;
+    if (!isConnected() || m_closed) {
+        done();
+        co_return;
+    }
+    std::vector<Entry> batch(std::make_move_iterator(m_buffer.begin()), std::make_move_iterator(m_buffer.end()));
+    m_buffer.clear();
+
+    QString failure;
+    bool signedOut = false;
+    try {
+        const std::optional<QString> principal = co_await m_store->read(StorageKeys::principalId, StoreOptions::session);
+        if (!principal) {
+            signedOut = true;
+        } else {
+            PgConnection& db = *m_connection;
+            co_await db.execute(QStringLiteral("BEGIN"));
+            try {
+                for (const Entry& e : batch) {
+                    std::vector<std::optional<QString>> row;
+                    row.push_back(*principal);
+                    row.push_back(QStringLiteral("error"));
+                    row.push_back(e.message);
+                    row.push_back(e.stack);
+                    co_await db.execute(kInsert, std::move(row));
+                }
+                co_await db.execute(QStringLiteral("COMMIT"));
+            } catch (...) {
+                failure = exceptionText(std::current_exception());
+            }
+            if (!failure.isEmpty() && db.isOpen()) {
+                try {
+                    co_await db.execute(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+            }
+        }
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    done();
+    if (signedOut)
+        co_return; // the batch is dropped
+    if (!failure.isEmpty()) {
+        Log::debug(QStringLiteral("❌ Failed to flush logs: ") + failure);
+        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        if (m_connection && !m_connection->isOpen())
+            m_connection.reset();
+        emit flushed(0, false);
+        co_return;
+    }
+    Log::debug(QStringLiteral("📦 Inserted %1 logs to DB").arg(batch.size()));
+    emit flushed(static_cast<int>(batch.size()), true);
+}
+
+QCoro::Task<> PostgresService::close()
+{
+    m_closed = true;
+    m_flushTimer.cancel();
+    if (m_connection) {
+        m_connection->close();
+        m_connection.reset();
+    }
+    Log::debug(QStringLiteral("🔌 Disconnected from PostgreSQL"));
+    co_return;
+}
+
+void PostgresService::installSignalHandlers(PostgresService* service)
+{
+    // On SIGINT and SIGTERM the connection closes (after the application's own steps, such as
+    // switching the node off); entries still queued are not written.
+    QPointer<PostgresService> guard(service);
+    Termination::addStep(100, [guard]() -> QCoro::Task<> {
+        if (guard)
+            co_await guard->close();
+    });
+}
+
+} // namespace qn

@@ -1,0 +1,103 @@
+#include "feature/dashboard/presentation/views/desktop_reward_statistic.h"
+
+#include "theme/palette.h"
+#include "feature/dashboard/presentation/views/reward_bar_chart.h"
+#include "feature/widgets/button_icon.h"
+#include "feature/widgets/text_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qn {
+
+DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QWidget* parent)
+    : Panel(AppColors::color(AppColors::cardGrey), 30, parent)
+{
+    setObjectName(QStringLiteral("desktopRewardStatistic"));
+    setFixedHeight(kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(16);
+    header->addWidget(new TextView(QStringLiteral("Reward Statistics"), labelSemiBold(18), this));
+    auto* button = new ButtonIcon(QStringLiteral("assets/icons/ic_refresh.svg"),
+                                  {.background = Qt::transparent, .tint = AppColors::color(AppColors::accentYellow), .width = 24, .height = 24, .padding = 0},
+                                  std::move(refresh), this);
+    button->setObjectName(QStringLiteral("refreshChart"));
+    button->setAccessibleName(QStringLiteral("Refresh"));
+    header->addWidget(button);
+    header->addStretch(1);
+    column->addLayout(header);
+    column->addSpacing(16);
+    auto* note = new TextView(QStringLiteral("This graph shows the total sum of node participation and referral and mission rewards."),
+                              labelRegular(12, AppColors::color(AppColors::mutedGrey)), this);
+    note->setMaxLines(2);
+    column->addWidget(note);
+    column->addSpacing(64);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("chartScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAlignment(Qt::AlignRight | Qt::AlignTop); // a short chart sits at the right edge
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
+        "QScrollBar:horizontal { background: transparent; height: 18px; }"
+        "QScrollBar::groove:horizontal { background: rgba(255,255,255,0.06); border-radius: 5px; margin-top: 8px; }"
+        "QScrollBar::handle:horizontal { background: #6B6B6B; border-radius: 5px; min-width: 40px; margin-top: 8px; }"
+        "QScrollBar::handle:horizontal:hover { background: #8A8A8A; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
+    m_chart = new RewardBarChart;
+    m_scroll->setWidget(m_chart);
+    m_chart->setAutoFillBackground(false); // setWidget() turned it on: the card shows through
+    m_scroll->viewport()->installEventFilter(this);
+    column->addWidget(m_scroll, 1);
+}
+
+void DesktopRewardStatistic::setRows(const QList<ChartEntity>& rows)
+{
+    m_chart->setRows(rows);
+    fitChart();
+}
+
+void DesktopRewardStatistic::fitChart()
+{
+    const int height = m_scroll->viewport()->height();
+    if (height > 0)
+        m_chart->setFixedHeight(height);
+    // The last days first: scrolled to the right end the first time the chart has its size.
+    if (!m_scrolledToEnd && m_scroll->viewport()->width() > 0 && !m_chart->rows().isEmpty()) {
+        m_scrolledToEnd = true;
+        QScrollBar* bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        QTimer::singleShot(0, this, [this] {
+            QScrollBar* later = m_scroll->horizontalScrollBar();
+            later->setValue(later->maximum());
+        });
+    }
+}
+
+void DesktopRewardStatistic::resizeEvent(QResizeEvent* event)
+{
+    Panel::resizeEvent(event);
+    fitChart();
+}
+
+bool DesktopRewardStatistic::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitChart();
+    return Panel::eventFilter(watched, event);
+}
+
+} // namespace qn

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "core/base_controller.h"
+#include "feature/node/home_state.h"
+#include "feature/node/scrap_service.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace qn {
+
+class AuthLocalDataSource;
+class EmbeddedWebView;
+class HomeRepository;
+class SystemEvents;
+class WebSocketService;
+
+// The node worker: switches the node on and off, keeps the job channel, runs the jobs it receives
+// and sends their results, measures the network and refreshes the user's earnings.
+//
+// Every step that waits (the handshake, the keychain, the speed test, a refresh) checks on waking
+// that the switch it started under is still the current one: a step of a switch that has been
+// turned since ends there, and a channel it opened is closed.
+class HomeController final : public BaseController<HomeState> {
+    Q_OBJECT
+signals:
+    // The screen part of the state changed.
+    void screenChanged();
+
+public:
+    using Json = nlohmann::ordered_json;
+
+    // `wsUrl`: the job channel's base address (the environment's unless given).
+    HomeController(HomeRepository& repository, ScrapService& scrapService, AuthLocalDataSource& authLocal, QString wsUrl = {});
+    ~HomeController() override;
+
+    // The node's identity: the principal of the signed-in session (read from the secure store at
+    // the start and at each switch on), or "" when nobody is signed in.
+    [[nodiscard]] QString principalId() const { return m_principal; }
+    // The job channel's address for `principal`: the base address (given the path "/" when it has
+    // none: a request target is never empty) with "?principalId=Bearer%20<principal>".
+    [[nodiscard]] static QUrl channelAddress(const QString& wsUrl, const QString& principal);
+
+    // Connection. setActive is the user's switch (dashboard, tray, headless, remembered On).
+    QCoro::Task<> setActive(bool active, std::shared_ptr<EmbeddedWebView> webView = nullptr);
+    QCoro::Task<> connectWebSocket();
+    QCoro::Task<> onWebsocketMessage(Json message);
+    // One frame of the channel: logged, decoded (it must be a JSON object) and dispatched without
+    // waiting. Throws for a frame that is not a JSON object.
+    QCoro::Task<> onFrame(QString frame);
+    QCoro::Task<> _retryConnection();
+    [[nodiscard]] static int _getRetryDelay(int attempt);
+    // Sign-out: the node off, every timer stopped, the results that wait dropped (and logged as
+    // lost), and the state as at the start.
+    QCoro::Task<> signOut();
+    // Follows the machine: after a wake-up the channel is checked at once (and the earnings
+    // refreshed); while no network is there no attempt is spent, and the node reconnects as soon
+    // as one is back.
+    void watchSystem(SystemEvents& events);
+    [[nodiscard]] bool offline() const { return m_offline; }
+
+    // Jobs
+    QCoro::Task<> startScraping(ScrapJob job);
+    QCoro::Task<> sendScrapResult(QString data, QString jobId);
+    QCoro::Task<> updateUserBalance(QString jobId);
+    // A job that ended without a result (its scraper has said why) leaves the table.
+    QCoro::Task<> jobFailed(QString jobId, JobFailure kind, QString reason);
+    // The job a "TWITTER_SCRAPE" message describes, received at `receivedAt`. Throws on wrong types.
+    [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt);
+
+    // Network quality probe
+    QCoro::Task<> checkSpeedTest();
+    QCoro::Task<> _startSpeedTestCycle();
+    QCoro::Task<> sendSpeedTestMessage();
+
+    // Earnings refresh
+    QCoro::Task<> onStart();
+    QCoro::Task<> getUserData();
+    QCoro::Task<> _getUserDataOnce(bool showOverlay, bool recheck = false);
+    void _startUserDataAutoRefresh();
+    QCoro::Task<> getChartData();
+
+    // "{key: value, ...}" with texts unquoted, as the logs write messages.
+    [[nodiscard]] static QString mapText(const Json& value);
+
+    // What the screens show: the part of the state they follow, and a listener that runs only when
+    // that part changes (never for the job table or the handles alone).
+    [[nodiscard]] const HomeScreenState& screenState() const { return m_screenState; }
+    QMetaObject::Connection listenScreen(QObject* context, std::function<void(const HomeScreenState&)> listener);
+
+    // Tests read the timers' state and the results that wait for a channel.
+    [[nodiscard]] bool retryPending() const { return m_retryTimer.isActive(); }
+    [[nodiscard]] bool speedReportRunning() const { return m_speedReportTimer.isActive(); }
+    [[nodiscard]] int resultsWaiting() const { return static_cast<int>(m_outbox.size()); }
+
+    // How long a channel must have lived for its end to count as a dropped line rather than a
+    // failed attempt (a server that closes every connection at once is backed off from).
+    static constexpr std::chrono::seconds kStableChannel{60};
+    // How old the last speed measurement may be for a reconnection to go without a new one.
+    static constexpr std::chrono::seconds kSpeedTestPeriod{300};
+
+private:
+    void update(const HomeStateChanges& changes) { emitState(state().copyWith(changes)); }
+    // Changes the job table in place (a copy per frame would cost as much as the table); like any
+    // update, it clears a pending notice.
+    template <typename Change>
+    void updateJobs(Change&& change)
+    {
+        changeState([&](HomeState& s) {
+            bool changed = std::forward<Change>(change)(s.jobs);
+            if (s.snackbarMessage) {
+                s.snackbarMessage.reset();
+                changed = true;
+            }
+            return changed;
+        });
+    }
+    // Whether a step that started under switch `turn` may go on.
+    [[nodiscard]] bool current(quint64 turn) const { return turn == m_turn; }
+    QCoro::Task<> openChannel(quint64 turn);
+    QCoro::Task<> reconnect(quint64 turn);
+    QCoro::Task<> retry(quint64 turn);
+    void onResumed();
+    void onOnlineChanged(bool online);
+    // Closes the channel of the state (if any) and forgets it.
+    void closeChannel();
+    void stopEverything();
+    void subscribe(const std::shared_ptr<WebSocketService>& service, quint64 turn);
+    QCoro::Task<> onChannelError(std::shared_ptr<WebSocketService> service, quint64 turn, QString error);
+    QCoro::Task<> onChannelEnd(std::shared_ptr<WebSocketService> service, quint64 turn);
+    // The channel of the state is gone: forgotten, and a reconnection scheduled.
+    QCoro::Task<> channelLost(std::shared_ptr<WebSocketService> service, quint64 turn);
+    QCoro::Task<> handleJobMessage(Json message);
+    QCoro::Task<> handleJobComplete(Json message);
+    // Sends the results that waited for a channel, under the new client id.
+    void sendWaitingResults();
+    void dropWaitingResults(const QString& why);
+    QString resultFrame(const QString& jobId, Json payload) const;
+
+    struct WaitingResult {
+        QString jobId;
+        Json payload;
+    };
+
+    HomeRepository& m_repository;
+    ScrapService& m_scrapService;
+    AuthLocalDataSource& m_authLocal;
+    QString m_wsUrl;
+    QString m_principal;
+    quint64 m_turn = 0;    // the switch: every setActive and sign-out turns it
+    quint64 m_session = 0; // the signed-in session: every sign-out turns it
+    bool m_wantOn = false;
+    bool m_offline = false;
+    std::shared_ptr<WebSocketService> m_connecting; // the channel of the connection under way
+    qint64 m_connectedAtMs = 0;
+    int m_attemptsBeforeConnect = 0;
+    std::optional<qint64> m_lastSpeedTestMs;
+    QList<WaitingResult> m_outbox;
+    HomeScreenState m_screenState;
+    TimerHandle m_retryTimer;
+    TimerHandle m_speedReportTimer;
+    TimerHandle m_userDataRefreshTimer;
+    TimerHandle m_speedTestTimer;
+    std::shared_ptr<EmbeddedWebView> m_lastWebView;
+};
+
+} // namespace qn

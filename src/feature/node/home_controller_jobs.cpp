@@ -1,0 +1,310 @@
+// HomeController: job messages, scraping and results.
+#include "feature/node/home_controller.h"
+
+#include "core/async/spawn.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
+#include "core/network/json_reader.h"
+#include "core/network/web_socket_service.h"
+#include "core/platform/embedded_web_view.h"
+#include "core/stack_trace.h"
+#include "feature/node/scrap_service.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace qn {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON array whose elements are all objects, or an exception.
+Json arrayOfObjects(const QString& data)
+{
+    const QByteArray utf8 = data.toUtf8();
+    Json list = Json::parse(utf8.constBegin(), utf8.constEnd());
+    if (!list.is_array())
+        throw std::invalid_argument("result is not a JSON array");
+    for (const auto& element : list)
+        if (!element.is_object())
+            throw std::invalid_argument("result holds an element that is not an object");
+    return list;
+}
+
+constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
+// The job's fields are ints, and the page's timers take at most 2^31 - 1 ms.
+constexpr qint64 kJobFieldMax = std::numeric_limits<int>::max();
+
+// A JSON integer as a 64-bit value, saturated at the ends of that range; none for anything else. The
+// JSON parser keeps an integer literal too long for 64 bits as a floating-point number, so a whole
+// number beyond the 64-bit range counts as such a literal.
+std::optional<qint64> saturatedInteger(const Json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : value.get<qint64>();
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (d == std::trunc(d) && std::fabs(d) >= 9223372036854775808.0)
+            return d > 0 ? kInt64Max : std::numeric_limits<qint64>::min();
+    }
+    return std::nullopt;
+}
+
+// "post_count" or "replies_count": an integer (saturated), none when absent or null; any other type throws.
+std::optional<qint64> countOf(const Json& message, const char* key)
+{
+    if (message.is_object()) {
+        const auto it = message.find(key);
+        if (it != message.end())
+            if (const std::optional<qint64> value = saturatedInteger(*it))
+                return value;
+    }
+    return json::optionalInteger(message, key);
+}
+
+// `value` (at least 1) as a job field; a larger value than a job field holds becomes the largest, with a notice.
+int jobField(qint64 value, const char* what)
+{
+    if (value <= kJobFieldMax)
+        return static_cast<int>(value);
+    Log::warning(QStringLiteral("Job field %1 = %2 is beyond %3; %3 is used").arg(QLatin1String(what)).arg(value).arg(kJobFieldMax));
+    return static_cast<int>(kJobFieldMax);
+}
+
+} // namespace
+
+QString HomeController::mapText(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_object()) {
+        QStringList entries;
+        for (const auto& [key, item] : value.items())
+            entries << QString::fromStdString(key) + QStringLiteral(": ") + mapText(item);
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    if (value.is_array()) {
+        QStringList items;
+        for (const auto& item : value)
+            items << mapText(item);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    return QString::fromStdString(value.dump());
+}
+
+ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& receivedAt)
+{
+    const auto typeIt = message.find("type");
+    const bool typeIsText = typeIt != message.end() && typeIt->is_string();
+    const std::string type = typeIsText ? typeIt->get<std::string>() : std::string();
+    int limit = 20;
+    const std::optional<qint64> postCount = countOf(message, "post_count");
+    if (type == "TWITTER_PROFILE" && postCount && *postCount >= 1)
+        limit = jobField(*postCount, "post_count");
+    const std::optional<qint64> repliesCount = countOf(message, "replies_count");
+    if (type == "TWITTER_POST" && repliesCount && *repliesCount > 0)
+        limit = jobField(*repliesCount, "replies_count");
+
+    ScrapJob job;
+    job.type = json::text(message, "type");
+    job.url = json::text(message, "url");
+    job.jobId = json::text(message, "job_id");
+    job.receivedAt = receivedAt;
+    job.limit = limit;
+    const auto pause = message.find("scrollPauseTime");
+    const std::optional<qint64> pauseMs = pause == message.end() ? std::nullopt : saturatedInteger(*pause);
+    job.scrollPauseTime = pauseMs && *pauseMs >= 1000 ? jobField(*pauseMs, "scrollPauseTime") : 1000;
+    // In floating point: a limit and a pause up to 2^31 - 1 give at most about 1.2e15 seconds, held exactly.
+    const double wait = std::ceil(job.limit / 4.0 * job.scrollPauseTime / 1000.0) + 3;
+    job.baseWaitSeconds = jobField(static_cast<qint64>(wait), "baseWaitSeconds");
+    return job;
+}
+
+QCoro::Task<> HomeController::handleJobMessage(Json message)
+{
+    // Counts are checked before anything is logged; type, url and job id after.
+    (void)countOf(message, "post_count");
+    (void)countOf(message, "replies_count");
+    co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
+    const ScrapJob job = jobFromMessage(message, Clock::current().now());
+    spawn(startScraping(job));
+}
+
+QCoro::Task<> HomeController::handleJobComplete(Json message)
+{
+    const auto jobIdIt = message.find("jobId");
+    const auto rewardIt = message.find("reward");
+    // Built before the co_await: GCC 12 mishandles conditional temporaries inside co_await expressions.
+    const QString jobIdText = jobIdIt == message.end() ? QStringLiteral("null") : mapText(*jobIdIt);
+    const QString rewardText = rewardIt == message.end() ? QStringLiteral("null") : mapText(*rewardIt);
+    co_await FileLogger::logScrap(QStringLiteral("JobComplete: ") + jobIdText + QStringLiteral(" with reward ") + rewardText);
+    co_await _getUserDataOnce(false, false);
+    if (rewardIt == message.end() || !rewardIt->is_number_float())
+        throw std::invalid_argument("type error: \"reward\" is not a floating-point number");
+    const QString jobId = json::text(message, "jobId");
+    co_await updateUserBalance(jobId);
+}
+
+QCoro::Task<> HomeController::startScraping(ScrapJob job)
+{
+    if (const auto webView = state().webViewController)
+        co_await webView->clearCache();
+    updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
+    co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
+    const QString jobId = job.jobId;
+    m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job,
+                            [this, jobId](JobFailure kind, const QString& reason) { spawn(jobFailed(jobId, kind, reason)); });
+}
+
+QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString reason)
+{
+    // A job stopped by a switch has left the table already; nothing more to say.
+    const ScrapJob* job = state().jobs.find(jobId);
+    if (kind == JobFailure::stopped || !job || job->result)
+        co_return;
+    // The scraper has logged what went wrong; the job holds nothing more and leaves the table.
+    const QString what = kind == JobFailure::refused ? QStringLiteral("refused") : QStringLiteral("failed");
+    co_await FileLogger::logScrap(QStringLiteral("Job %1 %2 without a result: %3").arg(jobId, what, reason), QStringLiteral("WARNING"));
+    updateJobs([&](JobTable& jobs) {
+        const ScrapJob* current = jobs.find(jobId);
+        return current && !current->result && jobs.remove(jobId);
+    });
+}
+
+QString HomeController::resultFrame(const QString& jobId, Json payload) const
+{
+    // A page's result can be megabytes: the payload moves into the frame, and the frame's JSON
+    // text is let go once it is a QString, before the channel makes its own copy.
+    Json result = Json::object();
+    result["data"] = std::move(payload);
+    result["text"] = "TWITTER_SCRAPE_RESULT";
+    result["client_id"] = state().wsClientId.value_or(QStringLiteral("null")).toStdString();
+    result["job_id"] = jobId.toStdString();
+    result["user_principal_id"] = principalId().toStdString();
+    return QString::fromStdString(result.dump());
+}
+
+void HomeController::sendWaitingResults()
+{
+    const auto service = state().webSocketService;
+    if (m_outbox.isEmpty() || !service || !service->isConnected() || !state().wsClientId)
+        return;
+    const QList<WaitingResult> waiting = std::exchange(m_outbox, {});
+    for (const WaitingResult& result : waiting) {
+        if (!state().jobs.contains(result.jobId))
+            continue;
+        service->send(resultFrame(result.jobId, result.payload));
+        Log::info(QStringLiteral("sendScrapResult: the result of jobId: %1 was sent after the channel came back").arg(result.jobId));
+        updateJobs([&](JobTable& jobs) {
+            const ScrapJob* current = jobs.find(result.jobId);
+            return current && jobs.insert(current->copyWith(std::nullopt, true));
+        });
+    }
+}
+
+void HomeController::dropWaitingResults(const QString& why)
+{
+    for (const WaitingResult& result : std::exchange(m_outbox, {}))
+        Log::warning(QStringLiteral("The result of jobId: %1 is lost: %2 before it could be sent").arg(result.jobId, why));
+}
+
+QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
+{
+    QString failure;
+    QString trace;
+    bool sent = false;
+    try {
+        const bool invalid = data.isEmpty() || data == QStringLiteral("null") || data == QStringLiteral("[]");
+        if (invalid) {
+            Log::error(QStringLiteral("sendScrapResult: Invalid data ") + data);
+            co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Invalid data for jobId: %1, data: %2").arg(jobId, data), QStringLiteral("WARNING"));
+            data = QStringLiteral("[]");
+        } else {
+            co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Valid data for jobId: ") + jobId);
+        }
+        const ScrapJob* found = state().jobs.find(jobId);
+        if (found) {
+            const ScrapJob job = *found;
+            Json payload = data.toStdString();
+            if (job.type == QStringLiteral("TWITTER_POST") && !invalid) {
+                const Json list = arrayOfObjects(data);
+                const QString path = QUrl(job.url).path();
+                if (path.isEmpty())
+                    throw std::invalid_argument("the job's address has no path: " + job.url.toStdString());
+                const std::string target = path.section(QLatin1Char('/'), -1).toStdString();
+                std::optional<size_t> postIndex;
+                for (size_t i = 0; i < list.size() && !postIndex; ++i) {
+                    const auto id = list[i].find("tweetId");
+                    if (id != list[i].end() && ((id->is_string() && id->get<std::string>() == target) || (!id->is_string() && id->dump() == target)))
+                        postIndex = i;
+                }
+                Json replies = Json::array();
+                for (size_t i = 0; i < list.size() && static_cast<int>(replies.size()) < job.limit; ++i)
+                    if (!postIndex || i != *postIndex)
+                        replies.push_back(list[i]);
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Replies Scraped for jobId: %1 is %2").arg(jobId).arg(replies.size()));
+                payload = Json::object();
+                payload["post"] = postIndex ? list[*postIndex] : Json::object();
+                payload["reply"] = replies;
+            } else if (job.type == QStringLiteral("TWITTER_PROFILE") && !invalid) {
+                const Json list = arrayOfObjects(data);
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: %1 is %2").arg(jobId).arg(list.size()));
+            }
+            // Sent only over a channel that is up and registered; otherwise the result waits for
+            // the next registration (and is sent then, under the new client id).
+            const auto service = state().webSocketService;
+            sent = service && service->isConnected() && state().wsClientId.has_value();
+            if (sent) {
+                service->send(resultFrame(jobId, std::move(payload)));
+            } else {
+                m_outbox.append({jobId, std::move(payload)});
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: the channel is down; the result of jobId: %1 waits for the next registration").arg(jobId),
+                                              QStringLiteral("WARNING"));
+            }
+            const qint64 elapsed = job.receivedAt.secsTo(Clock::current().now());
+            const qint64 minutes = elapsed / 60;
+            const qint64 seconds = elapsed % 60;
+            Log::info(QStringLiteral("Scraping Time: %1 minutes %2 seconds").arg(minutes).arg(seconds));
+            co_await FileLogger::logScrap(
+                QStringLiteral("sendScrapResult: Scraping Time for jobId: %1 is %2 minutes %3 seconds").arg(jobId).arg(minutes).arg(seconds));
+            updateJobs([&](JobTable& jobs) { // the table as it is now, after the waits above
+                const ScrapJob* current = jobs.find(jobId);
+                return current && jobs.insert(current->copyWith(data, sent));
+            });
+        } else {
+            co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: jobId: %1 is not in the table (the node was switched since); nothing is sent").arg(jobId),
+                                          QStringLiteral("WARNING"));
+        }
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!failure.isEmpty()) {
+        co_await FileLogger::logCrash(QStringLiteral("sendScrapResult Error: ") + failure, trace);
+        Log::error(QStringLiteral("sendScrapResult Error: ") + failure, trace);
+    }
+    update({}); // clears a pending notice
+}
+
+QCoro::Task<> HomeController::updateUserBalance(QString jobId)
+{
+    try {
+        const ScrapJob* job = state().jobs.find(jobId);
+        if (job && job->result) {
+            updateJobs([&](JobTable& jobs) { return jobs.remove(jobId); });
+        }
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("Failed to Update User Balance ") + exceptionText(e), currentStackTrace());
+    }
+    co_return;
+}
+
+} // namespace qn

@@ -1,0 +1,354 @@
+#include "feature/node/scraper/desktop_scrap_service.h"
+
+#include "core/async/clock.h"
+#include "core/async/spawn.h"
+#include "core/logger/file_logger.h"
+#include "core/logger/log.h"
+#include "core/platform/secure_key_value_store.h"
+#include "core/stack_trace.h"
+#include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
+#include "feature/utils/desktop_webview_utils.h"
+#include "feature/utils/scraper_utils.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+
+namespace qn {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kJsonType = QStringLiteral("application/json");
+const QString kTextType = QStringLiteral("plain/text");
+const QString kWindowClosed = QStringLiteral("Scrap window closed 5s after data retrieval.");
+
+} // namespace
+
+void debugPrint(const QString& line)
+{
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,
+                                         AddressPolicy policy)
+    : m_store(std::move(store))
+    , m_windows(std::move(windows))
+    , m_policy(std::move(policy))
+{
+}
+
+const QString& DesktopScrapService::scrapingScript()
+{
+    static const QString script = [] {
+        QFile file(QStringLiteral(":/scraping/scraping_script.js"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::logic_error("the scraping script is missing from the build");
+        return QString::fromUtf8(file.readAll());
+    }();
+    return script;
+}
+
+QString DesktopScrapService::buildInjection(const QString& jobId, const QString& call)
+{
+    // The id as a JavaScript string literal: quotes, backslashes and line breaks escaped.
+    const QString idLiteral = QString::fromStdString(nlohmann::json(jobId.toStdString()).dump())
+                                  .replace(QChar(0x2028), QStringLiteral("\\u2028"))
+                                  .replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return QStringLiteral("setTimeout(function () {\nwindow.currentJobId = ") + idLiteral + QStringLiteral(";\n") + scrapingScript()
+        + QStringLiteral("\n") + call + QStringLiteral("\n}, 0);");
+}
+
+void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure)
+{
+    spawn(run(std::move(onResult), job, std::move(onFailure)));
+}
+
+void DesktopScrapService::stopAll()
+{
+    for (const std::weak_ptr<WebViewWindow>& open : std::exchange(m_open, {}))
+        if (const auto window = open.lock())
+            window->close();
+}
+
+QCoro::Task<> DesktopScrapService::run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
+{
+    const QUrl address(job.url);
+    if (const AddressPolicy::Refusal refusal = co_await m_policy.checkJobAddress(address)) {
+        Log::error(QStringLiteral("Job %1 refused: %2 (%3)").arg(job.jobId, AddressPolicy::forLog(address), *refusal));
+        if (onFailure)
+            onFailure(JobFailure::refused, *refusal);
+        co_return;
+    }
+    // Exactly one answer per job: the result, or the first failure reported, or a plain failure
+    // when the runner ended with neither.
+    struct Answer {
+        bool given = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    ResultCallback result = [answer, onResult](const QString& text, const QString& type) {
+        if (std::exchange(answer->given, true))
+            return;
+        onResult(text, type);
+    };
+    FailureCallback failure = [answer, onFailure](JobFailure kind, const QString& reason) {
+        if (std::exchange(answer->given, true))
+            return;
+        if (onFailure)
+            onFailure(kind, reason);
+    };
+    if (job.type == QLatin1String("TWITTER_POST"))
+        co_await scrapPostComments(result, job, failure);
+    else if (job.type == QLatin1String("TWITTER_PROFILE"))
+        co_await scrapRecentPost(result, job, failure);
+    else if (job.type == QLatin1String("TWITTER_FOLLOW_LIST"))
+        co_await scrapFollowList(result, job, failure);
+    else
+        co_await scrapHtml(result, job, failure);
+    failure(JobFailure::failed, QStringLiteral("the page gave no result"));
+}
+
+QCoro::Task<> DesktopScrapService::scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
+{
+    const QString call = QStringLiteral("getProfilePosts(%1, %2);").arg(job.limit).arg(job.scrollPauseTime);
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, call), QStringLiteral("Failed to Scrap Recent Post "), nullptr,
+                             std::move(onFailure));
+}
+
+QCoro::Task<> DesktopScrapService::scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
+{
+    debugPrint(QStringLiteral("Starting to Scrap Post Comments"));
+    const QString replies = buildInjection(job.jobId, QStringLiteral("getComments(%1, %2);").arg(job.limit).arg(job.scrollPauseTime));
+    AfterJs afterJs = [replies](std::shared_ptr<WebViewWindow> window) -> QCoro::Task<> {
+        co_await Clock::current().sleep(3s);
+        debugPrint(QStringLiteral("Trying to Scrap Post Comments"));
+        co_await window->evaluate(replies);
+    };
+    debugPrint(QStringLiteral("Running Desktop Scrap"));
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("showHiddenComments();")),
+                             QStringLiteral("Failed to Scrap Post Comments "), std::move(afterJs), std::move(onFailure));
+}
+
+QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
+{
+    // The job's limit is not passed: the script's own defaults apply.
+    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("getFollowList();")),
+                             QStringLiteral("Failed to Scrap Follow List "), nullptr, std::move(onFailure));
+}
+
+QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
+{
+    const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
+    std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible);
+    // What the page is refused is logged once per job for each address and rule (a page may try
+    // the same thing hundreds of times), at most a few lines per job; the job goes on.
+    window->setRefusalHandler([jobId = job.jobId, logged = QSet<QString>()](const QUrl& address, const QString& rule) mutable {
+        constexpr qsizetype kMostLines = 10;
+        const QString what = address.isEmpty() ? QString() : QStringLiteral(": ") + AddressPolicy::forLog(address);
+        const QString line = QStringLiteral("Job %1: the page was refused%2 (%3)").arg(jobId, what, rule);
+        if (logged.size() >= kMostLines || logged.contains(line))
+            return;
+        logged.insert(line);
+        Log::error(line);
+    });
+    window->load(QUrl(job.url));
+    std::erase_if(m_open, [](const std::weak_ptr<WebViewWindow>& w) { return w.expired(); });
+    m_open.push_back(window);
+    co_return window;
+}
+
+QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs,
+                                                   FailureCallback onFailure)
+{
+    std::shared_ptr<WebViewWindow> window;
+    QString error;
+    QString trace;
+    std::optional<QString> refusal;
+    try {
+        window = co_await openJobWindow(job);
+        if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
+            window->openDevTools();
+        co_await Clock::current().sleep(5s);
+        refusal = window->documentRefusal();
+        if (!refusal && !window->isClosed()) {
+            co_await window->evaluate(injection);
+            if (afterJs)
+                co_await afterJs(window);
+        }
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (window && window->isClosed()) {
+        // Stopped: the node was switched while the job ran.
+        if (onFailure)
+            onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+        co_return;
+    }
+    if (refusal) {
+        // Logged when it happened (the window's refusal line); what the window shows is no page of the job.
+        window->close();
+        if (onFailure)
+            onFailure(JobFailure::refused, *refusal);
+        co_return;
+    }
+    if (!error.isEmpty()) {
+        Log::error(failure + error, trace);
+        if (window)
+            window->close();
+        if (onFailure)
+            onFailure(JobFailure::failed, error);
+        co_return;
+    }
+    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window, std::move(onFailure));
+}
+
+QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure)
+{
+    QString error;
+    QString trace;
+    QString evalError;
+    bool delivered = false;
+    bool stopped = false;
+    try {
+        std::optional<QString> result;
+        bool pollsRanOut = count > 0;
+        for (int i = 0; i < count;) {
+            if (window->isClosed()) {
+                stopped = true;
+                break;
+            }
+            debugPrint(QStringLiteral("Awaiting data... %1 s elapsed out of %2 s").arg(i).arg(count));
+            std::optional<QString> value;
+            bool valueRead = false;
+            QString evalTrace;
+            try {
+                value = co_await window->evaluate(QStringLiteral("window.scrapedPosts"));
+                valueRead = true;
+                const std::optional<QString> total = co_await window->evaluate(QStringLiteral("window.totalData"));
+                debugPrint(QStringLiteral("Total data so far: ") + total.value_or(QStringLiteral("null")));
+            } catch (const std::exception& e) {
+                evalError = exceptionText(e);
+                evalTrace = currentStackTrace();
+            }
+            if (!evalError.isEmpty() && window->isClosed()) {
+                stopped = true;
+                break;
+            }
+            if (!evalError.isEmpty()) {
+                co_await FileLogger::logCrash(QStringLiteral("Eval JS error: ") + evalError, evalTrace);
+                if (valueRead)
+                    result = value;
+                pollsRanOut = false;
+                break;
+            }
+            if (value && *value != QLatin1String("null") && !value->isEmpty()) {
+                result = value;
+                pollsRanOut = false;
+                break;
+            }
+            co_await Clock::current().sleep(1s);
+            result = value;
+            ++i;
+        }
+        // The script's collector starts as null and stays so until it has something, and the
+        // engine gives a null back as nothing: polls that ran out with nothing (or an empty text)
+        // read the collector's empty start, and the job ends with the empty result.
+        if (stopped) {
+            if (onFailure)
+                onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+            co_return;
+        }
+        if (pollsRanOut && (!result || result->isEmpty())) {
+            co_await FileLogger::logScrap(QStringLiteral("getScrapData: nothing collected in %1 polls; the job ends with an empty result").arg(count),
+                                          QStringLiteral("WARNING"));
+            result = QStringLiteral("null");
+        }
+        if (result && !result->isEmpty()) {
+            delivered = true;
+            callback(*result, kJsonType);
+        }
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!error.isEmpty())
+        co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + error, trace);
+    if (onFailure && !delivered)
+        onFailure(JobFailure::failed, !error.isEmpty() ? error : (!evalError.isEmpty() ? evalError : QStringLiteral("nothing was collected")));
+    co_await Clock::current().sleep(5s);
+    window->close();
+    co_await FileLogger::logScrap(kWindowClosed);
+}
+
+QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit)
+{
+    const qint64 deadline = Clock::current().steadyMs() + limit.count();
+    while (!window.documentRefusal()) {
+        // The window's first, blank document is complete at once: until the job's page has been
+        // answered, that is what a "complete" state would describe.
+        if (co_await window.evaluate(QString::fromLatin1(kPageLoadedCheck)) == QStringLiteral("true"))
+            co_return;
+        if (Clock::current().steadyMs() >= deadline)
+            throw std::runtime_error("the page did not finish loading within " + std::to_string(limit.count() / 1000) + " s");
+        co_await Clock::current().sleep(250ms);
+    }
+}
+
+QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
+{
+    std::shared_ptr<WebViewWindow> window;
+    QString error;
+    QString trace;
+    std::optional<QString> refusal;
+    try {
+        window = co_await openJobWindow(job);
+        co_await Clock::current().sleep(3s);
+        // The fixed wait is the least: a page still loading is taken whole once it has loaded, and
+        // one that does not finish in time fails (never a cut-off page reported as a result).
+        co_await waitUntilLoaded(*window, kPageLoadLimit);
+        // A refused address (the job's own, a redirect, a navigation) leaves an error page in the
+        // window: no page of the job.
+        refusal = window->documentRefusal();
+        if (!refusal) {
+            std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
+            if (html) {
+                QString cleaned = cleanHtml(*html);
+                html.reset(); // the raw page is not kept through the wait below
+                callback(cleaned, kTextType);
+            }
+            co_await Clock::current().sleep(5s);
+        }
+        window->close();
+        if (!refusal)
+            co_await FileLogger::logScrap(kWindowClosed);
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+        trace = currentStackTrace();
+    }
+    if (!error.isEmpty() && window && window->isClosed()) {
+        if (onFailure)
+            onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+        co_return;
+    }
+    if (!error.isEmpty()) {
+        refusal = window ? window->documentRefusal() : std::nullopt;
+        if (!refusal)
+            Log::error(QStringLiteral("Failed to Scrap HTML ") + error, trace);
+        if (window)
+            window->close();
+    }
+    if (onFailure && refusal)
+        onFailure(JobFailure::refused, *refusal);
+    else if (onFailure && !error.isEmpty())
+        onFailure(JobFailure::failed, error);
+}
+
+} // namespace qn

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/network/address_policy.h"
+#include "core/platform/web_view_window.h"
+#include "feature/node/scrap_service.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qn {
+
+class SecureKeyValueStore;
+
+// Runs each scraping job in a browser window of its own: opens the job's address, injects the
+// scraping script with the job's call, polls the page for the script's result, hands it on and
+// closes the window five seconds later. HTML jobs take the page's cleaned markup instead. A job
+// whose address the policy refuses gets no window at all.
+class DesktopScrapService final : public ScrapService {
+public:
+    using AfterJs = std::function<QCoro::Task<>(std::shared_ptr<WebViewWindow>)>;
+
+    // `policy`: where jobs may go (the build's own unless given).
+    DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,
+                        AddressPolicy policy = AddressPolicy::forJobs());
+
+    void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override;
+    void stopAll() override;
+
+    // The runners. `onFailure` (when given) hears why a job ends without a result.
+    QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
+    QCoro::Task<> scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
+    QCoro::Task<> scrapFollowList(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
+    QCoro::Task<> scrapHtml(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
+    // How long an HTML job waits at most for its page to finish loading (after the fixed 3 s).
+    static constexpr std::chrono::seconds kPageLoadLimit{60};
+    // True once the job's own page (not the window's first, blank document) has finished loading.
+    static constexpr const char* kPageLoadedCheck = "document.readyState === 'complete' && location.href !== 'about:blank'";
+    // Waits until the page's document has loaded; throws std::runtime_error after `limit`.
+    static QCoro::Task<> waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit);
+    // The runner of script jobs. `failure` starts the error line of a failure before polling;
+    // `afterJs`, when given, runs after the injection and before polling.
+    QCoro::Task<> runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs = nullptr,
+                                  FailureCallback onFailure = {});
+    // Polls "window.scrapedPosts" up to `count` times, a second apart; passes the result on and
+    // closes the window five seconds later. Polls that run out with nothing read end the job with
+    // the empty result ("null", sent as "[]").
+    QCoro::Task<> getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure = {});
+
+    // The script text of one injection: sets the job id, defines the collectors, runs `call`.
+    [[nodiscard]] static QString buildInjection(const QString& jobId, const QString& call);
+    // The scraping script itself.
+    [[nodiscard]] static const QString& scrapingScript();
+
+private:
+    // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
+    QCoro::Task<> run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
+    // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
+    // address; what its page is refused is logged once for the job.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<WebViewWindow>> openJobWindow(ScrapJob job);
+
+    std::shared_ptr<SecureKeyValueStore> m_store;
+    std::shared_ptr<WebViewWindowService> m_windows;
+    AddressPolicy m_policy;
+    std::vector<std::weak_ptr<WebViewWindow>> m_open; // the windows of jobs that run
+};
+
+// A plain line on standard output for developers, outside the logs.
+void debugPrint(const QString& line);
+
+} // namespace qn

@@ -1,0 +1,106 @@
+#include "feature/shell/home_desktop_view.h"
+
+#include "feature/dashboard/presentation/dashboard_page.h"
+#include "feature/shell/home_desktop_nav.h"
+#include "feature/profile/profile_page.h"
+#include "feature/referral/presentation/referral_page.h"
+#include "feature/rewards/presentation/reward_page.h"
+#include "feature/widgets/responsive.h"
+#include "feature/widgets/rounded_image.h"
+#include "feature/widgets/text_view.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace qn {
+
+namespace {
+
+constexpr int kWideSideBarFrom = 1001;
+
+} // namespace
+
+HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void()> onLogout, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homeDesktopView"));
+    m_menus = {
+        {1, QStringLiteral("Dashboard"), [] { return static_cast<QWidget*>(new DashboardPage); },
+         QStringLiteral("assets/icons/ic_quenlo.svg")},
+        {2, QStringLiteral("Reward History"), [] { return static_cast<QWidget*>(new RewardPage); }, QStringLiteral("assets/icons/ic_history.svg")},
+        {3, QStringLiteral("Referral Program"), [] { return static_cast<QWidget*>(new ReferralPage); }, QStringLiteral("assets/icons/ic_gift.svg")},
+    };
+    // A separate "Dashboard" entry: entries are compared by id.
+    m_activeMenu = m_menus.first();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_nav = new HomeDesktopNav(m_menus, m_activeMenu.id, [this](const DesktopMenu& menu) { onChangeMenu(menu); }, std::move(onLogout), this);
+    row->addWidget(m_nav);
+
+    m_main = new QWidget(this);
+    m_main->setObjectName(QStringLiteral("homeMainArea"));
+    auto* column = new QVBoxLayout(m_main);
+    column->setContentsMargins(32, 28, 32, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(0);
+    m_title = new TextView(m_activeMenu.title, labelRegular(32), m_main);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_handle = new TextView(QStringLiteral("@") + twitter.screenName, urbanistSemiBold(16), m_main);
+    m_handle->setObjectName(QStringLiteral("accountHandle"));
+    header->addWidget(m_handle, 0, Qt::AlignVCenter);
+    header->addSpacing(8);
+    m_avatar = new RoundedImage(twitter.thumbnail, 40, m_main);
+    m_avatar->setObjectName(QStringLiteral("accountAvatar"));
+    m_avatar->setAccessibleName(QStringLiteral("Profile"));
+    m_avatar->setAction([this] { ProfilePage::push(this); });
+    header->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+    column->addSpacing(16);
+    m_page = m_activeMenu.page();
+    m_page->setParent(m_main);
+    column->addWidget(m_page, 1);
+    row->addWidget(m_main, 1);
+}
+
+void HomeDesktopView::setTwitter(const TwitterEntity& twitter)
+{
+    m_handle->setText(QStringLiteral("@") + twitter.screenName);
+    m_avatar->setAddress(twitter.thumbnail);
+}
+
+int HomeDesktopView::sideBarWidth() const { return windowWidth(this) >= kWideSideBarFrom ? 400 : 250; }
+
+void HomeDesktopView::onChangeMenu(const DesktopMenu& menu)
+{
+    if (menu.id == m_activeMenu.id)
+        return;
+    QWidget* next = menu.page();
+    m_activeMenu = menu;
+    m_nav->setActive(menu.id);
+    m_title->setText(menu.title);
+    auto* column = static_cast<QVBoxLayout*>(m_main->layout());
+    next->setParent(m_main);
+    if (m_page) {
+        column->replaceWidget(m_page, next);
+        m_page->hide();
+        m_page->deleteLater();
+    } else {
+        column->addWidget(next, 1);
+    }
+    m_page = next;
+    next->show();
+}
+
+void HomeDesktopView::resizeEvent(QResizeEvent* event)
+{
+    m_nav->setFixedWidth(sideBarWidth());
+    QWidget::resizeEvent(event);
+}
+
+} // namespace qn

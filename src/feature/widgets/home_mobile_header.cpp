@@ -1,0 +1,48 @@
+#include "feature/widgets/home_mobile_header.h"
+
+#include "core/navigation/navigator.h"
+#include "feature/widgets/button_icon.h"
+#include "feature/widgets/default_image.h"
+#include "feature/widgets/rounded_image.h"
+
+#include <QHBoxLayout>
+
+namespace qn {
+
+HomeMobileHeader::HomeMobileHeader(Form form, std::optional<TwitterEntity> twitter, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homeMobileHeader"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo_short.png"), 78, 21, std::nullopt, this), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (form == Form::close) {
+        auto* close = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .width = 40, .height = 40, .padding = 0},
+                                     [this] {
+                                         if (Navigator* navigator = Navigator::of(this))
+                                             navigator->pop();
+                                     },
+                                     this);
+        close->setObjectName(QStringLiteral("closeButton"));
+        close->setAccessibleName(QStringLiteral("Close"));
+        row->addWidget(close);
+    } else if (twitter) {
+        m_avatar = new RoundedImage(twitter->thumbnail, 40, this);
+        m_avatar->setObjectName(QStringLiteral("profileAvatar"));
+        m_avatar->setAccessibleName(QStringLiteral("Profile"));
+        m_avatar->setAction([this] { Navigator::pushRoute(this, QStringLiteral("profile")); });
+        row->addWidget(m_avatar);
+    } else {
+        row->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_default_profile.svg"), 40, 40, std::nullopt, this));
+    }
+    setFixedHeight(40);
+}
+
+void HomeMobileHeader::setTwitter(const TwitterEntity& twitter)
+{
+    if (m_avatar)
+        m_avatar->setAddress(twitter.thumbnail);
+}
+
+} // namespace qn

@@ -1,0 +1,167 @@
+// A node that runs for weeks: the job channel notices a line that died without a word (pings),
+// and the node follows the machine's sleep and its networks. On the virtual clock.
+#include "home_controller_fixture.h"
+
+#include "core/async/spawn.h"
+#include "core/platform/system_events.h"
+
+namespace qn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using test::HomeControllerTest;
+using Json = nlohmann::ordered_json;
+
+class FakeSystemEvents final : public SystemEvents {
+public:
+    [[nodiscard]] bool online() const override { return m_online; }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        emit onlineChanged(online);
+    }
+    void wakeUp() { emit resumed(); }
+
+private:
+    bool m_online = true;
+};
+
+class HomeLivenessTest : public HomeControllerTest {
+protected:
+    void SetUp() override
+    {
+        HomeControllerTest::SetUp();
+        controller->watchSystem(system);
+    }
+    Json clients() { return localnet.control("GET", QStringLiteral("/_control/ws/clients")); }
+    [[nodiscard]] std::shared_ptr<WebSocketService> channel() const { return state().webSocketService; }
+
+    FakeSystemEvents system;
+};
+
+TEST_F(HomeLivenessTest, AHealthyChannelIsPingedEveryThirtySecondsAndStays)
+{
+    switchOn();
+    const auto first = channel();
+    ASSERT_TRUE(first);
+    pass(29s);
+    EXPECT_EQ(first->pingsSent(), 0);
+    pass(1s);
+    EXPECT_EQ(first->pingsSent(), 1);
+    waitFor([&] { return first->pongsHeard() == 1; });
+    pass(10min);
+    EXPECT_EQ(first->pingsSent(), 21) << "one every 30 s";
+    EXPECT_EQ(channel(), first) << "no reconnection on a live line";
+    EXPECT_TRUE(state().isActive);
+}
+
+TEST_F(HomeLivenessTest, ALineThatFallsSilentIsNoticedWithinAMinuteAndReconnected)
+{
+    switchOn();
+    const auto first = channel();
+    localnet.control("POST", QStringLiteral("/_control/ws/blackhole"));
+    // The next ping goes unanswered; the one after it finds it so.
+    pass(59s);
+    EXPECT_EQ(channel(), first) << "not before the second beat";
+    pass(1s);
+    waitFor([this] { return !channel() && controller->retryPending(); });
+    EXPECT_FALSE(state().isActive);
+    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("ERROR: WebSocket Error: no sign of life from the job channel")));
+    // The same back-off as a server that closes: the first wait is 5 s.
+    pass(5s);
+    waitFor([&] { return state().isActive && channel() && channel() != first; });
+}
+
+TEST_F(HomeLivenessTest, FramesCountAsLifeOnALineThatAnswersNoPings)
+{
+    switchOn();
+    const auto first = channel();
+    localnet.control("POST", QStringLiteral("/_control/ws/blackhole"));
+    // The server reads nothing and answers no ping, but keeps sending frames: the line is alive.
+    for (int i = 0; i < 12; ++i) {
+        localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"message":"SpeedTestComplete"})"}});
+        QTest::qWait(20);
+        pass(20s);
+    }
+    EXPECT_EQ(channel(), first) << "no spurious reconnection";
+    EXPECT_TRUE(state().isActive);
+}
+
+TEST_F(HomeLivenessTest, AfterAWakeUpTheChannelIsCheckedAtOnceAndTheEarningsRefreshed)
+{
+    switchOn();
+    const auto first = channel();
+    const int loads = repository.userDataCalls;
+    // Asleep: the line died meanwhile, and nobody said so.
+    localnet.control("POST", QStringLiteral("/_control/ws/blackhole"));
+    pass(10s);
+    system.wakeUp();
+    EXPECT_EQ(first->pingsSent(), 1) << "a ping at once";
+    waitFor([&] { return repository.userDataCalls > loads; });
+    // Its answer is due within one interval, not two.
+    pass(30s);
+    waitFor([this] { return !channel() && controller->retryPending(); });
+    pass(5s);
+    waitFor([&] { return state().isActive && channel() && channel() != first; });
+}
+
+TEST_F(HomeLivenessTest, AWakeUpCutsAPendingWaitShort)
+{
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
+    await(controller->setActive(true, webView));
+    for (int i = 0; i < 5; ++i) // waits of 5, 10, 30, 60 and 90 s: the next one is 120 s
+        pass(std::chrono::seconds(HomeController::_getRetryDelay(i + 1)));
+    waitFor([this] { return state().reconnectAttempts == 6; });
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+    system.wakeUp();
+    waitFor([this] { return state().isActive; });
+}
+
+TEST_F(HomeLivenessTest, AJumpOfTheWallClockIsAWakeUp)
+{
+    ClockJumpWatcher watcher;
+    int jumps = 0;
+    QObject::connect(&watcher, &ClockJumpWatcher::jumped, [&] { ++jumps; });
+    pass(10min, 10s);
+    EXPECT_EQ(jumps, 0) << "the clocks go alike while the machine runs";
+    clock->jumpWallClock(std::chrono::minutes(40)); // 40 minutes of sleep
+    pass(10s);
+    EXPECT_EQ(jumps, 1);
+    clock->jumpWallClock(20s); // a small correction (NTP) is no sleep
+    pass(10s);
+    EXPECT_EQ(jumps, 1);
+}
+
+TEST_F(HomeLivenessTest, WithoutANetworkNoAttemptIsSpentAndTheNodeReconnectsWhenItIsBack)
+{
+    switchOn();
+    system.setOnline(false);
+    localnet.control("POST", QStringLiteral("/_control/ws/close"));
+    waitFor([this] { return !channel(); });
+    pass(10min, 5s);
+    EXPECT_FALSE(controller->retryPending()) << "no attempt while offline";
+    EXPECT_EQ(state().reconnectAttempts, 0);
+    EXPECT_EQ(state().wsStatus, RequestStatus::loading) << "still meant to be on";
+    system.setOnline(true);
+    waitFor([this] { return state().isActive && channel(); });
+    EXPECT_EQ(state().reconnectAttempts, 0);
+}
+
+TEST_F(HomeLivenessTest, ANetworkThatGoesAwayWhileRetryingStopsTheRetries)
+{
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
+    await(controller->setActive(true, webView));
+    ASSERT_TRUE(controller->retryPending());
+    system.setOnline(false);
+    EXPECT_FALSE(controller->retryPending());
+    pass(10min, 5s);
+    EXPECT_EQ(state().reconnectAttempts, 1) << "the waits stop growing while offline";
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+    system.setOnline(true);
+    waitFor([this] { return state().isActive; });
+}
+
+} // namespace
+} // namespace qn
