@@ -18,7 +18,7 @@ PACKAGES=(
   # fonts
   fonts-dejavu-core fonts-league-spartan
   # packaging and its checks
-  dpkg-dev file desktop-file-utils appstream xdg-utils
+  dpkg-dev file desktop-file-utils appstream xdg-utils lintian
   # tools the setup itself uses
   openssl
 )

@@ -21,9 +21,21 @@ for need in libqt6core6 libqt6widgets6 libqt6webenginecore6 libqt6websockets6 li
   grep -q "$need" <<<"$depends" || fail "Depends lacks $need"
 done
 
+# Debian's own checks of a package: no error and no warning.
+if command -v lintian >/dev/null; then
+  status=0
+  report="$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1)" || status=$?
+  report="$(grep -v 'running with root privileges' <<<"$report" || true)"
+  [ "$status" -eq 0 ] && [ -z "$report" ] || { echo "$report" >&2; fail "lintian has findings"; }
+  echo "lintian: no findings"
+else
+  fail "lintian is not installed (scripts/setup.sh installs it)"
+fi
+
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/quenlonetwork "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
+         usr/share/doc/quenlonetwork/copyright usr/share/doc/quenlonetwork/changelog.gz usr/share/man/man1/quenlonetwork.1.gz \
          usr/lib/systemd/user/quenlonetwork-headless.service "usr/lib/systemd/user/quenlonetwork-headless@.service" \
          "usr/share/icons/hicolor/scalable/apps/$app_id.svg"; do
   [ -f "$root/$f" ] || fail "missing /$f"
