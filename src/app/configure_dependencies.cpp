@@ -3,9 +3,11 @@
 #include "app/overlay_http_observer.h"
 #include "core/env/app_env.h"
 #include "core/injection/service_registry.h"
+#include "core/logger/log.h"
 #include "core/network/network.h"
 #include "core/platform/platform.h"
 #include "core/platform/system_events.h"
+#include "core/platform/web_engine.h"
 #include "core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
@@ -23,6 +25,7 @@
 #include "feature/referral/data/referral_repository.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/rewards/presentation/reward_controller.h"
+#include "feature/utils/desktop_webview_utils.h"
 #include "feature/node/wallet_controller.h"
 
 namespace qn {
@@ -37,11 +40,16 @@ namespace {
 // The factories are made in plain functions: GCC 12 miscompiles lambdas that capture by copy
 // inside a coroutine (one reference of the copy goes missing).
 
-// What stops before a sign-out erases the session: the node worker, when it was ever made.
+// What goes before a sign-out erases the session: the node worker stops (when it was ever made),
+// and the X web session of this computer goes with the browser data it lives in (out of the
+// engine at once, off the disk as the job windows close).
 QCoro::Task<> stopNodeForSignOut(ServiceRegistry& registry)
 {
+    QCoro::Task<bool> erase = webEngine::eraseBrowserData(getUserDataFolderPath());
     if (registry.isInstantiated<HomeController>())
         co_await registry.get<HomeController>().signOut();
+    if (!co_await std::move(erase))
+        Log::info(QStringLiteral("Sign-out: the browser data is erased before its next use"));
 }
 
 std::shared_ptr<AppController> makeAppController(ServiceRegistry& registry)
@@ -55,7 +63,7 @@ void registerFirstRows(ServiceRegistry& registry, const ServiceAddresses& addres
 {
     registry.registerSingleton<SecureStorage>(std::make_shared<SecureStorage>(Platform::secureStore()));
     registry.registerLazySingleton<ScrapService>(
-        [jobs = addresses.jobs] { return std::make_shared<DesktopScrapService>(Platform::secureStore(), Platform::webViewWindows(), jobs); });
+        [jobs = addresses.jobs, x = addresses.xWeb] { return std::make_shared<DesktopScrapService>(Platform::secureStore(), Platform::webViewWindows(), jobs, x); });
     registry.registerLazySingleton<WalletController>([] { return std::make_shared<WalletController>(); });
     registry.registerLazySingleton<AuthLocalDataSource>(
         [&registry] { return std::make_shared<AuthLocalDataSource>(registry.get<SecureStorage>()); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/address_policy.h"
+#include "feature/node/scraper/x_web.h"
 #include "feature/app/data/ic_settings.h"
 
 #include <QCoroTask>
@@ -16,6 +17,7 @@ struct ServiceAddresses {
     QString xApiHost;  // origin of the X API (OAuth and profile calls)
     IcSettings ic;     // the Internet Computer gateway, its root key and the backend canister
     AddressPolicy jobs = AddressPolicy::forJobs(); // where job pages may go
+    XWeb xWeb = XWeb::fromEnv();                  // X's web host, read with the user's X session
 
     [[nodiscard]] static ServiceAddresses fromEnv();
 };

@@ -11,6 +11,7 @@
 #include "feature/app/presentation/app_controller.h"
 #include "feature/node/home_controller.h"
 #include "feature/node/node_switch.h"
+#include "feature/node/scraper/x_web.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,6 +62,11 @@ private:
                 line(QStringLiteral("job %1 completed").arg(id));
         m_seen = now;
         m_sent.intersect(now);
+        // Once per lapse; the node goes on (a headless node's X session comes from the browser
+        // data of a desktop sign-in on this account: sign in to X there again).
+        if (state.xSessionLapsed && !m_lapseTold)
+            line(QStringLiteral("quenlonetwork: ") + QString::fromLatin1(XWeb::kSessionEnded));
+        m_lapseTold = state.xSessionLapsed;
     }
     static void line(const QString& text)
     {
@@ -70,6 +76,7 @@ private:
 
     QSet<QString> m_seen;
     QSet<QString> m_sent;
+    bool m_lapseTold = false;
 };
 
 std::shared_ptr<EmbeddedWebView> noWebView()

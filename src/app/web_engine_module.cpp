@@ -2,6 +2,7 @@
 // the application uses.
 #include "core/platform/web_engine.h"
 
+#include "core/platform/browser_profiles.h"
 #include "core/platform/qt_web_view_window.h"
 #include "feature/auth/presentation/views/auth_x_webview.h"
 #include "feature/node/home_web_view.h"
@@ -18,11 +19,13 @@ public:
     std::shared_ptr<WebViewWindowService> createWindowService() override { return std::make_shared<QtWebViewWindowService>(); }
 
     QWidget* createXSignInView(const QString& url, std::function<void(const QString&)> onCallback, std::function<void()> onClose,
-                               QWidget* parent) override
+                               std::function<void()> onSignedIn, QWidget* parent) override
     {
         auto* view = new AuthXWebview(url, std::move(onCallback), XLoginHosts::fromEnv(), parent);
         if (onClose)
             QObject::connect(view, &AuthXWebview::closeRequested, view, std::move(onClose));
+        if (onSignedIn)
+            QObject::connect(view, &AuthXWebview::signedIn, view, std::move(onSignedIn));
         return view;
     }
 
@@ -31,6 +34,12 @@ public:
         auto* view = new HomeWebView({}, parent);
         view->initWebView();
         return {view, view};
+    }
+
+    QCoro::Task<bool> eraseBrowserData(QString folder) override
+    {
+        // The job windows close as the node stops; a window that lingers keeps the files until it goes.
+        co_return co_await BrowserProfiles::instance().erase(std::move(folder), std::chrono::seconds(10));
     }
 
     bool runScript(QWidget* widget, const QString& script, std::function<void(const QString&)> done) override

@@ -48,12 +48,12 @@ TextStyle urbanistRegular(qreal size, const QColor& color) { return make(kUrbani
 
 TextStyle urbanistBold(qreal size, const QColor& color) { return make(kUrbanist, 700, size, color); }
 
-TextStyle urbanistLight() { return make(kUrbanist, 400, 24, Qt::white); }
+TextStyle urbanistLight() { return make(kUrbanist, 400, TextSize::title, Qt::white); }
 
 TextStyle labelRegular(qreal size, const QColor& color) { return make(kSpartan, 500, size, color); }
 
 TextStyle labelSemiBold(qreal size, const TextStyleArgs& args) { return make(kSpartan, 600, size, args.color, args.lineHeight); }
 
-TextStyle labelBold() { return make(kSpartan, 700, 14, AppColors::color(AppColors::accentYellow)); }
+TextStyle labelBold() { return make(kSpartan, 700, TextSize::body, AppColors::color(AppColors::accentYellow)); }
 
 } // namespace qn

@@ -4,6 +4,7 @@
 // under the same principal; a dropped channel reconnects. Finally no secret may appear in any log
 // file, the console output or the remote log table.
 #include "launcher_fixture.h"
+#include "x_session.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +81,14 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     ASSERT_TRUE(ui.click(QStringLiteral("startButton"), 60000)) << console.toStdString();
     // No screen so far shows a web page, so the engine is not loaded; the X sign-in sheet loads it.
     EXPECT_FALSE(webEngineMapped(app.processId()));
-    linkX();
+    // Signed in to X on X's login flow in the sheet, then the approval: the X session the jobs use.
+    linkX(XSignIn::loginFlow);
     EXPECT_TRUE(webEngineMapped(app.processId()));
     ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("referralCodeField")); })) << console.toStdString();
     ASSERT_TRUE(ui.type(QStringLiteral("referralCodeField"), QStringLiteral("QNL-7F3K")));
     ASSERT_TRUE(ui.click(QStringLiteral("verifyButton")));
-    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,523.75"); }))
+    // A user registered on the way starts from nothing.
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("0"); }))
         << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
     EXPECT_EQ(ui.route().value("depth", 0), 1);
 
@@ -134,8 +137,49 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     EXPECT_LE(follows.size(), 30u);
     EXPECT_TRUE(QString::fromStdString(results["e2e-html"]["data"].get<std::string>()).contains(QStringLiteral("<")));
     // Four rewards of 0.5 on the balance shown.
-    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,525.75"); }, 60000))
+    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("2.00"); }, 60000))
         << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
+    // X served the profile page to the account signed in in the sheet: its session came with the job window.
+    const auto readBy = [&](const std::string& path) {
+        std::vector<Json> accounts;
+        const Json sessions = localnet->control("GET", QStringLiteral("/_control/x/sessions"));
+        for (const Json& visit : sessions["visits"])
+            if (visit["path"] == path)
+                accounts.push_back(visit["account"]);
+        return accounts;
+    };
+    ASSERT_FALSE(readBy("/ada_quenlo").empty());
+    EXPECT_EQ(readBy("/ada_quenlo").back(), "ada_quenlo");
+
+    // X ends every session: the next job meets the login wall and fails without a result; the
+    // dashboard says so, with the way back.
+    localnet->control("DELETE", QStringLiteral("/_control/x/sessions"));
+    const auto resultFor = [&](const std::string& id) {
+        for (const Json& frame : received("TWITTER_SCRAPE_RESULT"))
+            if (frame.value("job_id", std::string()) == id)
+                return true;
+        return false;
+    };
+    const auto profileJob = [&](const std::string& id) {
+        localnet->control("POST", QStringLiteral("/_control/ws/job"),
+                          {{"job", {{"type", "TWITTER_PROFILE"}, {"url", web + "/ada_quenlo?posts=6"}, {"job_id", id}, {"post_count", 3}}},
+                           {"reward", 0.5}});
+    };
+    profileJob("e2e-walled");
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("xSessionNotice")); }, 90000)) << console.right(3000).toStdString();
+    EXPECT_EQ(ui.text(QStringLiteral("twitterConnectedPill")), QStringLiteral("Signed out"));
+    EXPECT_EQ(ui.text(QStringLiteral("statusPill")), QStringLiteral("Connected")) << "the node stays on";
+    EXPECT_FALSE(resultFor("e2e-walled"));
+    EXPECT_TRUE(readBy("/ada_quenlo").back().is_null());
+    ASSERT_TRUE(ui.click(QStringLiteral("xSessionNoticeSignIn")));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return sheetShows(QStringLiteral("loginForm")); }));
+    ASSERT_EQ(ui.js(QStringLiteral("xLoginWebView"), test::xSignInScript()), QStringLiteral("sent"));
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("twitterConnectedPill")) == QStringLiteral("Connected"); }));
+    EXPECT_FALSE(ui.visible(QStringLiteral("xSessionNotice")));
+    profileJob("e2e-renewed");
+    ASSERT_TRUE(AutomationClient::eventually([&] { return resultFor("e2e-renewed"); }, 90000)) << console.right(3000).toStdString();
+    EXPECT_EQ(readBy("/ada_quenlo").back(), "ada_quenlo");
+    EXPECT_FALSE(resultFor("e2e-walled")) << "the walled job stays unanswered";
 
     // A dropped channel: the node reconnects after its pause and registers again.
     const qsizetype registrations = received("").size();
@@ -147,7 +191,7 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     ASSERT_TRUE(ui.click(QStringLiteral("logoutButton")));
     ASSERT_TRUE(ui.click(QStringLiteral("startButton")));
     linkX();
-    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("1,525.75"); }))
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("2.50"); }))
         << "the referral is known now: straight to the dashboard";
     ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
     ASSERT_TRUE(AutomationClient::eventually([&] { return received("").size() > registrations + 1; }));

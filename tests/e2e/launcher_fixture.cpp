@@ -1,5 +1,7 @@
 #include "launcher_fixture.h"
 
+#include "x_session.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
@@ -119,12 +121,30 @@ QList<LauncherFixture::Json> LauncherFixture::received(const std::string& text)
     return frames;
 }
 
-void LauncherFixture::linkX()
+bool LauncherFixture::sheetShows(const QString& id)
+{
+    return ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("String(document.getElementById('%1') !== null)").arg(id)) == QStringLiteral("true");
+}
+
+void LauncherFixture::linkX(XSignIn how)
 {
     ASSERT_TRUE(ui.click(QStringLiteral("connectXButton")));
-    ASSERT_TRUE(AutomationClient::eventually([&] {
-        return ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("String(document.getElementById('allow') !== null)")) == QStringLiteral("true");
-    }));
+    // The authorization page: its approve button when the browser is signed in to X, otherwise
+    // the sign-in form first.
+    ASSERT_TRUE(AutomationClient::eventually([&] { return sheetShows(QStringLiteral("allow")) || sheetShows(QStringLiteral("loginForm")); }));
+    if (!sheetShows(QStringLiteral("allow"))) {
+        if (how == XSignIn::loginFlow) {
+            // X's own login flow, whose extra ways to sign in the sheet's script takes away.
+            ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("document.getElementById('loginFlow').click(); 'clicked'"));
+            ASSERT_TRUE(AutomationClient::eventually([&] {
+                return sheetShows(QStringLiteral("loginForm")) && !sheetShows(QStringLiteral("loginFlow"))
+                    && ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("String(document.querySelector('[data-testid=\"google_sign_in_container\"]') === null)"))
+                    == QStringLiteral("true");
+            }));
+        }
+        ASSERT_EQ(ui.js(QStringLiteral("xLoginWebView"), xSignInScript()), QStringLiteral("sent"));
+    }
+    ASSERT_TRUE(AutomationClient::eventually([&] { return sheetShows(QStringLiteral("allow")); }));
     ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("document.getElementById('allow').click(); 'clicked'"));
 }
 

@@ -35,7 +35,12 @@ protected:
     // Start → X linking on localnet's authorization page → the referral screen's "Skip" → home.
     void signInThroughTheScreens();
     // Links X in the login sheet (the X linking screen is shown).
-    void linkX();
+    // How the X login sheet signs in to X when its browser has no session: on the authorization
+    // page's own form, or on X's login flow.
+    enum class XSignIn { authorizePage, loginFlow };
+    void linkX(XSignIn how = XSignIn::authorizePage);
+    // Whether the X login sheet's page has an element of that id.
+    bool sheetShows(const QString& id);
     // Starts the headless node from `sessionFile` with no display and no automation channel; its
     // standard output collects in `out`.
     void startHeadless(QProcess& node, QByteArray& out, const QString& sessionFile, const QProcessEnvironment& extraEnv);

@@ -6,6 +6,7 @@
 #include "await_advancing.h"
 #include "localnet_process.h"
 #include "raw_http.h"
+#include "x_session.h"
 
 #include "core/env/app_env.h"
 #include "core/network/network.h"
@@ -53,11 +54,13 @@ protected:
         network->setSignOut([this]() -> QCoro::Task<> { co_await controller->onLogout(); });
     }
 
-    // What the browser does on X's authorization page: press "Authorize app"; the callback address.
+    // What the browser does on X's authorization page: sign in to X, press "Authorize app"; the callback address.
     QString authorize(const QString& authorizeUrl)
     {
         const QString token = QUrlQuery(QUrl(authorizeUrl)).queryItemValue(QStringLiteral("oauth_token"));
-        const test::RawReply approved = test::rawHttp("GET", QUrl(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token));
+        const QNetworkCookie session = test::signInToX(localnet);
+        const test::RawReply approved = test::rawHttp("GET", QUrl(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token),
+                                                      {.cookie = session.name() + '=' + session.value()});
         EXPECT_EQ(approved.status, 302);
         return QString::fromUtf8(approved.location);
     }

@@ -3,6 +3,7 @@
 #include "await.h"
 #include "localnet_process.h"
 #include "raw_http.h"
+#include "x_session.h"
 
 #include "core/env/app_env.h"
 #include "core/network/network.h"
@@ -34,13 +35,24 @@ protected:
         service = std::make_unique<TwitterService>(
             *network, TwitterService::Credentials{appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), localnet.xOrigin()});
     }
-    // What the user's browser does on the authorization page: press "Authorize app".
+    // What the user's browser does on the authorization page: sign in to X when it asks, then
+    // press "Authorize app", which only a signed-in browser may.
     std::pair<QString, QString> authorize(const QString& token)
     {
-        const RawReply page = rawHttp("GET", QUrl(service->getAuthorizeUrl(token)));
-        EXPECT_EQ(page.status, 200);
-        EXPECT_TRUE(page.body.contains("Authorize app"));
-        const RawReply approved = rawHttp("GET", QUrl(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token));
+        const QUrl page(service->getAuthorizeUrl(token));
+        const RawReply signedOut = rawHttp("GET", page);
+        EXPECT_EQ(signedOut.status, 200);
+        EXPECT_TRUE(signedOut.body.contains("not-logged-in"));
+        EXPECT_FALSE(signedOut.body.contains("Authorize app"));
+        const QUrl approve(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token);
+        EXPECT_EQ(rawHttp("GET", approve).status, 403) << "no approval without an X session";
+
+        const QNetworkCookie session = test::signInToX(localnet);
+        const QByteArray cookie = session.name() + '=' + session.value();
+        const RawReply signedIn = rawHttp("GET", page, {.cookie = cookie});
+        EXPECT_EQ(signedIn.status, 200);
+        EXPECT_TRUE(signedIn.body.contains("Authorize app"));
+        const RawReply approved = rawHttp("GET", approve, {.cookie = cookie});
         EXPECT_EQ(approved.status, 302);
         const QUrl callback(QString::fromUtf8(approved.location));
         EXPECT_EQ(callback.scheme(), QStringLiteral("quenlonetwork"));

@@ -16,12 +16,14 @@ RawReply rawHttp(const QByteArray& method, const QUrl& url, const RawRequest& re
         r.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     if (!request.authorization.isEmpty())
         r.setRawHeader("Authorization", request.authorization);
+    if (!request.cookie.isEmpty())
+        r.setRawHeader("Cookie", request.cookie);
     QNetworkReply* reply = manager.sendCustomRequest(r, method, request.body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    RawReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location")};
+    RawReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location"), reply->rawHeader("Set-Cookie")};
     reply->deleteLater();
     return out;
 }

@@ -7,6 +7,7 @@
 #include "app/configure_dependencies.h"
 #include "core/env/app_env.h"
 #include "core/network/egress_guard.h"
+#include "core/platform/browser_profiles.h"
 #include "core/overlay/loading_overlay.h"
 #include "core/platform/platform.h"
 #include "core/platform/qt_platform.h"
@@ -31,9 +32,12 @@ void ScreenFixture::SetUp()
     const auto hostPort = [](const QString& origin) { return QStringLiteral("127.0.0.1:%1").arg(QUrl(origin).port()); };
     const AddressPolicy jobs(QStringList{localnet->xWebHostPort()});
     EgressGuard::instance().setPolicy(AddressPolicy(QStringList{localnet->xWebHostPort(), hostPort(localnet->xOrigin())}));
+    // The profile of the X session: the X login sheet's pages, and the application's scheme that ends it.
+    BrowserProfiles::instance().setPolicy(
+        AddressPolicy(QStringList{localnet->xWebHostPort(), hostPort(localnet->xOrigin())}).withDocumentScheme(appEnv().deepLinkScheme()));
     Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>(jobs));
     LoadingOverlay::configure(LoadingOverlayStyle{});
-    ServiceAddresses addresses{localnet->apiBase(), localnet->wsBase(), localnet->xOrigin(), IcSettings::fromEnv(), jobs};
+    ServiceAddresses addresses{localnet->apiBase(), localnet->wsBase(), localnet->xOrigin(), IcSettings::fromEnv(), jobs, XWeb(QUrl(localnet->xWebOrigin()))};
     addresses.ic.gateway = QUrl(localnet->icOrigin());
     await(configureDependencies(std::move(addresses)));
 }

@@ -4,11 +4,13 @@
 #include "await_advancing.h"
 #include "job_pages.h"
 #include "screen_fixture.h"
+#include "x_session.h"
 
 #include "app/app.h"
 #include "core/injection/service_registry.h"
 #include "core/navigation/navigator.h"
 #include "core/overlay/loading_overlay.h"
+#include "core/platform/browser_profiles.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/data/twitter_entity.h"
 #include "feature/dashboard/presentation/dashboard_page.h"
@@ -17,12 +19,17 @@
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/node/home_controller.h"
 #include "feature/shell/home_page.h"
+#include "feature/shell/x_session_notice.h"
+#include "feature/utils/desktop_webview_utils.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/status_pill.h"
+#include "feature/widgets/text_button.h"
+#include "feature/widgets/text_view.h"
 #include "integration/ed25519_key_identity.h"
 
 #include <QTest>
+#include <QWebEngineProfile>
 
 namespace qn {
 namespace {
@@ -66,7 +73,7 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     DashboardView* dashboard = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         dashboard = app->findChild<DashboardView*>();
-        return dashboard && dashboard->totalBalance()->points()->valueText() == QStringLiteral("1,523.75") && !LoadingOverlay::isShown();
+        return dashboard && dashboard->totalBalance()->points()->valueText() == QStringLiteral("0") && !LoadingOverlay::isShown();
     }));
     StatusPill* pill = dashboard->status()->pill();
     EXPECT_EQ(pill->text(), QStringLiteral("Disconnected"));
@@ -92,7 +99,10 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     EXPECT_GT(pills.indexOf(QStringLiteral("Connected")), connecting);
     EXPECT_TRUE(dashboard->status()->control()->onButton()->buttonStyle().fillColor == QColor(0x00, 0xF2, 0x52));
 
-    // A profile job on localnet's X-like page, scraped in the engine.
+    // A profile job on localnet's X-like page, scraped in the engine with the X session the user
+    // signed in to (as in the X login sheet).
+    const std::shared_ptr<QWebEngineProfile> xProfile = BrowserProfiles::instance().kept(getUserDataFolderPath());
+    ASSERT_TRUE(test::giveXSession(*xProfile, test::signInToX(*localnet), localnet->xWebOrigin()));
     const QString url = localnet->xWebOrigin() + QStringLiteral("/ada_quenlo?posts=12&shown=12");
     localnet->control("POST", QStringLiteral("/_control/ws/job"),
                       {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"job_id", "job-ui-1"}, {"post_count", 5}}}, {"reward", 2.5}});
@@ -110,8 +120,8 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     ASSERT_TRUE(records.is_array());
     EXPECT_EQ(records.size(), 5u);
     EXPECT_EQ(records.at(0).value("tweetId", std::string()), "1000");
-    // localnet credits 2.5 and answers "JobComplete"; the refreshed balance is on screen.
-    ASSERT_TRUE(waitUntil([&] { return dashboard->totalBalance()->points()->valueText() == QStringLiteral("1,526.25"); }, 20000, clock.get(), 50ms));
+    // localnet credits 2.5 to the new user and answers "JobComplete"; the refreshed balance is on screen.
+    ASSERT_TRUE(waitUntil([&] { return dashboard->totalBalance()->points()->valueText() == QStringLiteral("2.50"); }, 20000, clock.get(), 50ms));
 
     QTest::mouseClick(dashboard->status()->control()->offButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return pill->text() == QStringLiteral("Disconnected"); }));
@@ -120,6 +130,63 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     clock->advance(180s);
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(received("INTERNET_SPEED_TEST").size(), reports) << "no report once the node is off";
+}
+
+TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWorks)
+{
+    signedIn();
+    openApp({1440, 900});
+    DashboardView* dashboard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dashboard = app->findChild<DashboardView*>();
+        return dashboard && !LoadingOverlay::isShown();
+    }));
+    HomeController& controller = ServiceRegistry::instance().get<HomeController>();
+    auto* notice = app->findChild<XSessionNotice*>();
+    ASSERT_NE(notice, nullptr);
+    auto* xPill = dashboard->findChild<StatusPill*>(QStringLiteral("twitterConnectedPill"));
+    ASSERT_NE(xPill, nullptr);
+    EXPECT_EQ(xPill->text(), QStringLiteral("Connected"));
+    QTest::mouseClick(dashboard->status()->control()->onButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+
+    // This computer's browser holds no X session: X answers with its login wall.
+    const auto profileJob = [&](const std::string& id) {
+        const QString url = localnet->xWebOrigin() + QStringLiteral("/ada_quenlo?posts=12&shown=12");
+        localnet->control("POST", QStringLiteral("/_control/ws/job"),
+                          {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"job_id", id}, {"post_count", 5}}}, {"reward", 2.5}});
+    };
+    const auto jobEnded = [&] { return waitUntil([&] { return controller.state().jobs.isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading); };
+    profileJob("walled-1");
+    ASSERT_TRUE(waitUntil([&] { return !controller.state().jobs.isEmpty(); }, 20000, clock.get(), 50ms));
+    ASSERT_TRUE(jobEnded());
+    EXPECT_TRUE(received("TWITTER_SCRAPE_RESULT").isEmpty()) << "nothing is sent from X's login wall";
+    ASSERT_TRUE(notice->isVisible());
+    auto* message = notice->findChild<TextView*>(QStringLiteral("xSessionNoticeMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Your X session on this computer has ended. Sign in to X again to keep earning."));
+    EXPECT_EQ(xPill->text(), QStringLiteral("Signed out"));
+    EXPECT_TRUE(controller.state().isActive) << "the node stays on";
+    EXPECT_EQ(dashboard->status()->pill()->text(), QStringLiteral("Connected"));
+
+    // Put off: a second job behind the wall does not tell it again.
+    QTest::mouseClick(notice->findChild<TextButton*>(QStringLiteral("xSessionNoticeLater")), Qt::LeftButton);
+    EXPECT_FALSE(notice->isVisible());
+    profileJob("walled-2");
+    ASSERT_TRUE(waitUntil([&] { return !controller.state().jobs.isEmpty(); }, 20000, clock.get(), 50ms));
+    ASSERT_TRUE(jobEnded());
+    EXPECT_FALSE(notice->isVisible()) << "once per lapse";
+    EXPECT_EQ(readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_scrap.log")).count(QStringLiteral("failed without a result")), 2);
+
+    // Signed in again (as in the X login sheet): the next job reads X, and the X row says so.
+    const std::shared_ptr<QWebEngineProfile> xProfile = BrowserProfiles::instance().kept(getUserDataFolderPath());
+    ASSERT_TRUE(test::giveXSession(*xProfile, test::signInToX(*localnet), localnet->xWebOrigin()));
+    controller.xSessionRenewed();
+    EXPECT_EQ(xPill->text(), QStringLiteral("Connected"));
+    profileJob("renewed");
+    ASSERT_TRUE(waitUntil([&] { return !received("TWITTER_SCRAPE_RESULT").isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading));
+    EXPECT_EQ(received("TWITTER_SCRAPE_RESULT").first().value("job_id", std::string()), "renewed");
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "await_advancing.h"
 #include "raw_http.h"
 #include "screen_fixture.h"
+#include "x_session.h"
 #include "single_instance.h"
 
 #include "app/app.h"
@@ -81,12 +82,18 @@ TEST_F(SignInScreensTest, StartLinkXRefusedThenAcceptedCodeReachesHomeAndSignOut
     bool loaded = false;
     QObject::connect(web, &QWebEngineView::loadFinished, web, [&loaded](bool ok) { loaded = ok; });
     ASSERT_TRUE(waitUntil([&] { return loaded || web->page()->title().contains(QStringLiteral("Authorize"), Qt::CaseInsensitive); }));
-    // The person presses "Authorize app"; X redirects to the callback address, which the sheet takes.
-    ASSERT_TRUE(waitUntil([&] {
+    const auto shows = [&](const char* id) {
         bool present = false;
-        web->page()->runJavaScript(QStringLiteral("document.getElementById('allow') !== null"), [&present](const QVariant& v) { present = v.toBool(); });
+        web->page()->runJavaScript(QStringLiteral("document.getElementById('%1') !== null").arg(QLatin1String(id)),
+                                   [&present](const QVariant& v) { present = v.toBool(); });
         return waitUntil([&] { return present; }, 500);
-    }));
+    };
+    // Not signed in to X: the page asks for the account's password first.
+    ASSERT_TRUE(waitUntil([&] { return shows("loginForm"); }));
+    EXPECT_FALSE(shows("allow"));
+    web->page()->runJavaScript(test::xSignInScript());
+    // The person presses "Authorize app"; X redirects to the callback address, which the sheet takes.
+    ASSERT_TRUE(waitUntil([&] { return shows("allow"); }));
     web->page()->runJavaScript(QStringLiteral("document.getElementById('allow').click();"));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ReferralRegisterPage*>(navigator()->top()) != nullptr; }, 20000));
     EXPECT_TRUE(navigator()->sheets().isEmpty()) << "the callback closes the sheet";

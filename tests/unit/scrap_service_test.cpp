@@ -7,6 +7,7 @@
 #include "core/platform/platform.h"
 #include "core/storage/storage_keys.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
+#include "feature/node/scraper/x_web.h"
 
 #include <QFile>
 
@@ -54,6 +55,11 @@ public:
             const bool loaded = !neverLoads && (!loadedAt || Clock::current().now() >= *loadedAt);
             co_return loaded ? QStringLiteral("true") : QStringLiteral("false");
         }
+        if (script == XWeb::probeScript()) {
+            ++probes;
+            const bool wall = loginWallFrom && polls >= *loginWallFrom;
+            co_return QString::fromStdString(nlohmann::json{{"href", loaded.toString().toStdString()}, {"login", wall}}.dump());
+        }
         if (script == QLatin1String("document.documentElement.outerHTML")) {
             htmlTakenAt = Clock::current().now();
             co_return QStringLiteral("\"<html>\\n  <body>  <p>a</p>\\n</body></html>\"");
@@ -70,6 +76,9 @@ public:
     }
     [[nodiscard]] bool isClosed() const override { return closedAt.has_value(); }
 
+    // X shows its login wall from this poll on (0: from the start); never when unset.
+    std::optional<int> loginWallFrom;
+    int probes = 0;
     std::optional<QDateTime> loadedAt; // when the page finishes loading (at once when unset)
     bool neverLoads = false;
     int readyStateChecks = 0;
@@ -369,6 +378,52 @@ TEST_F(ScrapServiceTest, ARefusedAddressOpensNoWindowAndSendsNothing)
     }
     EXPECT_TRUE(windows->created.empty()) << "no window for a refused job";
     EXPECT_TRUE(results.empty());
+}
+
+TEST_F(ScrapServiceTest, XsLoginWallEndsTheJobAsALapsedSessionWithNothingSent)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* url;
+        std::optional<int> wallFrom;         // the poll from which X shows its wall (0: at once)
+        std::deque<std::optional<QString>> posts;
+        bool wall;                           // the job ends as X's login wall
+        bool injected;                       // the scraping script ran
+    };
+    const std::optional<QString> none;
+    const std::vector<Case> cases{
+        {"profile behind the wall", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 0, {}, true, false},
+        {"follow list behind the wall", "TWITTER_FOLLOW_LIST", "http://127.0.0.1:18083/ada_quenlo/following", 0, {}, true, false},
+        {"sent to the login flow while polling", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 3, std::deque<std::optional<QString>>(8, none), true, true},
+        {"records read before the wall count", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 3, {QStringLiteral("[{\"a\":1}]")}, false, true},
+        {"X's page behind the wall as a page job", "HTML", "http://127.0.0.1:18083/ada_quenlo", 0, {}, true, false},
+        {"no wall: an empty profile is an empty result", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", std::nullopt, std::deque<std::optional<QString>>(8, none), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        failures.clear();
+        auto window = std::make_shared<ScriptedWindow>();
+        window->loginWallFrom = c.wallFrom;
+        window->posts = c.posts;
+        windows->next = window;
+        ScrapJob j = job(QString::fromLatin1(c.type), 20);
+        j.url = QString::fromLatin1(c.url);
+        service->scrapper(collect(), j, collectFailure());
+        pass(60s);
+        EXPECT_GT(window->probes, 0) << "X's pages are looked at for the wall";
+        EXPECT_EQ(!window->injections.isEmpty(), c.injected);
+        if (c.wall) {
+            EXPECT_TRUE(results.empty()) << "nothing is sent from a login wall";
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].first, JobFailure::loginWall);
+        } else {
+            EXPECT_EQ(results.size(), 1u);
+            EXPECT_TRUE(failures.empty());
+        }
+        EXPECT_TRUE(window->isClosed());
+    }
 }
 
 TEST(ScrapInjectionTest, TheJobIdIsAnEscapedStringLiteral)

@@ -6,8 +6,10 @@
 #include "home/home_fakes.h"
 #include "job_pages.h"
 #include "localnet_process.h"
+#include "x_session.h"
 
 #include "core/network/egress_guard.h"
+#include "core/platform/browser_profiles.h"
 #include "core/platform/qt_web_view_window.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
@@ -17,6 +19,8 @@
 #include "feature/utils/desktop_webview_utils.h"
 
 #include <QApplication>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -40,7 +44,12 @@ protected:
         // the engine's connections) may reach.
         policy = AddressPolicy(QStringList{localnet.xWebHostPort()});
         EgressGuard::instance().setPolicy(policy);
+        BrowserProfiles::instance().setPolicy(policy);
         windows = std::make_shared<QtWebViewWindowService>(policy);
+        // X shows its pages only to a signed-in browser: the job windows' profile holds a session,
+        // as after a sign-in in the X login sheet.
+        xProfile = BrowserProfiles::instance().kept(getUserDataFolderPath());
+        ASSERT_TRUE(test::giveXSession(*xProfile, test::signInToX(localnet), localnet.xWebOrigin()));
     }
     void TearDown() override
     {
@@ -48,8 +57,11 @@ protected:
             w->close();
         opened.clear();
         windows.reset();
+        xProfile.reset();
         AppFixture::TearDown();
     }
+
+    [[nodiscard]] XWeb xWeb() const { return XWeb(QUrl(localnet.xWebOrigin())); }
 
     // A hidden scraping window at `path` of the X pages, loaded, with the page console captured.
     std::shared_ptr<WebViewWindow> open(const QString& path)
@@ -90,6 +102,7 @@ protected:
     test::LocalnetProcess localnet;
     AddressPolicy policy;
     std::shared_ptr<QtWebViewWindowService> windows;
+    std::shared_ptr<QWebEngineProfile> xProfile;
     std::vector<std::shared_ptr<WebViewWindow>> opened;
 };
 
@@ -247,7 +260,7 @@ TEST_F(ScraperEngineTest, RepliesIncludeTheHiddenOnesOnceRevealed)
 // The page scraper itself: a profile job in a real window, on the virtual clock paced to real time.
 TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
 {
-    DesktopScrapService service(store, windows, policy);
+    DesktopScrapService service(store, windows, policy, xWeb());
     std::vector<std::pair<QString, QString>> results;
     const auto collectResult = [&](const QString& text, const QString& type) { results.emplace_back(text, type); };
     // The page runs in real time; the scraper waits on the virtual clock, here twice as fast (held
@@ -308,7 +321,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
     user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
     repository.userData = user;
     store->set(StorageKeys::principalId, user.userPrincipalId);
-    DesktopScrapService scraper(store, windows, policy);
+    DesktopScrapService scraper(store, windows, policy, xWeb());
     HomeController controller(repository, scraper, authLocal, localnet.wsBase());
     await(controller.getUserData());
     auto webView = std::make_shared<test::FakeWebView>();
@@ -347,6 +360,8 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
 #include "feature/node/home_web_view.h"
 
 #include <QWebEnginePage>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace qn {
@@ -361,6 +376,7 @@ TEST_F(ScraperEngineTest, HomeWebViewDeliversCollectorResultsThroughConsolePrint
     home.resize(800, 600);
     home.show();
     home.initWebView();
+    ASSERT_TRUE(test::giveXSession(*home.view()->page()->profile(), test::signInToX(localnet), localnet.xWebOrigin()));
     const QUrl url(localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=5"));
     home.view()->load(url);
     const auto evaluate = [&](const QString& script) {

@@ -1,6 +1,9 @@
 #include "backend_state.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
 
 namespace localnet {
 
@@ -33,6 +36,66 @@ User BackendState::seededUser(const QString& principal, int rewardCount)
     u.referralStats = {{"total_referral_rewards", 42.5}, {"this_week_referral_rewards", 3.25}, {"total_referrals", 4},
                        {"pending_referrals", 1},         {"qualified_referrals", 3},          {"l1_referral_rewards", 40.0}};
     return u;
+}
+
+User BackendState::newUser(const QString& principal)
+{
+    User u;
+    const QString code = QStringLiteral("QNL-%1").arg(qHash(principal) % 0xFFFFF, 5, 16, QLatin1Char('0')).toUpper();
+    u.userData = {{"user_principal_id", principal.toStdString()}, {"balance", "0.00"},     {"todaysEarnings", "0"},
+                  {"referralCode", code.toStdString()},            {"totalReferral", "0"}, {"totalUptime", "00:00:00"},
+                  {"todayUptime", "00:00:00"}};
+    u.uptime = {{"totalUptime", "00:00:00"}, {"todayUptime", "00:00:00"}};
+    u.chartRows = Json::array();
+    const QDate today = QDate::currentDate();
+    for (int i = 15; i >= 0; --i)
+        u.chartRows.push_back(
+            {{"date", today.addDays(-i).toString(QStringLiteral("yyyy-MM-dd")).toStdString()}, {"jobRewards", 0.0}, {"uptimeRewards", 0.0}, {"totalRewards", 0.0}});
+    u.rewards = Json::array();
+    u.referralStats = {{"total_referral_rewards", 0.0}, {"this_week_referral_rewards", 0.0}, {"total_referrals", 0},
+                       {"pending_referrals", 0},         {"qualified_referrals", 0},          {"l1_referral_rewards", 0.0}};
+    return u;
+}
+
+namespace {
+
+// A figure the backend writes as text ("1523.75"), raised by `amount`; other shapes stay as they are.
+void raiseText(Json& document, const char* key, double amount)
+{
+    if (!document.is_object() || !document.contains(key) || !document[key].is_string())
+        return;
+    const double value = QString::fromStdString(document[key].get<std::string>()).toDouble() + amount;
+    document[key] = QString::number(value, 'f', 2).toStdString();
+}
+
+void raiseNumber(Json& row, const char* key, double amount)
+{
+    if (row.contains(key) && row[key].is_number())
+        row[key] = row[key].get<double>() + amount;
+}
+
+} // namespace
+
+void BackendState::creditJob(User& user, const QString& jobId, double reward)
+{
+    raiseText(user.userData, "balance", reward);
+    raiseText(user.userData, "todaysEarnings", reward);
+    const std::string today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    if (user.chartRows.is_array()) {
+        auto row = std::find_if(user.chartRows.begin(), user.chartRows.end(),
+                                [&](const Json& r) { return r.is_object() && r.value("date", std::string()) == today; });
+        if (row == user.chartRows.end()) {
+            user.chartRows.push_back({{"date", today}, {"jobRewards", 0.0}, {"uptimeRewards", 0.0}, {"totalRewards", 0.0}});
+            row = user.chartRows.end() - 1;
+        }
+        raiseNumber(*row, "jobRewards", reward);
+        raiseNumber(*row, "totalRewards", reward);
+    }
+    if (user.rewards.is_array()) {
+        const Json entry = {{"completeAt", QDateTime::currentMSecsSinceEpoch()}, {"state", "completed"}, {"amount", reward},
+                            {"job_id", jobId.toStdString()},                       {"type", "job"}};
+        user.rewards.insert(user.rewards.begin(), entry);
+    }
 }
 
 } // namespace localnet

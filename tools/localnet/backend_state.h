@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include "x_sessions.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -46,9 +48,15 @@ struct BackendState {
     QList<RecordedRequest> requests;
     qint64 downloadSize = 1'000'000;
     QList<QString> referralCodes; // valid codes
+    XSessions xSessions;          // browsers signed in to X
 
     // A user with plausible figures: balance as text, 16 days of chart rows, `rewards` rewards.
     static User seededUser(const QString& principal, int rewards);
+    // A user who has just joined: no balance, no earnings, a chart of empty days, no rewards.
+    static User newUser(const QString& principal);
+    // A job's reward, credited as the backend does: the balance, today's earnings, today's bar of
+    // the chart and the reward history, together. Documents a test has given another shape keep it.
+    static void creditJob(User& user, const QString& jobId, double reward);
 };
 
 } // namespace localnet

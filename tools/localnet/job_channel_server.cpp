@@ -128,13 +128,8 @@ void JobChannelServer::onMessage(QWebSocket* socket, const QString& text)
         if (!valid)
             return;
         const double reward = m_openJobs.take(jobId);
-        if (m_state.users.contains(client->principal)) {
-            Json& data = m_state.users[client->principal].userData;
-            if (data.is_object() && data.contains("balance") && data["balance"].is_string()) {
-                const double balance = QString::fromStdString(data["balance"].get<std::string>()).toDouble() + reward;
-                data["balance"] = QString::number(balance, 'f', 2).toStdString();
-            }
-        }
+        if (m_state.users.contains(client->principal))
+            BackendState::creditJob(m_state.users[client->principal], jobId, reward);
         const Json complete = {{"function", "JobComplete"}, {"jobId", jobId.toStdString()}, {"reward", reward}};
         socket->sendTextMessage(QString::fromStdString(complete.dump()));
     }

@@ -86,6 +86,7 @@ int main(int argc, char** argv)
         return 1;
     const QString xWebOrigin = QStringLiteral("http://127.0.0.1:%1").arg(rest.xWebPort());
     oauth.setPictureOrigin(xWebOrigin);
+    oauth.setSessions(&state.xSessions, xWebOrigin);
     channel.scheduleJobs(parser.value(jobsOption).toInt(), xWebOrigin);
     std::printf("localnet: REST http://127.0.0.1:%u/api  job channel ws://127.0.0.1:%u  X http://127.0.0.1:%u  IC http://127.0.0.1:%u  "
                 "X web http://127.0.0.1:%u\n",

@@ -144,12 +144,43 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
             reply = {400, "text/html", "<html><body><p>Unknown or expired request token.</p></body></html>", {}};
             return true;
         }
-        reply.body = QStringLiteral("<!doctype html><html><head><title>Authorize access</title></head><body>"
+        const std::optional<QString> viewer = m_sessions ? m_sessions->accountOf(request) : std::nullopt;
+        if (request.method() == QHttpServerRequest::Method::Post && m_sessions) {
+            // The sign-in form of the page itself: signed in, the page shows its approve button.
+            const QUrlQuery form(QString::fromUtf8(request.body()));
+            const QString account = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().remove(QLatin1Char('@'));
+            if (!account.isEmpty() && form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) == QLatin1String(XSessions::kPassword)) {
+                reply = {302, "text/html", "<!doctype html><title>Signed in</title>",
+                         ("/oauth/authorize?oauth_token=" + QUrl::toPercentEncoding(token))};
+                reply.setCookie = m_sessions->signIn(account);
+                return true;
+            }
+        }
+        if (m_sessions && !viewer) {
+            // Not signed in to X: the page says so first and asks for the account's password.
+            // Back to this page on this host (the Host header names the one the browser asked).
+            const QString here = QStringLiteral("http://%1/oauth/authorize?oauth_token=%2")
+                                     .arg(QString::fromLatin1(request.value("Host")), QString::fromLatin1(QUrl::toPercentEncoding(token)));
+            const QString flow = m_webOrigin + QStringLiteral("/i/flow/login?authenticity_token=%1&redirect_after_login=%2")
+                                                   .arg(QString::fromLatin1(QUrl::toPercentEncoding(token)), QString::fromLatin1(QUrl::toPercentEncoding(here)));
+            const bool failed = request.method() == QHttpServerRequest::Method::Post;
+            reply.body = QStringLiteral("<!doctype html><html><head><title>Authorize access</title></head><body>"
+                                        "<div id=\"not-logged-in\">You are not signed in to X.</div>"
+                                        "<h1>Authorize Quenlo Network to use your account?</h1>%1"
+                                        "<p><a id=\"loginFlow\" href=\"%2\">Sign in on X</a></p></body></html>")
+                             .arg(XSessions::loginForm(QStringLiteral("/oauth/authorize?oauth_token=") + token, {},
+                                                       failed ? QStringLiteral("Wrong password!") : QString()),
+                                  flow.toHtmlEscaped())
+                             .toUtf8();
+            return true;
+        }
+        reply.body = QStringLiteral("<!doctype html><html><head><title>Authorize access</title></head><body data-viewer=\"%2\">"
                                     "<h1>Authorize Quenlo Network to use your account?</h1>"
+                                    "<p id=\"signedInAs\">Signed in as @%2</p>"
                                     "<form method=\"get\" action=\"/oauth/authorize/approve\">"
                                     "<input type=\"hidden\" name=\"oauth_token\" value=\"%1\">"
                                     "<button id=\"allow\" type=\"submit\">Authorize app</button></form></body></html>")
-                         .arg(token.toHtmlEscaped())
+                         .arg(token.toHtmlEscaped(), viewer.value_or(QStringLiteral("anyone")).toHtmlEscaped())
                          .toUtf8();
         return true;
     }
@@ -157,6 +188,10 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
         const QString token = query.queryItemValue(QStringLiteral("oauth_token"));
         if (!m_requestTokens.contains(token)) {
             reply = {400, "text/html", "<html><body><p>Unknown or expired request token.</p></body></html>", {}};
+            return true;
+        }
+        if (m_sessions && !m_sessions->accountOf(request)) {
+            reply = {403, "text/html", "<html><body><p>Sign in to X first.</p></body></html>", {}};
             return true;
         }
         RequestToken& rt = m_requestTokens[token];

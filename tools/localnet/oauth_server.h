@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reply.h"
+#include "x_sessions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,9 +29,18 @@ public:
     [[nodiscard]] nlohmann::ordered_json issuedTokens() const;
     // Origin of the X web pages, which serve the profile pictures.
     void setPictureOrigin(QString origin) { m_pictureOrigin = std::move(origin); }
+    // The browsers' X sessions: the authorization page asks a browser without one to sign in first.
+    // `webOrigin`: the X web host, whose login flow the page links to.
+    void setSessions(XSessions* sessions, QString webOrigin)
+    {
+        m_sessions = sessions;
+        m_webOrigin = std::move(webOrigin);
+    }
 
 private:
     QString m_pictureOrigin = QStringLiteral("http://127.0.0.1:18083");
+    XSessions* m_sessions = nullptr;
+    QString m_webOrigin;
     struct RequestToken {
         QString secret;
         QString callback;

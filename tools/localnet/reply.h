@@ -24,6 +24,7 @@ struct Reply {
     QByteArray disposition; // Content-Disposition, for an attachment
     QByteArray challenge;   // WWW-Authenticate, for a 401
     bool anyOrigin = false; // Access-Control-Allow-Origin: *
+    QByteArray setCookie;   // Set-Cookie
 };
 
 } // namespace localnet

@@ -84,6 +84,8 @@ void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, co
         r.writeHeader("WWW-Authenticate", answer.challenge);
     if (answer.anyOrigin)
         r.writeHeader("Access-Control-Allow-Origin", "*");
+    if (!answer.setCookie.isEmpty())
+        r.writeHeader("Set-Cookie", answer.setCookie);
     r.writeBody(answer.body);
 }
 
@@ -156,7 +158,7 @@ bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     if (socket->localPort() == m_xWebPort) {
         if (path == QStringLiteral("/blank"))
             answer = {200, "text/html", kBlankPage, {}};
-        else if (!m_hostilePages.handle(request, answer) && !m_xPages.handle(request, answer))
+        else if (!m_hostilePages.handle(request, answer) && !m_xPages.handle(request, answer, m_state.xSessions))
             answer = {404, "text/html", "<!doctype html><title>Not found</title>", {}};
         reply(request, socket, answer);
         return true;
@@ -207,7 +209,7 @@ void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, cons
             send(r, 401, R"({"message":"Unauthorized"})");
             return;
         }
-        m_state.users.insert(principal, BackendState::seededUser(principal, 45));
+        m_state.users.insert(principal, BackendState::newUser(principal)); // a new user starts from zero
     }
     User& user = m_state.users[principal];
     const bool get = request.method() == QHttpServerRequest::Method::Get;
@@ -345,6 +347,15 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
         send(r, 200, "{}");
     } else if (path == QStringLiteral("/_control/ws/clients")) {
         send(r, 200, dump({{"open", m_channel.openConnections()}, {"registered", m_channel.registeredConnections()}, {"held", m_channel.heldConnections()}}));
+    } else if (path == QStringLiteral("/_control/x/sessions")) {
+        // DELETE: every X web session ends (the user's X session expired); GET: how many there are.
+        // The X pages asked for, each with the account whose session came with it (null: none).
+        if (method == QHttpServerRequest::Method::Delete)
+            m_state.xSessions.clear();
+        Json visits = Json::array();
+        for (const XSessions::Visit& visit : m_state.xSessions.visits())
+            visits.push_back({{"path", visit.path.toStdString()}, {"account", visit.account ? Json(visit.account->toStdString()) : Json()}});
+        send(r, 200, dump({{"sessions", m_state.xSessions.count()}, {"visits", visits}}));
     } else if (path == QStringLiteral("/_control/x/tokens")) {
         send(r, 200, dump(m_oauth.issuedTokens()));
     } else if (path == QStringLiteral("/_control/ws/received")) {

@@ -185,6 +185,17 @@ QString followPage(const QUrlQuery& q)
     return page(QStringLiteral("Following / X"), cells, intParam(q, "shown", 60), intParam(q, "more", 50));
 }
 
+// What X shows over a post to a visitor who is not signed in.
+QString loginWallPage(const QString& target)
+{
+    return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>X</title></head><body>"
+                          "<div data-testid=\"sheetDialog\" role=\"dialog\"><h2>Don’t miss what’s happening</h2>"
+                          "<p>People on X are the first to know.</p>"
+                          "<a data-testid=\"loginButton\" href=\"/i/flow/login?redirect_after_login=%1\">Log in</a>"
+                          "<a data-testid=\"signupButton\" href=\"/i/flow/signup\">Sign up</a></div></body></html>")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(target)).toHtmlEscaped());
+}
+
 const char kPlainPage[] = "<!doctype html>\n<html>\n  <head>\n    <title>Plain page</title>\n  </head>\n  <body>\n"
                           "    <h1>Plain   page</h1>\n    <p>One paragraph\n      of text.</p>\n  </body>\n</html>\n";
 
@@ -215,7 +226,7 @@ QByteArray profilePicture(const QString& name)
 
 } // namespace
 
-bool XPages::handle(const QHttpServerRequest& request, Reply& reply) const
+bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& sessions) const
 {
     const QString path = request.url().path();
     const QUrlQuery query(request.url());
@@ -224,18 +235,40 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply) const
         reply = {200, "image/png", profilePicture(parts.last()), {}};
         return true;
     }
-    QString html;
-    if (path == QLatin1String("/plain"))
-        html = QString::fromLatin1(kPlainPage);
-    else if (parts.size() == 1 && parts[0] != QLatin1String("images") && parts[0] != QLatin1String("media"))
-        html = profilePage(parts[0], query);
-    else if (parts.size() == 3 && parts[1] == QLatin1String("status"))
-        html = postPage(parts[0], parts[2], query);
-    else if (parts.size() == 2 && parts[1] == QLatin1String("following"))
-        html = followPage(query);
-    else
+    if (path == QLatin1String("/plain")) {
+        reply = {200, "text/html; charset=utf-8", QByteArray(kPlainPage), {}};
+        return true;
+    }
+    if (sessions.handleLoginFlow(request, reply))
+        return true;
+    const bool profile = parts.size() == 1 && parts[0] != QLatin1String("images") && parts[0] != QLatin1String("media");
+    const bool post = parts.size() == 3 && parts[1] == QLatin1String("status");
+    const bool follow = parts.size() == 2 && parts[1] == QLatin1String("following");
+    if (!profile && !post && !follow)
         return false;
-    reply = {200, "text/html; charset=utf-8", html.toUtf8(), {}};
+    const std::optional<QString> viewer = sessions.accountOf(request);
+    sessions.recordVisit(path, viewer);
+    if (!viewer) {
+        const QString target = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
+        if (post) {
+            // X's wall over a post for a visitor who is not signed in: no post cells, a way to log in.
+            reply = {200, "text/html; charset=utf-8", loginWallPage(target).toUtf8(), {}};
+        } else {
+            reply = {302, "text/html", "<!doctype html><title>Log in</title>",
+                     ("/i/flow/login?redirect_after_login=" + QUrl::toPercentEncoding(target))};
+        }
+        return true;
+    }
+    QString html;
+    if (path == QLatin1String("/home"))
+        html = QStringLiteral("<!doctype html><html><head><title>Home / X</title></head><body><h1>Home</h1></body></html>");
+    else if (profile)
+        html = profilePage(parts[0], query);
+    else if (post)
+        html = postPage(parts[0], parts[2], query);
+    else
+        html = followPage(query);
+    reply = {200, "text/html; charset=utf-8", XSessions::forViewer(html, *viewer).toUtf8(), {}};
     return true;
 }
 

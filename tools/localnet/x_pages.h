@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reply.h"
+#include "x_sessions.h"
 
 class QHttpServerRequest;
 
@@ -12,10 +13,14 @@ namespace localnet {
 //   /<user>/status/<id>         post page: replies=5 hidden=2 spam=1 count=<all replies> (reply count shown on the post)
 //   /<user>/following           follow list: cells=150 shown=60 more=50 (cell 10 repeats cell 5; cell 11 has 5's link, another name)
 //   /plain                      a plain page with indented markup
+//   /i/flow/login, /home        the login flow and the signed-in home
 // Cells beyond `shown` arrive `more` at a time as the page is scrolled near its end.
+// As on X, profiles, posts and follow lists are shown only to a signed-in browser (the page names
+// its viewer in the body's data-viewer): a browser without the session is sent to the login flow
+// (profiles, follow lists) or gets the login wall (posts). Pictures and /plain are public.
 class XPages {
 public:
-    bool handle(const QHttpServerRequest& request, Reply& reply) const;
+    bool handle(const QHttpServerRequest& request, Reply& reply, XSessions& sessions) const;
 };
 
 } // namespace localnet

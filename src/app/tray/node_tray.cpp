@@ -1,5 +1,7 @@
 #include "app/tray/node_tray.h"
 
+#include "feature/node/scraper/x_web.h"
+
 #include "core/injection/service_registry.h"
 #include "core/platform/platform.h"
 #include "core/storage/app_settings.h"
@@ -133,6 +135,12 @@ void NodeTray::apply(const HomeScreenState& state)
     m_toggle->setEnabled(ServiceRegistry::instance().get<NodeSwitch>().available());
     if (state.snackbarMessage && Platform::settings().desktopNotifications())
         m_icon->showMessage(QStringLiteral("Quenlo Network"), *state.snackbarMessage, QSystemTrayIcon::Warning, 8000);
+    // Once per lapse of the X session, as the dashboard tells it.
+    if (state.xSessionLapsed != m_xSessionLapsed) {
+        m_xSessionLapsed = state.xSessionLapsed;
+        if (m_xSessionLapsed && Platform::settings().desktopNotifications())
+            m_icon->showMessage(QStringLiteral("Quenlo Network"), QString::fromLatin1(XWeb::kSessionEnded), QSystemTrayIcon::Warning, 8000);
+    }
 }
 
 } // namespace qn

@@ -46,6 +46,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QAction* m_toggle = nullptr;
     Status m_status = Status::off;
+    bool m_xSessionLapsed = false;
 };
 
 } // namespace qn

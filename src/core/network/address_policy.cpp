@@ -166,18 +166,37 @@ const AddressPolicy& AddressPolicy::forJobs()
     return policy;
 }
 
-AddressPolicy AddressPolicy::forEngine()
+AddressPolicy AddressPolicy::withPrivateOrigins(const QStringList& addresses) const
 {
-    QStringList hosts = forJobs().privateHosts();
-    const AppEnv& env = appEnv();
-    for (const QString& address : {env.twitterOAuthWebHost(), env.twitterWebHost(), env.webViewStartPage()}) {
+    AddressPolicy widened = *this;
+    for (const QString& address : addresses) {
         const QUrl url(address);
         const QHostAddress literal(canonicalHost(url));
         const QString hostPort = canonicalHost(url) + QLatin1Char(':') + QString::number(url.port(defaultPort(url.scheme().toLower())));
-        if (!literal.isNull() && isNonPublic(literal) && !hosts.contains(hostPort))
-            hosts << hostPort;
+        if (!literal.isNull() && isNonPublic(literal) && !widened.m_privateHosts.contains(hostPort))
+            widened.m_privateHosts << hostPort;
     }
-    return AddressPolicy(hosts);
+    return widened;
+}
+
+AddressPolicy AddressPolicy::withDocumentScheme(const QString& scheme) const
+{
+    AddressPolicy widened = *this;
+    if (!scheme.isEmpty() && !widened.m_documentSchemes.contains(scheme.toLower()))
+        widened.m_documentSchemes << scheme.toLower();
+    return widened;
+}
+
+AddressPolicy AddressPolicy::forEngine()
+{
+    const AppEnv& env = appEnv();
+    return forJobs().withPrivateOrigins({env.twitterOAuthWebHost(), env.twitterWebHost(), env.webViewStartPage()});
+}
+
+AddressPolicy AddressPolicy::forXSession()
+{
+    const AppEnv& env = appEnv();
+    return forJobs().withPrivateOrigins({env.twitterOAuthWebHost(), env.twitterWebHost()}).withDocumentScheme(env.deepLinkScheme());
 }
 
 bool AddressPolicy::isNonPublic(const QHostAddress& address)
@@ -254,6 +273,8 @@ AddressPolicy::Refusal AddressPolicy::check(const QUrl& url, Use use) const
         return std::nullopt;
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     const bool socket = use == Use::subresource && (scheme == QLatin1String("ws") || scheme == QLatin1String("wss"));
+    if (use == Use::document && m_documentSchemes.contains(scheme))
+        return std::nullopt;
     if (!web && !socket)
         return QString::fromLatin1(kSchemeNotAllowed);
     if (!url.isValid())

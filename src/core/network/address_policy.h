@@ -42,6 +42,10 @@ public:
     // What the whole web engine may reach: the jobs' private hosts, and those of the build's own
     // pages that are private (the local profile's X sign-in pages and the home view's start page).
     [[nodiscard]] static AddressPolicy forEngine();
+    // What the profile holding the X session may reach: the jobs' addresses, X's sign-in pages (the
+    // login sheet shows them in that profile) and, as a document, the application's callback
+    // address that ends the sign-in.
+    [[nodiscard]] static AddressPolicy forXSession();
 
     // The check of an address as written (no name is looked up).
     [[nodiscard]] Refusal check(const QUrl& url, Use use = Use::document) const;
@@ -61,11 +65,16 @@ public:
     [[nodiscard]] static QString forLog(const QUrl& url);
 
     [[nodiscard]] const QStringList& privateHosts() const { return m_privateHosts; }
+    // The policy with `scheme` allowed for documents too (no host of it is reached).
+    [[nodiscard]] AddressPolicy withDocumentScheme(const QString& scheme) const;
 
 private:
     [[nodiscard]] bool mayBePrivate(const QUrl& url, const QString& host) const;
+    // The policy with those of `addresses` (origins) that are private added to its private hosts.
+    [[nodiscard]] AddressPolicy withPrivateOrigins(const QStringList& addresses) const;
 
     QStringList m_privateHosts;
+    QStringList m_documentSchemes;
 };
 
 } // namespace qn

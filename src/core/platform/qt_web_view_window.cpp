@@ -2,6 +2,7 @@
 
 #include "core/async/timeout.h"
 #include "core/async/wakeup.h"
+#include "core/platform/browser_profiles.h"
 #include "core/platform/web_engine_start.h"
 #include "core/platform/web_sandbox.h"
 
@@ -191,14 +192,15 @@ QtWebViewWindowService::QtWebViewWindowService(AddressPolicy policy)
     : m_policy(std::move(policy))
 {
     prepareEngineStart();
+    // The user signed out: the windows still open keep the profile until they close.
+    QObject::connect(&BrowserProfiles::instance(), &BrowserProfiles::retiring, &m_guard, [this](const QString& folder) { m_kept.remove(folder); });
 }
 
 QtWebViewWindowService::~QtWebViewWindowService()
 {
-    // Pages must go before their profile.
+    // Pages must go before their profile (each view holds its own share of it).
     for (const QPointer<QWebEngineView>& view : m_views)
         delete view.data();
-    qDeleteAll(m_profiles);
 }
 
 QString QtWebViewWindowService::evaluationWrapper(const QString& script)
@@ -210,22 +212,30 @@ QString QtWebViewWindowService::evaluationWrapper(const QString& script)
                          "catch(e){return ['e',String(e&&e.stack?e.stack:e)];}})()");
 }
 
-QWebEngineProfile* QtWebViewWindowService::profileFor(const QString& dataFolder)
+std::shared_ptr<QWebEngineProfile> QtWebViewWindowService::profileFor(const QString& dataFolder)
 {
-    if (QWebEngineProfile* existing = m_profiles.value(dataFolder))
-        return existing;
-    auto* profile = new QWebEngineProfile(QStringLiteral("webview2_userdata"));
-    profile->setPersistentStoragePath(dataFolder);
-    profile->setCachePath(QDir(dataFolder).filePath(QStringLiteral("cache")));
-    SandboxedPage::sandboxProfile(profile, m_policy);
-    m_profiles.insert(dataFolder, profile);
-    return profile;
+    if (dataFolder.isEmpty()) {
+        if (!m_offTheRecord) {
+            m_offTheRecord = std::make_shared<QWebEngineProfile>();
+            SandboxedPage::sandboxProfile(m_offTheRecord.get(), m_policy);
+        }
+        return m_offTheRecord;
+    }
+    std::shared_ptr<QWebEngineProfile>& kept = m_kept[dataFolder];
+    if (!kept)
+        kept = BrowserProfiles::instance().kept(dataFolder);
+    return kept;
 }
 
 QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebViewWindowOptions options)
 {
     auto* view = new QWebEngineView();
-    auto* page = new SandboxedPage(profileFor(options.userDataFolder), m_policy, view);
+    const std::shared_ptr<QWebEngineProfile> profile = profileFor(options.userDataFolder);
+    auto* page = new SandboxedPage(profile.get(), m_policy, view);
+    // The view's share of its profile, held by a child made after the page (so deleted after it):
+    // the connection, and the copy in it, go with the child.
+    auto* share = new QObject(view);
+    QObject::connect(share, &QObject::destroyed, [profile] { (void)profile; });
     view->setPage(page);
     view->setWindowTitle(options.title);
     if (options.usePositionAndSize)

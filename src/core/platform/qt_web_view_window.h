@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -13,7 +16,8 @@ class QWebEngineView;
 namespace qn {
 
 // Web-view windows on Qt WebEngine: top-level views whose pages share one browser profile per data
-// folder, so concurrent windows share one browser process. A window that is not to be seen is
+// folder (the process's kept profile of that folder), so concurrent windows share one browser
+// process; windows without a data folder share one profile that keeps nothing. A window that is not to be seen is
 // still shown, but never mapped: the engine throttles pages that were never shown. Every page is
 // sandboxed: its requests go through the address policy, and it gets no downloads, new windows,
 // permissions or dialogs.
@@ -30,11 +34,14 @@ public:
     [[nodiscard]] static QString evaluationWrapper(const QString& script);
 
 private:
-    QWebEngineProfile* profileFor(const QString& dataFolder);
+    std::shared_ptr<QWebEngineProfile> profileFor(const QString& dataFolder);
 
     AddressPolicy m_policy; // pages and their interceptors refer to it: it outlives them
 
-    QHash<QString, QWebEngineProfile*> m_profiles;
+    // The kept profiles this service's windows use, held until they are erased.
+    QHash<QString, std::shared_ptr<QWebEngineProfile>> m_kept;
+    std::shared_ptr<QWebEngineProfile> m_offTheRecord;
+    QObject m_guard; // the connections of this service end with it
     QList<QPointer<QWebEngineView>> m_views;
 };
 

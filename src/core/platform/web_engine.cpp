@@ -3,6 +3,8 @@
 #include "core/logger/log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -111,6 +113,46 @@ void registerScheme(const QString& scheme)
 }
 
 QStringList registeredSchemes() { return schemes(); }
+
+namespace {
+
+QString eraseMark(const QString& folder) { return QDir::cleanPath(folder) + QStringLiteral(".erase"); }
+
+} // namespace
+
+void markForErase(const QString& folder)
+{
+    QFile mark(eraseMark(folder));
+    if (!mark.open(QIODevice::WriteOnly))
+        Log::error(QStringLiteral("The browser data could not be marked for erasing: ") + folder);
+}
+
+bool removeBrowserFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return true;
+    QDir dir(folder);
+    if (dir.exists() && !dir.removeRecursively() && dir.exists()) {
+        markForErase(folder);
+        return false;
+    }
+    QFile::remove(eraseMark(folder));
+    return true;
+}
+
+void finishErase(const QString& folder)
+{
+    if (QFileInfo::exists(eraseMark(folder)) && removeBrowserFolder(folder))
+        Log::info(QStringLiteral("The browser data left by the last sign-out was erased"));
+}
+
+QCoro::Task<bool> eraseBrowserData(QString folder)
+{
+    // A program linked with the engine (the tests) has it without loading anything.
+    if (loaded || ::dlsym(RTLD_DEFAULT, "quenloWebEngineModule"))
+        co_return co_await module().eraseBrowserData(std::move(folder));
+    co_return removeBrowserFolder(folder);
+}
 
 WebEngineModule& module()
 {

@@ -2,6 +2,7 @@
 
 #include "core/platform/web_view_window.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -26,9 +27,10 @@ public:
     [[nodiscard]] virtual std::shared_ptr<WebViewWindowService> createWindowService() = 0;
 
     // The X sign-in sheet's web view: loads `url`; the application's callback address goes to
-    // `onCallback` instead of being loaded; `onClose` when the user cancels on X's login page.
+    // `onCallback` instead of being loaded; `onClose` when the user cancels on X's login page;
+    // `onSignedIn` when the user signed in on X's login flow and X went on to its own pages.
     [[nodiscard]] virtual QWidget* createXSignInView(const QString& url, std::function<void(const QString& callbackUrl)> onCallback,
-                                                     std::function<void()> onClose, QWidget* parent) = 0;
+                                                     std::function<void()> onClose, std::function<void()> onSignedIn, QWidget* parent) = 0;
 
     // The home page's embedded web view, set up and loading its start page. The widget and its
     // node-worker side are one object.
@@ -37,6 +39,10 @@ public:
         EmbeddedWebView* web = nullptr;
     };
     [[nodiscard]] virtual HomeView createHomeView(QWidget* parent) = 0;
+
+    // Erases the browser data kept in `folder` (the X web session: cookies, storage, cache), in
+    // the engine and on disk; see webEngine::eraseBrowserData.
+    virtual QCoro::Task<bool> eraseBrowserData(QString folder) = 0;
 
     // Runs `script` in `widget` when it is a web view and hands the value to `done` as text;
     // false when it is not one.
@@ -65,6 +71,19 @@ void registerScheme(const QString& scheme);
 
 // A window service that loads the engine at its first window.
 [[nodiscard]] std::shared_ptr<WebViewWindowService> windowService();
+
+// Erases the browser data kept in `folder`: with the engine loaded, in its profile and on disk;
+// without it, on disk, without loading it. True when the folder is gone; when it could not be
+// removed (a profile still holding it that does not let go), it is removed before the folder is
+// next used, in this run or the next.
+QCoro::Task<bool> eraseBrowserData(QString folder);
+
+// Removes `folder` now; when that fails, marks it so that finishErase removes it before its next use.
+bool removeBrowserFolder(const QString& folder);
+// Marks `folder` for finishErase.
+void markForErase(const QString& folder);
+// Removes a folder that an earlier erase could not.
+void finishErase(const QString& folder);
 
 // The schemes registered so far (the library registers them with the engine as it loads).
 [[nodiscard]] QStringList registeredSchemes();

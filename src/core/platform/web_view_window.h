@@ -26,7 +26,7 @@ struct WebViewWindowOptions {
     // Place the window at `position` with `size`; otherwise the platform places it.
     bool usePositionAndSize = true;
     QString title;
-    // Where the browser keeps its data (cookies, cache, storage).
+    // Where the browser keeps its data (cookies, cache, storage); empty: it keeps none.
     QString userDataFolder;
     bool visible = false;
 };

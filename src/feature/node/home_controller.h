@@ -72,8 +72,11 @@ public:
     QCoro::Task<> startScraping(ScrapJob job);
     QCoro::Task<> sendScrapResult(QString data, QString jobId);
     QCoro::Task<> updateUserBalance(QString jobId);
-    // A job that ended without a result (its scraper has said why) leaves the table.
+    // A job that ended without a result (its scraper has said why) leaves the table. One that met
+    // X's login wall marks the X session as lapsed (the screens tell the user once).
     QCoro::Task<> jobFailed(QString jobId, JobFailure kind, QString reason);
+    // The user signed in to X again (in the X login sheet): the session is no longer lapsed.
+    void xSessionRenewed();
     // The job a "TWITTER_SCRAPE" message describes, received at `receivedAt`. Throws on wrong types.
     [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt);
 

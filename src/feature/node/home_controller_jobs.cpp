@@ -177,6 +177,18 @@ QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString 
         const ScrapJob* current = jobs.find(jobId);
         return current && !current->result && jobs.remove(jobId);
     });
+    if (kind == JobFailure::loginWall && !state().xSessionLapsed) {
+        Log::warning(QStringLiteral("The X session on this computer has ended: X's pages need a new sign-in"));
+        update({.xSessionLapsed = true});
+    }
+}
+
+void HomeController::xSessionRenewed()
+{
+    if (state().xSessionLapsed) {
+        Log::info(QStringLiteral("Signed in to X again"));
+        update({.xSessionLapsed = false});
+    }
 }
 
 QString HomeController::resultFrame(const QString& jobId, Json payload) const
@@ -233,6 +245,9 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
         const ScrapJob* found = state().jobs.find(jobId);
         if (found) {
             const ScrapJob job = *found;
+            // X gave a job its page: whatever ended the X session is over.
+            if (!invalid && job.type.startsWith(QLatin1String("TWITTER_")))
+                xSessionRenewed();
             Json payload = data.toStdString();
             if (job.type == QStringLiteral("TWITTER_POST") && !invalid) {
                 const Json list = arrayOfObjects(data);

@@ -30,6 +30,8 @@ HomeState HomeState::copyWith(const HomeStateChanges& c) const
         next.wsClientId = c.wsClientId;
     if (c.wsStatus)
         next.wsStatus = *c.wsStatus;
+    if (c.xSessionLapsed)
+        next.xSessionLapsed = *c.xSessionLapsed;
     return next;
 }
 
@@ -41,6 +43,7 @@ HomeState HomeState::setOff() const
     off.internetPing = internetPing;
     off.chartData = chartData;
     off.reconnectAttempts = reconnectAttempts;
+    off.xSessionLapsed = xSessionLapsed;
     return off;
 }
 
@@ -55,6 +58,7 @@ HomeScreenState::HomeScreenState(const HomeState& state)
     , reconnectAttempts(state.reconnectAttempts)
     , wsClientId(state.wsClientId)
     , wsStatus(state.wsStatus)
+    , xSessionLapsed(state.xSessionLapsed)
 {
 }
 

@@ -32,6 +32,7 @@ struct HomeStateChanges {
     std::optional<std::shared_ptr<WebSocketService>> webSocketService = std::nullopt;
     std::optional<QString> wsClientId = std::nullopt;
     std::optional<RequestStatus> wsStatus = std::nullopt;
+    std::optional<bool> xSessionLapsed = std::nullopt;
 };
 
 // The node worker's state. Records compare by value; the web view and channel handles by identity.
@@ -49,11 +50,15 @@ struct HomeState : BaseState {
     std::shared_ptr<WebSocketService> webSocketService;
     std::optional<QString> wsClientId;
     RequestStatus wsStatus = RequestStatus::initial;
+    // X showed a job window its login wall: the X session on this computer has ended, until the
+    // user signs in to X again (or an X job gets its page again).
+    bool xSessionLapsed = false;
 
     bool operator==(const HomeState&) const = default;
 
     [[nodiscard]] HomeState copyWith(const HomeStateChanges& changes = {}) const;
-    // A switched-off node: keeps user data, speed figures, chart and reconnect attempts.
+    // A switched-off node: keeps user data, speed figures, chart, reconnect attempts and the X
+    // session's lapse.
     [[nodiscard]] HomeState setOff() const;
     // A node whose channel is gone while it stays switched on: no channel, client id or activity,
     // connecting again; everything else (the jobs among it) kept.
@@ -74,6 +79,7 @@ struct HomeScreenState {
     int reconnectAttempts = 0;
     std::optional<QString> wsClientId;
     RequestStatus wsStatus = RequestStatus::initial;
+    bool xSessionLapsed = false;
 
     HomeScreenState() = default;
     // Every node state has its screen part.

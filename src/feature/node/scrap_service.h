@@ -13,6 +13,7 @@ enum class JobFailure {
     failed,  // the page or the script failed, or the page gave nothing to send
     refused, // the job's address is not one a job may reach
     stopped, // the node was switched (or its user signed out) while the job ran
+    loginWall, // X showed its login wall or login flow: the X session on this computer has ended
 };
 
 // Runs scraping jobs in windows of their own. The scraper reports the job's result text (and a

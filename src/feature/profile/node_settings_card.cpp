@@ -3,6 +3,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/start_at_login.h"
 #include "core/storage/app_settings.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "feature/widgets/text_view.h"
@@ -19,13 +20,13 @@ namespace {
 ToggleSwitch* addRow(QWidget* card, QVBoxLayout* column, const QString& name, const QString& title, const QString& detail, bool on)
 {
     auto* row = new QHBoxLayout;
-    row->setSpacing(16);
+    row->setSpacing(Metrics::sectionGap);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* heading = new TextView(title, urbanistSemiBold(14), card);
+    texts->setSpacing(Metrics::tightGap);
+    auto* heading = new TextView(title, urbanistSemiBold(TextSize::body), card);
     heading->setMaxLines(2);
     texts->addWidget(heading);
-    auto* note = new TextView(detail, urbanistRegular(12, AppColors::color(AppColors::mutedGrey)), card);
+    auto* note = new TextView(detail, urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), card);
     note->setMaxLines(3);
     texts->addWidget(note);
     row->addLayout(texts, 1);
@@ -41,13 +42,13 @@ ToggleSwitch* addRow(QWidget* card, QVBoxLayout* column, const QString& name, co
 } // namespace
 
 NodeSettingsCard::NodeSettingsCard(QWidget* parent)
-    : Panel(AppColors::color(AppColors::panelBlack), 30, parent)
+    : Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, parent)
 {
     setObjectName(QStringLiteral("nodeSettingsCard"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-    column->addWidget(new TextView(QStringLiteral("Settings"), urbanistSemiBold(16), this));
+    column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
+    column->setSpacing(Metrics::sectionGap);
+    column->addWidget(new TextView(QStringLiteral("Settings"), urbanistSemiBold(TextSize::subtitle), this));
     AppSettings& settings = Platform::settings();
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
 

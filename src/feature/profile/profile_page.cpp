@@ -5,20 +5,20 @@
 #include "core/async/spawn.h"
 #include "core/injection/service_registry.h"
 #include "core/navigation/navigator.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/views/auth_internet_identity.h"
 #include "feature/dashboard/presentation/views/mobile_dashboard_view.h"
 #include "feature/node/home_controller.h"
-#include "feature/widgets/home_mobile_header.h"
 #include "feature/referral/presentation/referral_page.h"
 #include "feature/rewards/presentation/reward_page.h"
 #include "feature/widgets/app_version.h"
 #include "feature/widgets/default_menu_item.h"
+#include "feature/widgets/narrow_page.h"
 #include "feature/widgets/panel.h"
 #include "feature/widgets/principal_id.h"
 #include "feature/widgets/rounded_image.h"
-#include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/twitter_status.h"
 
@@ -35,14 +35,9 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("profileView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(QMargins(16, 16, 16, 16), this);
-    layout->addWidget(scroll);
-    QWidget* body = scroll->body();
-    QVBoxLayout* column = scroll->column();
-    column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
-    column->addSpacing(32);
+    const NarrowPage frame(this, {});
+    QWidget* body = frame.body();
+    QVBoxLayout* column = frame.column();
 
     // On a wide window the cards keep a readable width, centred under the header.
     auto* cards = new QWidget(body);
@@ -50,34 +45,34 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     cards->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* cardsColumn = new QVBoxLayout(cards);
     cardsColumn->setContentsMargins(0, 0, 0, 0);
-    cardsColumn->setSpacing(16);
+    cardsColumn->setSpacing(Metrics::sectionGap);
     column->addWidget(cards, 0, Qt::AlignHCenter);
 
-    auto* account = new Panel(AppColors::color(AppColors::panelBlack), 30, cards);
+    auto* account = new Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, cards);
     auto* accountColumn = new QVBoxLayout(account);
-    accountColumn->setContentsMargins(20, 20, 20, 20);
+    accountColumn->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     accountColumn->setSpacing(0);
     auto* who = new QHBoxLayout;
-    who->setSpacing(8);
-    m_avatar = new RoundedImage(QString(), 48, account);
+    who->setSpacing(Metrics::inlineGap);
+    m_avatar = new RoundedImage(QString(), Metrics::largeAvatarSize, account);
     who->addWidget(m_avatar);
-    m_handle = new TextView(QString(), urbanistRegular(16), account);
+    m_handle = new TextView(QString(), urbanistRegular(TextSize::subtitle), account);
     m_handle->setObjectName(QStringLiteral("profileHandle"));
     who->addWidget(m_handle, 1);
     accountColumn->addLayout(who);
-    accountColumn->addSpacing(24);
+    accountColumn->addSpacing(Metrics::largeGap);
     accountColumn->addWidget(new TwitterStatus(account));
     m_principalGap = new QWidget(account);
-    m_principalGap->setFixedHeight(16);
+    m_principalGap->setFixedHeight(Metrics::sectionGap);
     accountColumn->addWidget(m_principalGap);
     m_principal = new PrincipalId(QString(), account);
     accountColumn->addWidget(m_principal);
     cardsColumn->addWidget(account);
 
-    auto* menu = new Panel(AppColors::color(AppColors::panelBlack), 30, cards);
+    auto* menu = new Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, cards);
     auto* menuColumn = new QVBoxLayout(menu);
-    menuColumn->setContentsMargins(20, 20, 20, 20);
-    menuColumn->setSpacing(16);
+    menuColumn->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
+    menuColumn->setSpacing(Metrics::sectionGap);
     struct Entry {
         QString title;
         QString icon;
@@ -100,11 +95,11 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     }
     cardsColumn->addWidget(menu);
     cardsColumn->addWidget(new NodeSettingsCard(cards));
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     column->addStretch(1);
     m_version = new AppVersion(body);
     column->addWidget(m_version);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     setState(state);
 }
 

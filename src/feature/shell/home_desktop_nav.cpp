@@ -1,6 +1,7 @@
 #include "feature/shell/home_desktop_nav.h"
 
 #include "core/injection/service_registry.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/node/home_controller.h"
 #include "feature/widgets/app_version.h"
@@ -21,29 +22,30 @@ HomeDesktopNav::HomeDesktopNav(const QList<DesktopMenu>& menus, int activeId, st
 {
     setObjectName(QStringLiteral("homeDesktopNav"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 32, 24, 24);
+    column->setContentsMargins(Metrics::sideBarPadding, Metrics::sideBarTopPadding, Metrics::sideBarPadding, Metrics::sideBarPadding);
     column->setSpacing(0);
-    column->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo.png"), 195, 21, std::nullopt, this), 0, Qt::AlignLeft);
-    column->addSpacing(64);
+    column->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo.png"), Metrics::logoWidth, Metrics::logoHeight, std::nullopt, this), 0,
+                      Qt::AlignLeft);
+    column->addSpacing(Metrics::spacerGap);
     for (const DesktopMenu& menu : m_menus) {
         auto* item = new DefaultMenuItem(menu.title, menu.icon, [onSelect, menu] { onSelect(menu); }, menu.id == activeId, this);
         item->setObjectName(QStringLiteral("menu_%1").arg(menu.id));
         m_items.append(item);
         column->addWidget(item);
-        column->addSpacing(16);
+        column->addSpacing(Metrics::sectionGap);
     }
     column->addStretch(1);
 
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
     m_principal = new PrincipalId(controller.principalId(), this);
     column->addWidget(m_principal);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     auto* logout = new DefaultButton(QStringLiteral("Logout"),
-                                     {.textSize = 14, .textColor = Qt::white, .fillColor = Qt::black, .borderColor = Qt::white, .height = 44},
+                                     {.textColor = Qt::white, .fillColor = Qt::black, .borderColor = Qt::white, .height = Metrics::compactControlHeight},
                                      std::move(onLogout), this);
     logout->setObjectName(QStringLiteral("logoutButton"));
     column->addWidget(logout);
-    column->addSpacing(32);
+    column->addSpacing(Metrics::blockGap);
     column->addWidget(new AppVersion(this));
 
     // The principal text is the loaded user data's; it arrives with the first user data.

@@ -8,18 +8,13 @@
 #include "feature/widgets/responsive.h"
 #include "feature/widgets/rounded_image.h"
 #include "feature/widgets/text_view.h"
+#include "theme/metrics.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace qn {
-
-namespace {
-
-constexpr int kWideSideBarFrom = 1001;
-
-} // namespace
 
 HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void()> onLogout, QWidget* parent)
     : QWidget(parent)
@@ -43,25 +38,25 @@ HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void()> on
     m_main = new QWidget(this);
     m_main->setObjectName(QStringLiteral("homeMainArea"));
     auto* column = new QVBoxLayout(m_main);
-    column->setContentsMargins(32, 28, 32, 0);
+    column->setContentsMargins(Metrics::mainAreaPadding, Metrics::mainAreaTopPadding, Metrics::mainAreaPadding, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    m_title = new TextView(m_activeMenu.title, labelRegular(32), m_main);
+    m_title = new TextView(m_activeMenu.title, labelRegular(TextSize::display), m_main);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header->addWidget(m_title, 1, Qt::AlignVCenter);
-    m_handle = new TextView(QStringLiteral("@") + twitter.screenName, urbanistSemiBold(16), m_main);
+    m_handle = new TextView(QStringLiteral("@") + twitter.screenName, urbanistSemiBold(TextSize::subtitle), m_main);
     m_handle->setObjectName(QStringLiteral("accountHandle"));
     header->addWidget(m_handle, 0, Qt::AlignVCenter);
-    header->addSpacing(8);
-    m_avatar = new RoundedImage(twitter.thumbnail, 40, m_main);
+    header->addSpacing(Metrics::inlineGap);
+    m_avatar = new RoundedImage(twitter.thumbnail, Metrics::iconButtonSize, m_main);
     m_avatar->setObjectName(QStringLiteral("accountAvatar"));
     m_avatar->setAccessibleName(QStringLiteral("Profile"));
     m_avatar->setAction([this] { ProfilePage::push(this); });
     header->addWidget(m_avatar, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     m_page = m_activeMenu.page();
     m_page->setParent(m_main);
     column->addWidget(m_page, 1);
@@ -74,7 +69,10 @@ void HomeDesktopView::setTwitter(const TwitterEntity& twitter)
     m_avatar->setAddress(twitter.thumbnail);
 }
 
-int HomeDesktopView::sideBarWidth() const { return windowWidth(this) >= kWideSideBarFrom ? 400 : 250; }
+int HomeDesktopView::sideBarWidth() const
+{
+    return windowWidth(this) >= Metrics::wideSideBarFrom ? Metrics::sideBarWidth : Metrics::narrowSideBarWidth;
+}
 
 void HomeDesktopView::onChangeMenu(const DesktopMenu& menu)
 {

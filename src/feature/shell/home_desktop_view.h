@@ -22,8 +22,9 @@ struct DesktopMenu {
     QString icon;
 };
 
-// The wide layout: the side bar on the left (400 wide in windows wider than 1000, else 250) and,
-// to its right, the header with the page title and the account, above the selected page.
+// The wide layout: the side bar on the left (Metrics::sideBarWidth wide in windows from
+// Metrics::wideSideBarFrom wide, else Metrics::narrowSideBarWidth) and, to its right, the header with
+// the page title and the account, above the selected page.
 class HomeDesktopView final : public QWidget {
     Q_OBJECT
 public:

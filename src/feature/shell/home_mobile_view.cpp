@@ -4,32 +4,33 @@
 #include "feature/dashboard/presentation/views/earning_container.h"
 #include "feature/dashboard/presentation/views/total_earning.h"
 #include "feature/node/home_controller.h"
-#include "feature/widgets/home_mobile_header.h"
-#include "feature/widgets/scroll_column.h"
+#include "feature/widgets/narrow_page.h"
+#include "theme/metrics.h"
 
 #include <QVBoxLayout>
 
 namespace qn {
 
+namespace {
+
+constexpr int kFootRoom = 200; // empty room under the cards, at the foot of the column
+
+} // namespace
+
 HomeMobileView::HomeMobileView(TwitterEntity twitter, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeMobileView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(QMargins(16, 16, 16, 16), this);
-    layout->addWidget(scroll);
-    QVBoxLayout* column = scroll->column();
-    m_header = new HomeMobileHeader(HomeMobileHeader::Form::normal, twitter, scroll->body());
-    column->addWidget(m_header);
-    column->addSpacing(32);
-    m_total = new TotalEarning(scroll->body());
+    const NarrowPage frame(this, {.form = HomeMobileHeader::Form::normal, .twitter = std::move(twitter)});
+    m_header = frame.header();
+    QVBoxLayout* column = frame.column();
+    m_total = new TotalEarning(frame.body());
     column->addWidget(m_total);
-    column->addSpacing(32);
-    m_earning = new EarningContainer(scroll->body());
+    column->addSpacing(Metrics::blockGap);
+    m_earning = new EarningContainer(frame.body());
     column->addWidget(m_earning);
-    column->addSpacing(16);
-    column->addSpacing(200);
+    column->addSpacing(Metrics::sectionGap);
+    column->addSpacing(kFootRoom);
     column->addStretch(1);
 
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();

@@ -10,6 +10,8 @@
 #include "feature/node/node_switch.h"
 #include "feature/node/home_controller.h"
 #include "feature/shell/home_view.h"
+#include "feature/shell/x_session_notice.h"
+#include "feature/auth/presentation/x_login_sheet.h"
 #include "core/navigation/navigator.h"
 #include "feature/profile/profile_page.h"
 #include "feature/widgets/default_snack_bar.h"
@@ -71,6 +73,16 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
     m_view->raise();
     setFocusProxy(m_view);
 
+    // Told once per lapse of the X session; its action signs in to X again on X's login flow.
+    m_xSessionNotice = new XSessionNotice(
+        [this] {
+            openXLoginSheet(this, xSessionRenewalAddress(), {}, [] {
+                if (ServiceRegistry::instance().isInstantiated<HomeController>())
+                    ServiceRegistry::instance().get<HomeController>().xSessionRenewed();
+            });
+        },
+        this);
+
     controller.listenScreen(this, [this](const HomeScreenState& state) { onState(state); });
     // Every On/Off (dashboard, narrow home, tray) goes through the node's one switch.
     NodeSwitch& nodeSwitch = ServiceRegistry::instance().get<NodeSwitch>();
@@ -127,6 +139,14 @@ void HomePage::onState(const HomeScreenState& state)
     // Every node notice is shown as an error, once per state that carries it.
     if (state.snackbarMessage)
         showSnackBar(this, *state.snackbarMessage, true);
+    if (state.xSessionLapsed != m_xSessionLapsed) {
+        m_xSessionLapsed = state.xSessionLapsed;
+        m_xSessionNotice->setVisible(m_xSessionLapsed);
+        if (m_xSessionLapsed) {
+            m_xSessionNotice->place();
+            m_xSessionNotice->raise();
+        }
+    }
 }
 
 void HomePage::resizeEvent(QResizeEvent* event)

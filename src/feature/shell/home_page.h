@@ -13,6 +13,7 @@ namespace qn {
 
 class EmbeddedWebView;
 class HomeView;
+class XSessionNotice;
 
 // The home frame of a signed-in user. Attaches to the node's switch (it makes the node's embedded
 // web view when the node is first switched on, kept running from then on, never visible), starts
@@ -46,6 +47,8 @@ private:
     QWidget* m_cover = nullptr;
     HomeView* m_view = nullptr;
     std::shared_ptr<EmbeddedWebView> m_webViewController;
+    XSessionNotice* m_xSessionNotice = nullptr;
+    bool m_xSessionLapsed = false;
 };
 
 } // namespace qn

@@ -27,7 +27,7 @@ void HomeView::setTwitter(const TwitterEntity& twitter)
 
 void HomeView::chooseLayout()
 {
-    const bool wide = windowWidth(this) >= kWideFrom;
+    const bool wide = isWideWindow(this);
     if (wide && !m_desktop) {
         delete m_mobile.data();
         m_desktop = new HomeDesktopView(m_twitter, m_onLogout, this);

@@ -15,13 +15,12 @@ namespace qn {
 class HomeDesktopView;
 class HomeMobileView;
 
-// The home frame's layout: the wide layout with its side bar from a window 750 wide, the narrow
-// single column below that. Crossing 750 switches at once (the wide layout then starts afresh).
+// The home frame's layout: the wide layout with its side bar from a window Metrics::wideFrom wide, the
+// narrow single column below that. Crossing the breakpoint switches at once (the wide layout then
+// starts afresh): unlike a WidthChooser, the layout not shown is not kept.
 class HomeView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWideFrom = 750;
-
     HomeView(TwitterEntity twitter, std::function<void()> onLogout, QWidget* parent = nullptr);
 
     void setTwitter(const TwitterEntity& twitter);

@@ -3,6 +3,7 @@
 #include "core/navigation/navigator.h"
 #include "core/platform/app_info.h"
 #include "core/platform/platform.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/browser_setting_modal.h"
 #include "feature/widgets/error_log_modal.h"
@@ -21,13 +22,13 @@ AppVersion::AppVersion(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_notice = new TextView(QStringLiteral("Keep the node on to earn rewards"), urbanistSemiBold(14), this);
+    m_notice = new TextView(QStringLiteral("Keep the node on to earn rewards"), urbanistSemiBold(TextSize::body), this);
     m_notice->setObjectName(QStringLiteral("versionNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_notice);
-    column->addSpacing(16);
-    m_versionLine = new TextView(QStringLiteral("Version: "), urbanistRegular(12, AppColors::color(AppColors::mutedGrey)), this);
+    column->addSpacing(Metrics::sectionGap);
+    m_versionLine = new TextView(QStringLiteral("Version: "), urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     m_versionLine->setObjectName(QStringLiteral("versionLine"));
     m_versionLine->setAlignment(Qt::AlignCenter);
     m_versionLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

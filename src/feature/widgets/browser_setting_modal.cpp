@@ -8,6 +8,7 @@
 #include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/toggle_switch.h"
+#include "theme/metrics.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -17,11 +18,13 @@ namespace qn {
 
 namespace {
 
+constexpr int kRowPadding = 8; // above and below each switch's row
+
 ToggleSwitch* addRow(QWidget* owner, QVBoxLayout* column, const QString& label, const QString& key)
 {
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 8, 0, 8);
-    auto* text = new TextView(label, urbanistSemiBold(14, {.color = Qt::black}), owner);
+    row->setContentsMargins(0, kRowPadding, 0, kRowPadding);
+    auto* text = new TextView(label, urbanistSemiBold(TextSize::body, {.color = Qt::black}), owner);
     row->addWidget(text, 1);
     auto* toggle = new ToggleSwitch(owner);
     toggle->setObjectName(key);
@@ -38,12 +41,12 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
 {
     setObjectName(QStringLiteral("browserSettingModal"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 12, 24, 24);
+    column->setContentsMargins(Metrics::sheetPadding, Metrics::sheetTopPadding, Metrics::sheetPadding, Metrics::sheetPadding);
     column->setSpacing(0);
     column->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    column->addWidget(new TextView(QStringLiteral("Dev Setting"), urbanistSemiBold(16, {.color = Qt::black}), this));
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
+    column->addWidget(new TextView(QStringLiteral("Dev Setting"), urbanistSemiBold(TextSize::subtitle, {.color = Qt::black}), this));
+    column->addSpacing(Metrics::sectionGap);
     m_view = addRow(this, column, QStringLiteral("Enable Browser View"), StorageKeys::isBrowserViewEnabled);
     m_console = addRow(this, column, QStringLiteral("Enable Browser Console"), StorageKeys::isBrowserConsoleEnabled);
     column->addStretch(1);
@@ -85,6 +88,13 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
     }(this));
 }
 
-QSize BrowserSettingModal::sizeHint() const { return {480, 12 + 5 + 16 + 20 + 16 + 2 * 48 + 24}; }
+QSize BrowserSettingModal::sizeHint() const
+{
+    // Handle, title (a 20 line box) and the two rows, with the gaps and paddings between them.
+    constexpr int handle = 5;
+    constexpr int title = 20;
+    constexpr int row = 2 * kRowPadding + 32; // a switch is 32 high
+    return {480, Metrics::sheetTopPadding + handle + Metrics::sectionGap + title + Metrics::sectionGap + 2 * row + Metrics::sheetPadding};
+}
 
 } // namespace qn

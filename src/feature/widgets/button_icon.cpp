@@ -1,6 +1,7 @@
 #include "feature/widgets/button_icon.h"
 
 #include "feature/widgets/default_image.h"
+#include "theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,11 +41,11 @@ void ButtonIcon::paintEvent(QPaintEvent*)
     path.addRoundedRect(box, radius, radius);
     p.fillPath(path, m_style.background);
     if (m_action && (isDown() || underMouse())) {
-        QColor veil = m_style.background.lightnessF() > 0.5 ? QColor(0, 0, 0, 30) : QColor(255, 255, 255, 30);
-        p.fillPath(path, veil);
+        const bool light = m_style.background.lightnessF() > 0.5;
+        p.fillPath(path, AppColors::color(light ? AppColors::iconButtonWashOnLight : AppColors::iconButtonWashOnDark));
     }
     if (m_action && hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+        p.setPen(QPen(AppColors::color(AppColors::iconButtonFocusRing), 1.5));
         p.drawPath(path);
     }
     // The icon fills the box inside the padding.

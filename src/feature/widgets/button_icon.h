@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -16,8 +18,8 @@ public:
     struct Style {
         QColor background = Qt::transparent;
         std::optional<QColor> tint = std::nullopt;
-        int width = 40;
-        int height = 40;
+        int width = Metrics::iconButtonSize;
+        int height = Metrics::iconButtonSize;
         int padding = 8;
         bool mirrored = false; // the icon turned around left to right
     };

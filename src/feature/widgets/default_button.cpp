@@ -1,5 +1,6 @@
 #include "feature/widgets/default_button.h"
 
+#include "theme/palette.h"
 #include "theme/textstyle.h"
 
 #include <QFontMetricsF>
@@ -76,9 +77,8 @@ void DefaultButton::paintEvent(QPaintEvent*)
     // Hover and press lighten (on dark fills) or darken (on light fills) the button a little.
     if (isDown() || m_hovered) {
         const bool light = m_style.fillColor.lightnessF() > 0.5;
-        QColor veil = light ? QColor(0, 0, 0) : QColor(255, 255, 255);
-        veil.setAlphaF(isDown() ? 0.16f : 0.08f);
-        p.fillPath(path, veil);
+        const qreal opacity = isDown() ? AppColors::buttonPressVeilOpacity : AppColors::buttonHoverVeilOpacity;
+        p.fillPath(path, AppColors::withOpacity(light ? AppColors::screenBlack : AppColors::white, opacity));
     }
     p.setPen(QPen(m_style.borderColor, 1));
     p.drawPath(path);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "theme/metrics.h"
+#include "theme/textstyle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -16,11 +19,11 @@ class DefaultButton : public QAbstractButton {
     Q_OBJECT
 public:
     struct Style {
-        qreal textSize = 14;
+        qreal textSize = TextSize::body;
         QColor textColor = Qt::black;
         QColor fillColor = Qt::black;
         QColor borderColor = Qt::black;
-        int height = 52;
+        int height = Metrics::controlHeight;
         bool loading = false;
     };
 

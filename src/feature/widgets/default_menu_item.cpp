@@ -1,5 +1,6 @@
 #include "feature/widgets/default_menu_item.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/textstyle.h"
 #include "feature/widgets/default_image.h"
@@ -23,7 +24,7 @@ DefaultMenuItem::DefaultMenuItem(QString title, QString iconPath, std::function<
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(40);
+    setFixedHeight(Metrics::iconButtonSize);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -45,24 +46,28 @@ void DefaultMenuItem::paintEvent(QPaintEvent*)
     const QColor tint = m_selected ? AppColors::color(AppColors::accentYellow) : QColor(Qt::white);
     if (underMouse() || isDown() || hasFocus()) {
         QPainterPath hover;
-        hover.addRoundedRect(QRectF(rect()).adjusted(-6, -2, 6, 2).intersected(QRectF(rect())), 12, 12);
-        p.fillPath(hover, QColor(255, 255, 255, isDown() ? 20 : 10));
+        hover.addRoundedRect(QRectF(rect()).adjusted(-6, -2, 6, 2).intersected(QRectF(rect())), Metrics::chipRadius, Metrics::chipRadius);
+        p.fillPath(hover, AppColors::color(isDown() ? AppColors::menuPressWash : AppColors::menuHoverWash));
     }
-    // Icon circle, 40 × 40 with padding 12.
-    const QRectF circle(0, (height() - 40) / 2.0, 40, 40);
+    // Icon circle, with the 16 × 16 icon at its centre.
+    constexpr int circleSize = Metrics::iconButtonSize;
+    constexpr int icon = 16;
+    const QRectF circle(0, (height() - circleSize) / 2.0, circleSize, circleSize);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::color(AppColors::iconCircleGrey));
     p.drawEllipse(circle);
-    p.drawPixmap(circle.topLeft() + QPointF(12, 12), DefaultImage::render(m_iconPath, QSize(16, 16), tint, devicePixelRatioF()));
-    // Title between the icon (+16) and the chevron (16 wide, 16 before it).
-    const QRectF titleBox(40 + 16, 0, width() - 40 - 16 - 16 - 16, height());
-    const TextStyle style = urbanistSemiBold(14, {.color = tint});
+    constexpr qreal inset = (circleSize - icon) / 2.0;
+    p.drawPixmap(circle.topLeft() + QPointF(inset, inset), DefaultImage::render(m_iconPath, QSize(icon, icon), tint, devicePixelRatioF()));
+    // Title between the icon circle (and a gap) and the chevron (an icon wide, a gap before it).
+    constexpr int gap = Metrics::sectionGap;
+    const QRectF titleBox(circleSize + gap, 0, width() - circleSize - gap - gap - icon, height());
+    const TextStyle style = urbanistSemiBold(TextSize::body, {.color = tint});
     p.setFont(style.font());
     p.setPen(style.color);
     const QString title = QFontMetricsF(p.font()).elidedText(text(), Qt::ElideRight, titleBox.width());
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
-    p.drawPixmap(QPointF(width() - 16, (height() - 16) / 2.0),
-                 DefaultImage::render(QStringLiteral("assets/icons/ic_arrow_right.svg"), QSize(16, 16), tint, devicePixelRatioF()));
+    p.drawPixmap(QPointF(width() - icon, (height() - icon) / 2.0),
+                 DefaultImage::render(QStringLiteral("assets/icons/ic_arrow_right.svg"), QSize(icon, icon), tint, devicePixelRatioF()));
 }
 
 void DefaultMenuItem::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -16,8 +18,8 @@ public:
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] QString title() const { return text(); }
-    [[nodiscard]] QSize sizeHint() const override { return {200, 40}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {120, 40}; }
+    [[nodiscard]] QSize sizeHint() const override { return {200, Metrics::iconButtonSize}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {120, Metrics::iconButtonSize}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "core/async/spawn.h"
 #include "core/logger/log.h"
 #include "core/stack_trace.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/text_view.h"
 
@@ -35,7 +36,7 @@ SnackBarToast::SnackBarToast(const QString& message, bool error, QWidget* window
     setAccessibleName(message);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPaddingH, kPaddingV, kPaddingH, kPaddingV);
-    m_text = new TextView(message, urbanistBold(14, AppColors::color(AppColors::panelBlack)), this);
+    m_text = new TextView(message, urbanistBold(TextSize::body, AppColors::color(AppColors::panelBlack)), this);
     m_text->setObjectName(QStringLiteral("snackBarMessage"));
     m_text->setMaxLines(2);
     layout->addWidget(m_text);
@@ -82,7 +83,7 @@ void SnackBarToast::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::chipRadius, Metrics::chipRadius);
     p.fillPath(path, AppColors::color(m_error ? AppColors::alertRed : AppColors::successGreen));
     p.setPen(QPen(AppColors::color(AppColors::panelBlack), 1));
     p.drawPath(path);

@@ -5,6 +5,7 @@
 #include "core/logger/log.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/platform.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_image.h"
@@ -54,20 +55,20 @@ public:
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QRect box = option.rect.adjusted(24, 0, -24, 0);
+        const QRect box = option.rect.adjusted(Metrics::sheetPadding, 0, -Metrics::sheetPadding, 0);
         if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
-            p->fillRect(option.rect, QColor(0, 0, 0, 12));
-        const TextStyle title = urbanistRegular(14, Qt::black);
-        const TextStyle time = urbanistRegular(12, AppColors::color(AppColors::mutedGrey));
+            p->fillRect(option.rect, AppColors::color(AppColors::sheetRowHoverWash));
+        const TextStyle title = urbanistRegular(TextSize::body, Qt::black);
+        const TextStyle time = urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey));
         p->setFont(title.font());
         p->setPen(title.color);
         const QString message = index.data(kMessageRole).toString().simplified();
         p->drawText(QRect(box.left(), box.top() + 12, box.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
                     p->fontMetrics().elidedText(message, Qt::ElideRight, box.width()));
         p->setFont(time.font());
-        p->setPen(QColor(0x80, 0x80, 0x80));
+        p->setPen(AppColors::color(AppColors::timestampGrey));
         p->drawText(QRect(box.left(), box.top() + 34, box.width(), 18), Qt::AlignLeft | Qt::AlignVCenter, index.data(kTimestampRole).toString());
-        p->setPen(QColor(0, 0, 0, 20));
+        p->setPen(AppColors::color(AppColors::sheetRowRule));
         p->drawLine(box.left(), option.rect.bottom(), box.right(), option.rect.bottom());
         p->restore();
     }
@@ -122,13 +123,13 @@ ErrorLogModal::ErrorLogModal(QWidget* parent)
 {
     setObjectName(QStringLiteral("errorLogModal"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 12, 0, 24);
+    column->setContentsMargins(0, Metrics::sheetTopPadding, 0, Metrics::sheetPadding);
     column->setSpacing(0);
     column->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto* title = new TextView(QStringLiteral("Error Logs"), urbanistBold(16, Qt::black), this);
+    column->addSpacing(Metrics::sectionGap);
+    auto* title = new TextView(QStringLiteral("Error Logs"), urbanistBold(TextSize::subtitle, Qt::black), this);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    column->addSpacing(Metrics::listGap);
 
     m_model = new EntryModel(this);
     m_list = new QListView(this);
@@ -143,27 +144,28 @@ ErrorLogModal::ErrorLogModal(QWidget* parent)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setStyleSheet(QStringLiteral("QListView { background: white; }"
                                          "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(0,0,0,0.25); border-radius: 3px; min-height: 32px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
+                              .arg(AppColors::css(AppColors::sheetScrollHandle)));
     m_list->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
-    m_empty = new TextView(QStringLiteral("No logs found"), urbanistBold(14, Qt::black), this);
+    m_empty = new TextView(QStringLiteral("No logs found"), urbanistBold(TextSize::body, Qt::black), this);
     m_empty->setObjectName(QStringLiteral("noLogsFound"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_empty->hide();
     column->addWidget(m_empty, 1);
-    column->addSpacing(8);
+    column->addSpacing(Metrics::inlineGap);
 
     const QColor red = AppColors::color(AppColors::alertRed);
     auto* clear = new DefaultButton(QStringLiteral("Clear Logs"),
-                                    {.textSize = 14, .textColor = Qt::white, .fillColor = red, .borderColor = red, .height = 48},
+                                    {.textSize = TextSize::body, .textColor = Qt::white, .fillColor = red, .borderColor = red, .height = 48},
                                     [this] { clearLogs(); }, this);
     clear->setObjectName(QStringLiteral("clearLogsButton"));
     auto* icon = new DefaultImage(QStringLiteral("assets/icons/ic_delete.svg"), 18, 18, QColor(Qt::white), clear);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(24, 0, 24, 0);
+    buttonRow->setContentsMargins(Metrics::sheetPadding, 0, Metrics::sheetPadding, 0);
     buttonRow->addWidget(clear);
     column->addLayout(buttonRow);
     // The icon sits just left of the centred label.

@@ -4,6 +4,7 @@
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/default_image.h"
 #include "feature/widgets/rounded_image.h"
+#include "theme/metrics.h"
 
 #include <QHBoxLayout>
 
@@ -15,10 +16,11 @@ HomeMobileHeader::HomeMobileHeader(Form form, std::optional<TwitterEntity> twitt
     setObjectName(QStringLiteral("homeMobileHeader"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo_short.png"), 78, 21, std::nullopt, this), 0, Qt::AlignVCenter);
+    auto* logo = new DefaultImage(QStringLiteral("assets/images/logo_quenlo_short.png"), Metrics::shortLogoWidth, Metrics::logoHeight, std::nullopt, this);
+    row->addWidget(logo, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (form == Form::close) {
-        auto* close = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .width = 40, .height = 40, .padding = 0},
+        auto* close = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .padding = 0},
                                      [this] {
                                          if (Navigator* navigator = Navigator::of(this))
                                              navigator->pop();
@@ -28,15 +30,16 @@ HomeMobileHeader::HomeMobileHeader(Form form, std::optional<TwitterEntity> twitt
         close->setAccessibleName(QStringLiteral("Close"));
         row->addWidget(close);
     } else if (twitter) {
-        m_avatar = new RoundedImage(twitter->thumbnail, 40, this);
+        m_avatar = new RoundedImage(twitter->thumbnail, Metrics::iconButtonSize, this);
         m_avatar->setObjectName(QStringLiteral("profileAvatar"));
         m_avatar->setAccessibleName(QStringLiteral("Profile"));
         m_avatar->setAction([this] { Navigator::pushRoute(this, QStringLiteral("profile")); });
         row->addWidget(m_avatar);
     } else {
-        row->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_default_profile.svg"), 40, 40, std::nullopt, this));
+        const int size = Metrics::iconButtonSize;
+        row->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_default_profile.svg"), size, size, std::nullopt, this));
     }
-    setFixedHeight(40);
+    setFixedHeight(Metrics::iconButtonSize);
 }
 
 void HomeMobileHeader::setTwitter(const TwitterEntity& twitter)

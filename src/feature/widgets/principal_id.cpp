@@ -11,8 +11,13 @@ namespace qn {
 
 PrincipalId::PrincipalId(QString principal, QWidget* parent)
     : DefaultButton(QStringLiteral("Copy Principal ID"),
-                    {.textSize = 14, .textColor = Qt::white, .fillColor = Qt::black, .borderColor = Qt::white, .height = 44, .loading = false}, {},
-                    parent)
+                    {.textSize = TextSize::body,
+                     .textColor = Qt::white,
+                     .fillColor = Qt::black,
+                     .borderColor = Qt::white,
+                     .height = Metrics::compactControlHeight,
+                     .loading = false},
+                    {}, parent)
     , m_principal(std::move(principal))
 {
     setObjectName(QStringLiteral("copyPrincipalId"));

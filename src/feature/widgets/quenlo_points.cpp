@@ -2,6 +2,7 @@
 
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/text_view.h"
+#include "theme/metrics.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -45,13 +46,13 @@ QuenloPoints::QuenloPoints(double value, Style style, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (style.title) {
-        auto* title = new TextView(*style.title, labelRegular(14, style.textColor), this);
+        auto* title = new TextView(*style.title, labelRegular(TextSize::body, style.textColor), this);
         title->setObjectName(QStringLiteral("pointsTitle"));
         column->addWidget(title);
-        column->addSpacing(16);
+        column->addSpacing(Metrics::sectionGap);
     }
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(Metrics::tightGap);
     row->setContentsMargins(0, 0, 0, 0);
     auto* icon = new ButtonIcon(QStringLiteral("assets/icons/ic_quenlo.svg"),
                                 {.background = style.iconBackground, .tint = style.iconColor, .width = style.iconSize, .height = style.iconSize, .padding = 4},

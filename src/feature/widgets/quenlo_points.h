@@ -1,5 +1,8 @@
 #pragma once
 
+#include "theme/metrics.h"
+#include "theme/textstyle.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -16,9 +19,9 @@ class QuenloPoints final : public QWidget {
 public:
     struct Style {
         std::optional<QString> title = std::nullopt;
-        qreal valueSize = 16;
+        qreal valueSize = TextSize::subtitle;
         QColor textColor = Qt::white;
-        int iconSize = 24;
+        int iconSize = Metrics::iconSize;
         QColor iconColor = Qt::white;
         QColor iconBackground = Qt::black;
         Qt::Alignment alignment = Qt::AlignLeft; // of the value row: start or centre

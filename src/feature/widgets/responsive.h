@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QWidget>
 
 namespace qn {
@@ -10,5 +12,8 @@ namespace qn {
     const QWidget* window = widget->window();
     return window ? window->width() : widget->width();
 }
+
+// Whether the window `widget` is shown in takes the wide layout (from Metrics::wideFrom).
+[[nodiscard]] inline bool isWideWindow(const QWidget* widget) { return windowWidth(widget) >= Metrics::wideFrom; }
 
 } // namespace qn

@@ -2,6 +2,7 @@
 
 #include "core/platform/image_cache.h"
 #include "core/platform/platform.h"
+#include "theme/palette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,7 +49,7 @@ void RoundedImage::paintEvent(QPaintEvent*)
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
     p.setClipPath(circle);
-    p.fillRect(rect(), QColor(0x9E, 0x9E, 0x9E));
+    p.fillRect(rect(), AppColors::color(AppColors::placeholderGrey));
     if (!m_image.isNull()) {
         // Cover the square, keeping the picture's proportions.
         const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);

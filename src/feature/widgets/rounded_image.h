@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QImage>
 #include <QUrl>
 #include <QWidget>
@@ -13,7 +15,7 @@ namespace qn {
 class RoundedImage final : public QWidget {
     Q_OBJECT
 public:
-    explicit RoundedImage(QString address, int size = 48, QWidget* parent = nullptr);
+    explicit RoundedImage(QString address, int size = Metrics::largeAvatarSize, QWidget* parent = nullptr);
 
     void setAddress(const QString& address);
     [[nodiscard]] QString address() const { return m_url.toString(); }

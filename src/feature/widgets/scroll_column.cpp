@@ -1,5 +1,7 @@
 #include "feature/widgets/scroll_column.h"
 
+#include "theme/palette.h"
+
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -7,16 +9,18 @@ namespace qn {
 
 QString slimScrollBarStyle()
 {
+    // %1 handle, %2 handle under the pointer.
     return QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
-        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.32); }"
-        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0 4px 2px 4px; }"
-        "QScrollBar::handle:horizontal { background: rgba(255,255,255,0.18); border-radius: 3px; min-width: 32px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
+               "QScrollBar::handle:vertical:hover { background: %2; }"
+               "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0 4px 2px 4px; }"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 32px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(AppColors::css(AppColors::scrollHandleWhite), AppColors::css(AppColors::scrollHandleHoverWhite));
 }
 
 ScrollColumn::ScrollColumn(QMargins margins, QWidget* parent)

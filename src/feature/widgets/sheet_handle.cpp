@@ -1,5 +1,7 @@
 #include "feature/widgets/sheet_handle.h"
 
+#include "theme/palette.h"
+
 #include <QPainter>
 
 namespace qn {
@@ -15,7 +17,7 @@ void SheetHandle::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xC4, 0xC4, 0xC4));
+    p.setBrush(AppColors::color(AppColors::sheetHandleGrey));
     p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
 }
 

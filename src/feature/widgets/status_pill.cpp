@@ -10,6 +10,13 @@
 
 namespace qn {
 
+namespace {
+
+constexpr int kHeight = 26;
+constexpr int kSidePadding = 12;
+
+} // namespace
+
 StatusPill::StatusPill(QString text, QColor fill, QWidget* parent)
     : QWidget(parent)
     , m_text(std::move(text))
@@ -17,7 +24,7 @@ StatusPill::StatusPill(QString text, QColor fill, QWidget* parent)
 {
     setAccessibleName(m_text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFixedHeight(26);
+    setFixedHeight(kHeight);
 }
 
 void StatusPill::set(const QString& text, const QColor& fill)
@@ -33,8 +40,8 @@ void StatusPill::set(const QString& text, const QColor& fill)
 
 QSize StatusPill::sizeHint() const
 {
-    const QFontMetricsF metrics(urbanistSemiBold(12).font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 24, 26};
+    const QFontMetricsF metrics(urbanistSemiBold(TextSize::caption).font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 2 * kSidePadding, kHeight};
 }
 
 void StatusPill::paintEvent(QPaintEvent*)
@@ -42,9 +49,9 @@ void StatusPill::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 13, 13); // radius 20, capped by the height
+    path.addRoundedRect(QRectF(rect()), kHeight / 2.0, kHeight / 2.0); // fully rounded ends
     p.fillPath(path, m_fill);
-    const TextStyle style = urbanistSemiBold(12, {.color = Qt::black});
+    const TextStyle style = urbanistSemiBold(TextSize::caption, {.color = Qt::black});
     p.setFont(style.font());
     p.setPen(style.color);
     p.drawText(rect(), Qt::AlignCenter, m_text);

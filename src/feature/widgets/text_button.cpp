@@ -1,5 +1,8 @@
 #include "feature/widgets/text_button.h"
 
+#include "theme/metrics.h"
+#include "theme/palette.h"
+
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -37,8 +40,8 @@ void TextButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown() || hasFocus()) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, QColor(255, 255, 255, isDown() ? 38 : 20));
+        path.addRoundedRect(QRectF(rect()), Metrics::controlRadius, Metrics::controlRadius);
+        p.fillPath(path, AppColors::color(isDown() ? AppColors::textButtonPressWash : AppColors::textButtonHoverWash));
     }
     p.setFont(m_style.font());
     p.setPen(m_style.color);

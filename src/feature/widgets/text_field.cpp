@@ -1,5 +1,6 @@
 #include "feature/widgets/text_field.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/textstyle.h"
 
@@ -16,13 +17,13 @@ TextField::TextField(const QString& hint, QWidget* parent)
     , m_edit(new QLineEdit(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedHeight(52);
+    setFixedHeight(Metrics::controlHeight);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(18, 0, 18, 0);
+    row->setContentsMargins(18, 0, 18, 0); // the text clear of the rounded ends
     row->addWidget(m_edit);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(hint);
-    m_edit->setFont(urbanistRegular(16).font());
+    m_edit->setFont(urbanistRegular(TextSize::subtitle).font());
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_edit->palette();
@@ -49,7 +50,7 @@ void TextField::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::fieldRadius, Metrics::fieldRadius);
     p.fillPath(path, AppColors::color(AppColors::cardGrey));
     p.setPen(QPen(m_edit->hasFocus() ? AppColors::color(AppColors::accentYellow) : AppColors::color(AppColors::iconCircleGrey), 1));
     p.drawPath(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -14,7 +16,7 @@ public:
     explicit TextField(const QString& hint, QWidget* parent = nullptr);
 
     [[nodiscard]] QLineEdit* lineEdit() const { return m_edit; }
-    [[nodiscard]] QSize sizeHint() const override { return {320, 52}; }
+    [[nodiscard]] QSize sizeHint() const override { return {320, Metrics::controlHeight}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -28,25 +28,25 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         const QColor yellow = AppColors::color(AppColors::accentYellow);
         p.fillPath(path, isChecked() ? yellow : AppColors::color(AppColors::iconCircleGrey));
         if (hasFocus()) {
-            p.setPen(QPen(QColor(255, 255, 255, 120), 2));
+            p.setPen(QPen(AppColors::color(AppColors::switchFocusRingOnDark), 2));
             p.drawPath(path);
         }
         const qreal d = track.height() - 8;
         const qreal cx = isChecked() ? track.right() - 4 - d / 2 : track.left() + 4 + d / 2;
         p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? QColor(Qt::black) : QColor(0xBB, 0xBB, 0xBB));
+        p.setBrush(isChecked() ? QColor(Qt::black) : AppColors::color(AppColors::mutedGrey));
         p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
         return;
     }
     // On a white sheet: a borderless light-grey track that turns yellow when on, with a white knob.
-    p.fillPath(path, isChecked() ? AppColors::color(AppColors::accentYellow) : QColor(0xD0, 0xD0, 0xD0));
+    p.fillPath(path, AppColors::color(isChecked() ? AppColors::accentYellow : AppColors::lightTrackGrey));
     if (hasFocus()) {
-        p.setPen(QPen(QColor(0x1F, 0x1F, 0x1F, 90), 2));
+        p.setPen(QPen(AppColors::color(AppColors::switchFocusRingOnLight), 2));
         p.drawPath(path);
     }
     const qreal d = track.height() - 6;
     const qreal cx = isChecked() ? track.right() - 3 - d / 2 : track.left() + 3 + d / 2;
-    p.setPen(QPen(QColor(0, 0, 0, 28), 1));
+    p.setPen(QPen(AppColors::color(AppColors::switchKnobEdge), 1));
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
 }

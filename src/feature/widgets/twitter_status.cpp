@@ -1,5 +1,8 @@
 #include "feature/widgets/twitter_status.h"
 
+#include "core/injection/service_registry.h"
+#include "feature/node/home_controller.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/default_image.h"
@@ -18,15 +21,32 @@ TwitterStatus::TwitterStatus(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new ButtonIcon(QStringLiteral("assets/icons/ic_x.svg"),
-                                  {.background = Qt::white, .tint = QColor(Qt::black), .width = 24, .height = 24, .padding = 4}, {}, this));
-    row->addSpacing(8);
-    row->addWidget(new TextView(QStringLiteral("X (Twitter)"), urbanistSemiBold(14), this));
-    row->addSpacing(8);
-    row->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_xverified.svg"), 24, 24, std::nullopt, this));
+                                  {.background = Qt::white,
+                                   .tint = QColor(Qt::black),
+                                   .width = Metrics::iconSize,
+                                   .height = Metrics::iconSize,
+                                   .padding = 4},
+                                  {}, this));
+    row->addSpacing(Metrics::inlineGap);
+    row->addWidget(new TextView(QStringLiteral("X (Twitter)"), urbanistSemiBold(TextSize::body), this));
+    row->addSpacing(Metrics::inlineGap);
+    row->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_xverified.svg"), Metrics::iconSize, Metrics::iconSize, std::nullopt, this));
     row->addStretch(1);
     auto* pill = new StatusPill(QStringLiteral("Connected"), AppColors::color(AppColors::successGreen), this);
     pill->setObjectName(QStringLiteral("twitterConnectedPill"));
     row->addWidget(pill);
+    // While X shows this computer its login wall, the link stands but the node cannot read X.
+    if (ServiceRegistry::instance().isInstantiated<HomeController>()) {
+        HomeController& node = ServiceRegistry::instance().get<HomeController>();
+        const auto show = [pill](const HomeScreenState& state) {
+            if (state.xSessionLapsed)
+                pill->set(QStringLiteral("Signed out"), AppColors::color(AppColors::pendingOrange));
+            else
+                pill->set(QStringLiteral("Connected"), AppColors::color(AppColors::successGreen));
+        };
+        show(node.screenState());
+        node.listenScreen(this, show);
+    }
 }
 
 } // namespace qn

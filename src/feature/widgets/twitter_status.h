@@ -5,7 +5,7 @@
 namespace qn {
 
 // The linked X account's row: the X mark, "X (Twitter)", the verified badge and a green
-// "Connected" pill. It reads no state: an account shown here is connected.
+// "Connected" pill; an orange "Signed out" while the X session on this computer has ended.
 class TwitterStatus final : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
+#include "theme/metrics.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -23,12 +24,12 @@ DashboardView::DashboardView(std::function<void()> refresh, QWidget* parent)
     setObjectName(QStringLiteral("dashboardView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(QMargins(0, 0, 0, 32), this);
+    auto* scroll = new ScrollColumn(QMargins(0, 0, 0, Metrics::pageBottomPadding), this);
     layout->addWidget(scroll);
     QWidget* body = scroll->body();
     m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(8);
-    m_grid->setVerticalSpacing(8);
+    m_grid->setHorizontalSpacing(Metrics::cardGap);
+    m_grid->setVerticalSpacing(Metrics::cardGap);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_total = new BalanceInfo(QStringLiteral("Total Balance"), body);
     m_total->setObjectName(QStringLiteral("totalBalanceCard"));
@@ -37,7 +38,7 @@ DashboardView::DashboardView(std::function<void()> refresh, QWidget* parent)
     m_today->setObjectName(QStringLiteral("todaysEarningsCard"));
     m_status = new DesktopApplicationStatus(body);
     scroll->column()->addLayout(m_grid);
-    scroll->column()->addSpacing(8);
+    scroll->column()->addSpacing(Metrics::cardGap);
     m_chart = new DesktopRewardStatistic(std::move(refresh), body);
     m_chart->hide();
     scroll->column()->addWidget(m_chart);
@@ -47,7 +48,7 @@ DashboardView::DashboardView(std::function<void()> refresh, QWidget* parent)
 
 void DashboardView::arrange()
 {
-    const bool oneRow = windowWidth(this) >= kOneRowFrom;
+    const bool oneRow = windowWidth(this) >= Metrics::dashboardOneRowFrom;
     if (m_arranged && oneRow == m_oneRow)
         return;
     m_arranged = true;
@@ -69,7 +70,7 @@ void DashboardView::arrange()
         m_grid->setColumnStretch(0, 1);
         m_grid->setColumnStretch(1, 1);
     }
-    m_status->setControlHeight(oneRow ? 30 : 44);
+    m_status->setControlHeight(oneRow ? Metrics::slimControlHeight : Metrics::compactControlHeight);
 }
 
 void DashboardView::setState(const HomeScreenState& state)

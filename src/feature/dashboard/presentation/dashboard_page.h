@@ -15,12 +15,10 @@ class DesktopApplicationStatus;
 class DesktopRewardStatistic;
 
 // The wide "Dashboard" page: the figure cards and the connection status (one row of three in windows
-// wider than 1400, else two cards above the status card), and the reward chart below.
+// from Metrics::dashboardOneRowFrom wide, else two cards above the status card), and the reward chart below.
 class DashboardView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kOneRowFrom = 1401;
-
     explicit DashboardView(std::function<void()> refresh, QWidget* parent = nullptr);
 
     void setState(const HomeScreenState& state);

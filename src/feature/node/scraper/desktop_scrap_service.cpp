@@ -38,10 +38,11 @@ void debugPrint(const QString& line)
 }
 
 DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,
-                                         AddressPolicy policy)
+                                         AddressPolicy policy, XWeb x)
     : m_store(std::move(store))
     , m_windows(std::move(windows))
     , m_policy(std::move(policy))
+    , m_x(std::move(x))
 {
 }
 
@@ -146,7 +147,8 @@ QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, Scra
 QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
 {
     const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
-    std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible);
+    // X's pages are read with the user's X session; other sites' in a window that keeps nothing.
+    std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible, m_x.isX(QUrl(job.url)));
     // What the page is refused is logged once per job for each address and rule (a page may try
     // the same thing hundreds of times), at most a few lines per job; the job goes on.
     window->setRefusalHandler([jobId = job.jobId, logged = QSet<QString>()](const QUrl& address, const QString& rule) mutable {
@@ -164,6 +166,22 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(S
     co_return window;
 }
 
+QCoro::Task<bool> DesktopScrapService::showsLoginWall(WebViewWindow& window)
+{
+    std::optional<QString> answer;
+    try {
+        answer = co_await window.evaluate(XWeb::probeScript());
+    } catch (const std::exception&) {
+        co_return false; // no page to tell: the job's other checks have their say
+    }
+    if (!answer || !m_x.isLoginWall(*answer))
+        co_return false;
+    const nlohmann::json probe = nlohmann::json::parse(answer->toStdString(), nullptr, false);
+    const QUrl at(QString::fromStdString(probe.value("href", std::string())));
+    Log::error(QStringLiteral("X's login wall instead of the job's page, at %1: the X session on this computer has ended").arg(AddressPolicy::forLog(at)));
+    co_return true;
+}
+
 QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs,
                                                    FailureCallback onFailure)
 {
@@ -171,13 +189,16 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
     QString error;
     QString trace;
     std::optional<QString> refusal;
+    bool loginWall = false;
     try {
         window = co_await openJobWindow(job);
         if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
             window->openDevTools();
         co_await Clock::current().sleep(5s);
         refusal = window->documentRefusal();
-        if (!refusal && !window->isClosed()) {
+        if (!refusal && !window->isClosed())
+            loginWall = co_await showsLoginWall(*window);
+        if (!refusal && !loginWall && !window->isClosed()) {
             co_await window->evaluate(injection);
             if (afterJs)
                 co_await afterJs(window);
@@ -197,6 +218,12 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
         window->close();
         if (onFailure)
             onFailure(JobFailure::refused, *refusal);
+        co_return;
+    }
+    if (loginWall) {
+        window->close();
+        if (onFailure)
+            onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));
         co_return;
     }
     if (!error.isEmpty()) {
@@ -266,6 +293,13 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
                 onFailure(JobFailure::stopped, QStringLiteral("stopped"));
             co_return;
         }
+        if (pollsRanOut && (!result || result->isEmpty()) && co_await showsLoginWall(*window)) {
+            // The page went to X's login flow while the script waited: nothing of the job to send.
+            window->close();
+            if (onFailure)
+                onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));
+            co_return;
+        }
         if (pollsRanOut && (!result || result->isEmpty())) {
             co_await FileLogger::logScrap(QStringLiteral("getScrapData: nothing collected in %1 polls; the job ends with an empty result").arg(count),
                                           QStringLiteral("WARNING"));
@@ -308,6 +342,7 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
     QString error;
     QString trace;
     std::optional<QString> refusal;
+    bool loginWall = false;
     try {
         window = co_await openJobWindow(job);
         co_await Clock::current().sleep(3s);
@@ -317,7 +352,10 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
         // A refused address (the job's own, a redirect, a navigation) leaves an error page in the
         // window: no page of the job.
         refusal = window->documentRefusal();
-        if (!refusal) {
+        // A page of X's that X would not show without a session is no page of the job either.
+        if (!refusal && m_x.isX(QUrl(job.url)))
+            loginWall = co_await showsLoginWall(*window);
+        if (!refusal && !loginWall) {
             std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
             if (html) {
                 QString cleaned = cleanHtml(*html);
@@ -327,7 +365,7 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
             co_await Clock::current().sleep(5s);
         }
         window->close();
-        if (!refusal)
+        if (!refusal && !loginWall)
             co_await FileLogger::logScrap(kWindowClosed);
     } catch (const std::exception& e) {
         error = exceptionText(e);
@@ -347,6 +385,8 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
     }
     if (onFailure && refusal)
         onFailure(JobFailure::refused, *refusal);
+    else if (onFailure && loginWall)
+        onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));
     else if (onFailure && !error.isEmpty())
         onFailure(JobFailure::failed, error);
 }

@@ -3,6 +3,7 @@
 #include "core/network/address_policy.h"
 #include "core/platform/web_view_window.h"
 #include "feature/node/scrap_service.h"
+#include "feature/node/scraper/x_web.h"
 
 #include <QCoroTask>
 
@@ -24,9 +25,10 @@ class DesktopScrapService final : public ScrapService {
 public:
     using AfterJs = std::function<QCoro::Task<>(std::shared_ptr<WebViewWindow>)>;
 
-    // `policy`: where jobs may go (the build's own unless given).
+    // `policy`: where jobs may go; `x`: X's web host, whose pages are read with the X session
+    // (the build's own unless given).
     DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,
-                        AddressPolicy policy = AddressPolicy::forJobs());
+                        AddressPolicy policy = AddressPolicy::forJobs(), XWeb x = XWeb::fromEnv());
 
     void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override;
     void stopAll() override;
@@ -48,7 +50,8 @@ public:
                                   FailureCallback onFailure = {});
     // Polls "window.scrapedPosts" up to `count` times, a second apart; passes the result on and
     // closes the window five seconds later. Polls that run out with nothing read end the job with
-    // the empty result ("null", sent as "[]").
+    // the empty result ("null", sent as "[]"), unless the page is X's login wall by then: then the
+    // job fails as such.
     QCoro::Task<> getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure = {});
 
     // The script text of one injection: sets the job id, defines the collectors, runs `call`.
@@ -62,10 +65,13 @@ private:
     // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
     // address; what its page is refused is logged once for the job.
     [[nodiscard]] QCoro::Task<std::shared_ptr<WebViewWindow>> openJobWindow(ScrapJob job);
+    // Whether the window shows X's login wall or login flow instead of the job's page (logged).
+    [[nodiscard]] QCoro::Task<bool> showsLoginWall(WebViewWindow& window);
 
     std::shared_ptr<SecureKeyValueStore> m_store;
     std::shared_ptr<WebViewWindowService> m_windows;
     AddressPolicy m_policy;
+    XWeb m_x;
     std::vector<std::weak_ptr<WebViewWindow>> m_open; // the windows of jobs that run
 };
 

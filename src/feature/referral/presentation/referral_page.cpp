@@ -5,7 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_view.h"
-#include "feature/widgets/responsive.h"
+#include "feature/widgets/width_chooser.h"
 
 #include <QPalette>
 #include <QVBoxLayout>
@@ -23,14 +23,12 @@ ReferralPage::ReferralPage(QWidget* parent)
     ReferralController& controller = ServiceRegistry::instance().get<ReferralController>();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_wide = new ReferralView(false, this);
-    m_narrow = new ReferralView(true, this);
-    layout->addWidget(m_wide);
-    layout->addWidget(m_narrow);
-    m_narrow->hide();
-    auto apply = [this](const ReferralState& state) {
-        m_wide->setState(state);
-        m_narrow->setState(state);
+    auto* wide = new ReferralView(false, this);
+    auto* narrow = new ReferralView(true, this);
+    layout->addWidget(new WidthChooser(wide, narrow, this));
+    auto apply = [wide, narrow](const ReferralState& state) {
+        wide->setState(state);
+        narrow->setState(state);
     };
     apply(controller.state());
     controller.listen(this, apply);
@@ -41,14 +39,6 @@ void ReferralPage::push(QWidget* context)
 {
     if (Navigator* navigator = Navigator::of(context))
         navigator->push(new ReferralPage);
-}
-
-void ReferralPage::resizeEvent(QResizeEvent* event)
-{
-    const bool wide = windowWidth(this) >= 750;
-    m_wide->setVisible(wide);
-    m_narrow->setVisible(!wide);
-    QWidget::resizeEvent(event);
 }
 
 } // namespace qn

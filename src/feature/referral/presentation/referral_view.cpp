@@ -3,12 +3,13 @@
 #include "core/async/spawn.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/platform.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
-#include "feature/widgets/home_mobile_header.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_image.h"
 #include "feature/widgets/default_snack_bar.h"
+#include "feature/widgets/narrow_page.h"
 #include "feature/widgets/panel.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/responsive.h"
@@ -28,25 +29,32 @@ const QString kExplanation = QStringLiteral(
     "Quenlo Network has a 2-tier referral system.\n"
     "You will receive rewards not only from the friends you invite, but also from the friends your friends invite.");
 
+// The cards: black with smaller corners on the narrow page, card grey on the wide one.
+Panel* referralCard(bool narrow, QWidget* parent)
+{
+    const QColor fill = AppColors::color(narrow ? AppColors::panelBlack : AppColors::cardGrey);
+    return new Panel(fill, narrow ? Metrics::compactCardRadius : Metrics::cardRadius, parent);
+}
+
 Panel* figureCard(bool narrow, QWidget* parent)
 {
-    auto* card = new Panel(AppColors::color(narrow ? AppColors::panelBlack : AppColors::cardGrey), narrow ? 16 : 30, parent);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(8);
-    return card;
+    Panel* figure = referralCard(narrow, parent);
+    auto* column = new QVBoxLayout(figure);
+    column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
+    column->setSpacing(Metrics::inlineGap);
+    return figure;
 }
 
 QuenloPoints* pointsCard(const QString& title, bool narrow, QWidget* parent, QList<QWidget*>& cards)
 {
     Panel* card = figureCard(narrow, parent);
-    auto* heading = new TextView(title, urbanistSemiBold(16), card);
+    auto* heading = new TextView(title, urbanistSemiBold(TextSize::subtitle), card);
     heading->setAlignment(Qt::AlignCenter);
     heading->setMaxLines(2);
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     card->layout()->addWidget(heading);
     auto* points = new QuenloPoints(0,
-                                    {.valueSize = 24, .textColor = Qt::white, .iconSize = 24, .iconColor = Qt::black,
+                                    {.valueSize = TextSize::title, .textColor = Qt::white, .iconSize = Metrics::iconSize, .iconColor = Qt::black,
                                      .iconBackground = AppColors::color(AppColors::accentYellow), .alignment = Qt::AlignHCenter},
                                     card);
     card->layout()->addWidget(points);
@@ -57,16 +65,20 @@ QuenloPoints* pointsCard(const QString& title, bool narrow, QWidget* parent, QLi
 TextView* countCard(const QString& title, bool narrow, QWidget* parent, QList<QWidget*>& cards)
 {
     Panel* card = figureCard(narrow, parent);
-    auto* heading = new TextView(title, urbanistSemiBold(16), card);
+    auto* heading = new TextView(title, urbanistSemiBold(TextSize::subtitle), card);
     heading->setAlignment(Qt::AlignCenter);
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     card->layout()->addWidget(heading);
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Metrics::inlineGap);
     row->addStretch(1);
     row->addWidget(new ButtonIcon(QStringLiteral("assets/icons/ic_referral.svg"),
-                                  {.background = AppColors::color(AppColors::iconCircleGrey), .width = 32, .height = 32, .padding = 8}, {}, card));
-    auto* number = new TextView(QStringLiteral("0"), urbanistSemiBold(24), card);
+                                  {.background = AppColors::color(AppColors::iconCircleGrey),
+                                   .width = Metrics::iconBoxSize,
+                                   .height = Metrics::iconBoxSize,
+                                   .padding = 8},
+                                  {}, card));
+    auto* number = new TextView(QStringLiteral("0"), urbanistSemiBold(TextSize::title), card);
     row->addWidget(number);
     row->addStretch(1);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
@@ -81,22 +93,24 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     , m_narrow(narrow)
 {
     setObjectName(narrow ? QStringLiteral("mobileReferralView") : QStringLiteral("referralView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(narrow ? QMargins(16, 16, 16, 16) : QMargins(0, 0, 0, 32), this);
-    layout->addWidget(scroll);
-    QWidget* body = scroll->body();
-    QVBoxLayout* column = scroll->column();
+    QWidget* body = nullptr;
+    QVBoxLayout* column = nullptr;
     if (narrow) {
-        column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
-        column->addSpacing(32);
-        column->addWidget(new TextView(QStringLiteral("Referral Program"), urbanistRegular(24), body));
+        const NarrowPage frame(this, {.title = QStringLiteral("Referral Program")});
+        body = frame.body();
+        column = frame.column();
     } else {
-        auto* title = new TextView(QStringLiteral("Referral Program"), urbanistSemiBold(18), body);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new ScrollColumn(QMargins(0, 0, 0, Metrics::pageBottomPadding), this);
+        layout->addWidget(scroll);
+        body = scroll->body();
+        column = scroll->column();
+        auto* title = new TextView(QStringLiteral("Referral Program"), urbanistSemiBold(TextSize::heading), body);
         title->setMaxLines(2);
         column->addWidget(title);
     }
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
 
     m_total = pointsCard(QStringLiteral("Total Referral Rewards"), narrow, body, m_cards);
     m_week = pointsCard(QStringLiteral("This week's Referral Rewards:"), narrow, body, m_cards);
@@ -105,38 +119,39 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_grid);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
 
     // The code card.
-    auto* card = new Panel(AppColors::color(narrow ? AppColors::panelBlack : AppColors::cardGrey), narrow ? 16 : 30, body);
-    card->setObjectName(QStringLiteral("referralCodeCard"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(narrow ? 20 : 32, narrow ? 20 : 32, narrow ? 20 : 32, narrow ? 20 : 32);
-    row->setSpacing(32);
+    Panel* codeCard = referralCard(narrow, body);
+    codeCard->setObjectName(QStringLiteral("referralCodeCard"));
+    auto* row = new QHBoxLayout(codeCard);
+    const int padding = narrow ? Metrics::cardPadding : Metrics::blockGap;
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(Metrics::blockGap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     const QColor grey = AppColors::color(AppColors::mutedGrey);
-    auto* invite = new TextView(QStringLiteral("Invite your friends to get more rewards!"), urbanistRegular(16), card);
+    auto* invite = new TextView(QStringLiteral("Invite your friends to get more rewards!"), urbanistRegular(TextSize::subtitle), codeCard);
     invite->setMaxLines(0);
     texts->addWidget(invite);
-    texts->addSpacing(16);
-    auto* explanation = new TextView(kExplanation, urbanistRegular(14, grey), card);
+    texts->addSpacing(Metrics::sectionGap);
+    auto* explanation = new TextView(kExplanation, urbanistRegular(TextSize::body, grey), codeCard);
     explanation->setMaxLines(0);
     texts->addWidget(explanation);
-    texts->addSpacing(narrow ? 24 : 16);
-    auto* codeTitle = new TextView(QStringLiteral("Referral Code"), urbanistRegular(14, grey), card);
+    texts->addSpacing(narrow ? Metrics::largeGap : Metrics::sectionGap);
+    auto* codeTitle = new TextView(QStringLiteral("Referral Code"), urbanistRegular(TextSize::body, grey), codeCard);
     codeTitle->setMaxLines(2);
     texts->addWidget(codeTitle);
-    texts->addSpacing(narrow ? 8 : 32);
-    m_code = new TextView(QString(), urbanistRegular(24, narrow ? QColor(Qt::white) : grey), card);
+    texts->addSpacing(narrow ? Metrics::inlineGap : Metrics::blockGap);
+    m_code = new TextView(QString(), urbanistRegular(TextSize::title, narrow ? QColor(Qt::white) : grey), codeCard);
     m_code->setObjectName(QStringLiteral("referralCode"));
     m_code->setMaxLines(2);
     texts->addWidget(m_code);
-    texts->addSpacing(narrow ? 24 : 64);
+    texts->addSpacing(narrow ? Metrics::largeGap : Metrics::spacerGap);
     const QColor yellow = AppColors::color(AppColors::accentYellow);
     m_copy = new DefaultButton(QStringLiteral("Copy Referral Code"),
-                               {.textSize = 14, .textColor = yellow, .fillColor = Qt::black, .borderColor = yellow, .height = 52},
-                               [this] { copyCode(); }, card);
+                               {.textColor = yellow, .fillColor = Qt::black, .borderColor = yellow},
+                               [this] { copyCode(); }, codeCard);
     m_copy->setObjectName(QStringLiteral("copyReferralCode"));
     if (!narrow) {
         m_copy->setFixedWidth(300);
@@ -146,17 +161,17 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     }
     row->addLayout(texts, 1);
     if (!narrow) {
-        m_picture = new DefaultImage(QStringLiteral("assets/images/referral_info_2.png"), 298, 75, std::nullopt, card);
+        m_picture = new DefaultImage(QStringLiteral("assets/images/referral_info_2.png"), 298, 75, std::nullopt, codeCard);
         row->addWidget(m_picture, 0, Qt::AlignVCenter);
     }
-    column->addWidget(card);
+    column->addWidget(codeCard);
     column->addStretch(1);
     arrange();
 }
 
 void ReferralView::arrange()
 {
-    const bool oneRow = !m_narrow && windowWidth(this) >= kOneRowFrom;
+    const bool oneRow = !m_narrow && windowWidth(this) >= Metrics::referralOneRowFrom;
     if (m_arranged && oneRow == m_oneRow)
         return;
     m_arranged = true;
@@ -166,19 +181,19 @@ void ReferralView::arrange()
     for (int c = 0; c < 4; ++c)
         m_grid->setColumnStretch(c, 0);
     if (m_narrow) {
-        m_grid->setVerticalSpacing(12);
+        m_grid->setVerticalSpacing(Metrics::listGap);
         for (int i = 0; i < m_cards.size(); ++i)
             m_grid->addWidget(m_cards[i], i, 0);
         m_grid->setColumnStretch(0, 1);
     } else if (oneRow) {
-        m_grid->setHorizontalSpacing(8);
+        m_grid->setHorizontalSpacing(Metrics::cardGap);
         for (int i = 0; i < m_cards.size(); ++i) {
             m_grid->addWidget(m_cards[i], 0, i);
             m_grid->setColumnStretch(i, 1);
         }
     } else {
-        m_grid->setHorizontalSpacing(8);
-        m_grid->setVerticalSpacing(16);
+        m_grid->setHorizontalSpacing(Metrics::cardGap);
+        m_grid->setVerticalSpacing(Metrics::sectionGap);
         for (int i = 0; i < m_cards.size(); ++i)
             m_grid->addWidget(m_cards[i], i / 2, i % 2);
         m_grid->setColumnStretch(0, 1);

@@ -13,12 +13,11 @@ class DefaultImage;
 class QuenloPoints;
 class TextView;
 
-// The referral page's figures and code, wide or narrow.
+// The referral page's figures and code, wide or narrow; the wide form puts the four figures in one row
+// (and shows the picture) from a window Metrics::referralOneRowFrom wide.
 class ReferralView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kOneRowFrom = 1301;
-
     // `narrow`: the pushed page's single column with its own header.
     explicit ReferralView(bool narrow, QWidget* parent = nullptr);
 

@@ -1,12 +1,12 @@
 #include "feature/rewards/presentation/mobile_reward_history_view.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
-#include "feature/widgets/home_mobile_header.h"
 #include "feature/rewards/presentation/reward_rows.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/dropdown.h"
+#include "feature/widgets/narrow_page.h"
 #include "feature/widgets/panel.h"
-#include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 
 #include <QHBoxLayout>
@@ -16,36 +16,38 @@ namespace qn {
 
 namespace {
 
+constexpr int kLabelGap = 2; // a label over its value
+
 QWidget* rewardCard(const RewardHistoryEntity& row, QWidget* parent)
 {
     const RewardRowTexts t = rewardRowTexts(row);
-    auto* card = new Panel(AppColors::color(AppColors::panelBlack), 16, parent);
+    auto* card = new Panel(AppColors::color(AppColors::panelBlack), Metrics::compactCardRadius, parent);
     card->setObjectName(QStringLiteral("rewardCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(12);
+    column->setSpacing(Metrics::listGap);
     auto* top = new QHBoxLayout;
-    top->addWidget(new TextView(t.type, urbanistSemiBold(16), card), 1);
-    auto* pill = new Panel(AppColors::withOpacity(AppColors::accentYellow, 0.2), 12, card);
+    top->addWidget(new TextView(t.type, urbanistSemiBold(TextSize::subtitle), card), 1);
+    auto* pill = new Panel(AppColors::withOpacity(AppColors::accentYellow, 0.2), Metrics::chipRadius, card);
     auto* pillRow = new QHBoxLayout(pill);
-    pillRow->setContentsMargins(10, 4, 10, 4);
-    pillRow->addWidget(new TextView(t.status, labelRegular(12, AppColors::color(AppColors::accentYellow)), pill));
+    pillRow->setContentsMargins(10, 4, 10, 4); // the status clear of the pill's rounded ends
+    pillRow->addWidget(new TextView(t.status, labelRegular(TextSize::caption, AppColors::color(AppColors::accentYellow)), pill));
     top->addWidget(pill, 0, Qt::AlignVCenter);
     column->addLayout(top);
     auto* bottom = new QHBoxLayout;
     const QColor grey = AppColors::color(AppColors::mutedGrey);
     auto* left = new QVBoxLayout;
-    left->setSpacing(2);
-    left->addWidget(new TextView(QStringLiteral("Date"), labelRegular(12, grey), card));
-    left->addWidget(new TextView(t.date, labelRegular(14), card));
+    left->setSpacing(kLabelGap);
+    left->addWidget(new TextView(QStringLiteral("Date"), labelRegular(TextSize::caption, grey), card));
+    left->addWidget(new TextView(t.date, labelRegular(TextSize::body), card));
     bottom->addLayout(left);
     bottom->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->setSpacing(2);
-    auto* pointsTitle = new TextView(QStringLiteral("Reward Points"), labelRegular(12, grey), card);
+    right->setSpacing(kLabelGap);
+    auto* pointsTitle = new TextView(QStringLiteral("Reward Points"), labelRegular(TextSize::caption, grey), card);
     pointsTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(pointsTitle, 0, Qt::AlignRight);
-    auto* points = new TextView(t.points, urbanistSemiBold(16), card);
+    auto* points = new TextView(t.points, urbanistSemiBold(TextSize::subtitle), card);
     points->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(points, 0, Qt::AlignRight);
     bottom->addLayout(right);
@@ -59,8 +61,8 @@ ButtonIcon* arrow(bool forward, std::function<void()> action, QWidget* parent)
     auto* button = new ButtonIcon(QStringLiteral("assets/icons/ic_arrow_right.svg"),
                                   {.background = AppColors::color(AppColors::cardGrey),
                                    .tint = QColor(Qt::white),
-                                   .width = 32,
-                                   .height = 32,
+                                   .width = Metrics::iconBoxSize,
+                                   .height = Metrics::iconBoxSize,
                                    .padding = 9,
                                    .mirrored = !forward},
                                   std::move(action), parent);
@@ -81,48 +83,41 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
     , m_onPageChange(std::move(onPageChange))
 {
     setObjectName(QStringLiteral("mobileRewardHistoryView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(QMargins(16, 16, 16, 16), this);
-    layout->addWidget(scroll);
-    QWidget* body = scroll->body();
-    QVBoxLayout* column = scroll->column();
-    column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
-    column->addSpacing(32);
-    column->addWidget(new TextView(QStringLiteral("Reward History"), urbanistRegular(24), body));
-    column->addSpacing(8);
+    const NarrowPage frame(this, {.title = QStringLiteral("Reward History")});
+    QWidget* body = frame.body();
+    QVBoxLayout* column = frame.column();
+    column->addSpacing(Metrics::inlineGap);
     auto* note = new TextView(QStringLiteral("Shows the history of the nodes you provide to your clients"),
-                              labelRegular(12, AppColors::color(AppColors::mutedGrey)), body);
+                              labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), body);
     note->setMaxLines(0);
     column->addWidget(note);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     m_failure = new TextView(QStringLiteral("This page could not be loaded. Showing the last page that did."),
-                             urbanistSemiBold(14, {.color = AppColors::color(AppColors::alertRed)}), body);
+                             urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::alertRed)}), body);
     m_failure->setObjectName(QStringLiteral("rewardLoadFailed"));
     m_failure->setMaxLines(0);
     m_failure->hide();
     column->addWidget(m_failure);
     m_cards = new QVBoxLayout;
-    m_cards->setSpacing(12);
+    m_cards->setSpacing(Metrics::listGap);
     column->addLayout(m_cards);
-    QColor faded = Qt::white;
-    faded.setAlphaF(0.7f);
-    m_empty = new TextView(QStringLiteral("No reward history found"), labelRegular(14, faded), body);
+    const QColor faded = AppColors::withOpacity(AppColors::white, AppColors::fadedTextOpacity);
+    m_empty = new TextView(QStringLiteral("No reward history found"), labelRegular(TextSize::body, faded), body);
     m_empty->setObjectName(QStringLiteral("noRewardHistory"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty);
 
     m_paging = new QWidget(body);
     auto* paging = new QVBoxLayout(m_paging);
-    paging->setContentsMargins(0, 16, 0, 0);
-    paging->setSpacing(12);
+    paging->setContentsMargins(0, Metrics::sectionGap, 0, 0);
+    paging->setSpacing(Metrics::listGap);
     auto* divider = new Panel(AppColors::color(AppColors::cardGrey), 0, m_paging);
     divider->setFixedHeight(1);
     paging->addWidget(divider);
     auto* bar = new QHBoxLayout;
     bar->setSpacing(0);
-    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(12), m_paging));
-    bar->addSpacing(8);
+    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::caption), m_paging));
+    bar->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30}, [this](int rows) { m_onPageChange(1, rows); }, m_paging);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
     bar->addWidget(m_rows);
@@ -132,11 +127,11 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
             m_onPageChange(static_cast<int>(m_pagination->currentPage) - 1, static_cast<int>(m_pagination->itemsPerPage));
     }, m_paging);
     bar->addWidget(m_previous);
-    bar->addSpacing(8);
-    m_page = new TextView(QString(), urbanistRegular(12, AppColors::color(AppColors::accentYellow)), m_paging);
+    bar->addSpacing(Metrics::inlineGap);
+    m_page = new TextView(QString(), urbanistRegular(TextSize::caption, AppColors::color(AppColors::accentYellow)), m_paging);
     m_page->setObjectName(QStringLiteral("pageText"));
     bar->addWidget(m_page);
-    bar->addSpacing(8);
+    bar->addSpacing(Metrics::inlineGap);
     m_next = arrow(true, [this] {
         if (m_pagination)
             m_onPageChange(static_cast<int>(m_pagination->currentPage) + 1, static_cast<int>(m_pagination->itemsPerPage));

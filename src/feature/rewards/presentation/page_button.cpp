@@ -11,6 +11,9 @@ namespace qn {
 
 namespace {
 
+constexpr int kSize = 36; // the smallest width, and the height
+constexpr qreal kCornerRadius = 6;
+
 QString accessibleText(const PageNavItem& item)
 {
     switch (item.kind) {
@@ -43,8 +46,8 @@ PageButton::PageButton(PageNavItem item, bool current, QWidget* parent)
 
 QSize PageButton::sizeHint() const
 {
-    const int textWidth = QFontMetrics(urbanistBold(16, Qt::white).font()).horizontalAdvance(text()) + 12;
-    return {std::max(36, textWidth), 36};
+    const int textWidth = QFontMetrics(urbanistBold(TextSize::subtitle, Qt::white).font()).horizontalAdvance(text()) + 12;
+    return {std::max(kSize, textWidth), kSize};
 }
 
 void PageButton::paintEvent(QPaintEvent*)
@@ -52,12 +55,12 @@ void PageButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), 6, 6);
+    box.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     if (underMouse() || isDown() || hasFocus())
-        p.fillPath(box, QColor(255, 255, 255, 26));
+        p.fillPath(box, AppColors::color(AppColors::pageButtonHoverWash));
     const QColor color = m_current ? AppColors::color(AppColors::accentYellow) : QColor(Qt::white);
     if (m_item.kind == PageNavItem::Kind::page) {
-        TextStyle style = urbanistRegular(16, color);
+        TextStyle style = urbanistRegular(TextSize::subtitle, color);
         style.weight = m_current ? 700 : 500;
         p.setFont(style.font());
         p.setPen(color);

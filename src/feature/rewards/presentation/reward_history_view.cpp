@@ -1,5 +1,6 @@
 #include "feature/rewards/presentation/reward_history_view.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/rewards/presentation/page_button.h"
 #include "feature/rewards/presentation/reward_rows.h"
@@ -18,7 +19,7 @@ namespace qn {
 
 namespace {
 
-constexpr int kSidePadding = 24;
+constexpr int kSidePadding = Metrics::wideCardPadding; // of the table's columns and rules
 
 // The table's header: the four column titles on card grey, over the body's columns (the body may be
 // narrower than the header by its scroll bar).
@@ -28,7 +29,7 @@ public:
         : QWidget(parent)
         , m_body(body)
     {
-        setFixedHeight(52);
+        setFixedHeight(RewardTableBody::kRowHeight);
         body->installEventFilter(this);
     }
 
@@ -50,7 +51,7 @@ protected:
         const QStringList titles{QStringLiteral("Date"), QStringLiteral("Reward Type"), QStringLiteral("Reward Points"), QStringLiteral("Status")};
         for (int c = 0; c < 4; ++c)
             p.drawText(QRectF(edges[c], 0, edges[c + 1] - edges[c], height()), Qt::AlignLeft | Qt::AlignVCenter, titles[c]);
-        p.setPen(QColor(255, 255, 255, 20));
+        p.setPen(AppColors::color(AppColors::tableHeaderRule));
         p.drawLine(kSidePadding, height() - 1, width() - kSidePadding, height() - 1);
     }
 
@@ -101,7 +102,7 @@ void RewardTableBody::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const auto edges = columnEdges(width());
-    const TextStyle cell = labelRegular(14);
+    const TextStyle cell = labelRegular(TextSize::body);
     p.setFont(cell.font());
     const int count = m_rows.isEmpty() ? 1 : static_cast<int>(m_rows.size());
     for (int r = 0; r < count; ++r) {
@@ -112,15 +113,15 @@ void RewardTableBody::paintEvent(QPaintEvent* event)
         for (int c = 0; c < 4; ++c) {
             QColor color = Qt::white;
             if (m_rows.isEmpty())
-                color.setAlphaF(0.7f);
+                color = AppColors::withOpacity(AppColors::white, AppColors::fadedTextOpacity);
             else if (c == 3)
                 color = AppColors::color(AppColors::accentYellow);
             p.setPen(color);
-            const QRectF box(edges[c], row.top(), edges[c + 1] - edges[c] - 8, kRowHeight);
+            const QRectF box(edges[c], row.top(), edges[c + 1] - edges[c] - Metrics::inlineGap, kRowHeight);
             p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(texts[c], Qt::ElideRight, static_cast<int>(box.width())));
         }
         if (r + 1 < count) {
-            p.setPen(QColor(255, 255, 255, 12));
+            p.setPen(AppColors::color(AppColors::tableRowRule));
             p.drawLine(QPointF(kSidePadding, row.bottom()), QPointF(width() - kSidePadding, row.bottom()));
         }
     }
@@ -135,20 +136,20 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
     auto* note = new TextView(QStringLiteral("Shows the history of the nodes you provide to your clients"),
-                              labelRegular(12, AppColors::color(AppColors::mutedGrey)), this);
+                              labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     note->setMaxLines(2);
     column->addWidget(note);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     m_failure = new TextView(QStringLiteral("This page could not be loaded. Showing the last page that did."),
-                             urbanistSemiBold(14, {.color = AppColors::color(AppColors::alertRed)}), this);
+                             urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::alertRed)}), this);
     m_failure->setObjectName(QStringLiteral("rewardLoadFailed"));
     m_failure->setMaxLines(2);
     m_failure->hide();
     column->addWidget(m_failure);
 
-    auto* card = new Panel(AppColors::color(AppColors::cardGrey), 16, this);
+    auto* card = new Panel(AppColors::color(AppColors::cardGrey), Metrics::compactCardRadius, this);
     auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(0, 4, 0, 4);
+    inner->setContentsMargins(0, Metrics::tightGap, 0, Metrics::tightGap);
     inner->setSpacing(0);
     m_body = new RewardTableBody;
     inner->addWidget(new RewardTableHeader(m_body, card));
@@ -159,22 +160,22 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     m_scroll->setWidget(m_body);
     m_body->setAutoFillBackground(false);
     inner->addWidget(m_scroll, 1);
-    m_divider = new Panel(QColor(255, 255, 255, 28), 0, card);
+    m_divider = new Panel(AppColors::color(AppColors::pagingDivider), 0, card);
     m_divider->setFixedHeight(1);
     inner->addWidget(m_divider);
     m_pagingBar = new QWidget(card);
     m_pagingBar->setObjectName(QStringLiteral("pagingBar"));
     auto* bar = new QHBoxLayout(m_pagingBar);
-    bar->setContentsMargins(kSidePadding, 12, 16, 8);
+    bar->setContentsMargins(kSidePadding, Metrics::listGap, Metrics::sectionGap, Metrics::inlineGap);
     bar->setSpacing(0);
-    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(14), m_pagingBar));
-    bar->addSpacing(8);
+    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::body), m_pagingBar));
+    bar->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30, 50, 100}, [this](int rows) { m_onPageChange(1, rows); }, m_pagingBar);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
     bar->addWidget(m_rows);
     bar->addStretch(1);
     m_navigation = new QHBoxLayout;
-    m_navigation->setSpacing(4);
+    m_navigation->setSpacing(Metrics::tightGap);
     bar->addLayout(m_navigation);
     inner->addWidget(m_pagingBar);
     column->addWidget(card, 1);
@@ -208,7 +209,7 @@ void RewardHistoryView::rebuildNavigation(const RewardState& state)
     const int rows = state.limit;
     for (const PageNavItem& item : pageNavigation(current, static_cast<int>(state.pagination->totalPages))) {
         if (item.kind == PageNavItem::Kind::ellipsis) {
-            auto* dots = new TextView(QStringLiteral("..."), urbanistRegular(14), m_pagingBar);
+            auto* dots = new TextView(QStringLiteral("..."), urbanistRegular(TextSize::body), m_pagingBar);
             dots->setObjectName(QStringLiteral("ellipsis"));
             m_navigation->addWidget(dots, 0, Qt::AlignVCenter);
             continue;

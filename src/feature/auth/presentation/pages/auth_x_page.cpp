@@ -6,10 +6,10 @@
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/auth/presentation/views/auth_x_view.h"
+#include "feature/auth/presentation/x_login_sheet.h"
 #include "core/logger/log.h"
-#include "core/platform/web_engine.h"
 #include "feature/widgets/button_icon.h"
-#include "feature/widgets/default_snack_bar.h"
+#include "theme/metrics.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -28,7 +28,7 @@ AuthXPage::AuthXPage(QWidget* parent)
     setFocusProxy(view);
 
     // Back to the first screen.
-    m_close = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .width = 40, .height = 40, .padding = 0},
+    m_close = new ButtonIcon(QStringLiteral("assets/icons/ic_close_black.svg"), {.background = Qt::black, .padding = 0},
                                 [this] {
                                     if (Navigator* navigator = Navigator::of(this))
                                         navigator->popRoute(this);
@@ -57,43 +57,17 @@ void AuthXPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // Top right, where the pushed pages keep their close button.
-    m_close->move(width() - m_close->width() - 16, 16);
+    m_close->move(width() - m_close->width() - Metrics::pagePadding, Metrics::pagePadding);
     m_close->raise();
 }
 
 void AuthXPage::openLoginSheet(const QString& url)
 {
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator)
-        return;
     if (m_sheet)
         m_sheet->close();
-    QPointer<AuthXPage> self(this);
-    // The sheet this view is shown in, for the view's own request to close it.
-    auto sheet = std::make_shared<QPointer<BottomSheet>>();
-    QWidget* webview = nullptr;
-    try {
-        webview = webEngine::module().createXSignInView(
-            url,
-            [self](const QString& callbackUrl) {
-                if (!self)
-                    return;
-                if (self->m_sheet)
-                    self->m_sheet->close();
-                spawn(ServiceRegistry::instance().get<AppController>().twitterLoginData(callbackUrl));
-            },
-            [sheet] {
-                if (*sheet)
-                    (*sheet)->close();
-            },
-            nullptr);
-    } catch (const WebEngineUnavailable& e) {
-        Log::error(QString::fromStdString(e.what()));
-        showSnackBar(this, QStringLiteral("The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help."), true);
-        return;
-    }
-    m_sheet = navigator->showBottomSheet(webview, {.heightFactor = 0.8});
-    *sheet = m_sheet;
+    m_sheet = openXLoginSheet(this, url, [](const QString& callbackUrl) {
+        spawn(ServiceRegistry::instance().get<AppController>().twitterLoginData(callbackUrl));
+    });
 }
 
 } // namespace qn

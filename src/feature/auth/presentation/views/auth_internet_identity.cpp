@@ -1,5 +1,6 @@
 #include "feature/auth/presentation/views/auth_internet_identity.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_image.h"
@@ -13,21 +14,23 @@ AuthInternetIdentityView::AuthInternetIdentityView(std::function<void()> onStart
     : AuthLayout(parent)
 {
     setObjectName(QStringLiteral("authInternetIdentityView"));
-    auto* welcome = new TextView(QStringLiteral("Welcome To"), urbanistRegular(14), this);
+    auto* welcome = new TextView(QStringLiteral("Welcome To"), urbanistRegular(TextSize::body), this);
     body()->addWidget(welcome, 0, Qt::AlignHCenter);
-    body()->addSpacing(12);
-    body()->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo.png"), 195, 21, std::nullopt, this), 0, Qt::AlignHCenter);
+    body()->addSpacing(Metrics::listGap);
+    body()->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo.png"), Metrics::logoWidth, Metrics::logoHeight, std::nullopt, this), 0,
+                      Qt::AlignHCenter);
     body()->addSpacing(48);
-    body()->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_globe.svg"), 160, 160, std::nullopt, this), 0, Qt::AlignHCenter);
+    const int picture = Metrics::signInPictureSize;
+    body()->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_globe.svg"), picture, picture, std::nullopt, this), 0, Qt::AlignHCenter);
 
     const QColor yellow = AppColors::color(AppColors::accentYellow);
     auto* start = new DefaultButton(QStringLiteral("Start"),
-                                    {.textSize = 14, .textColor = Qt::black, .fillColor = yellow, .borderColor = yellow, .height = 52},
+                                    {.textColor = Qt::black, .fillColor = yellow, .borderColor = yellow},
                                     std::move(onStart), this);
     start->setObjectName(QStringLiteral("startButton"));
     actions()->addWidget(start);
-    actions()->addSpacing(12);
-    auto* caption = new TextView(QStringLiteral("Quenlo Network"), labelRegular(14, Qt::black), this);
+    actions()->addSpacing(Metrics::listGap);
+    auto* caption = new TextView(QStringLiteral("Quenlo Network"), labelRegular(TextSize::body, Qt::black), this);
     actions()->addWidget(caption, 0, Qt::AlignHCenter);
     setFocusProxy(start);
 }

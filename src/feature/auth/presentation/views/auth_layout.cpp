@@ -1,5 +1,6 @@
 #include "feature/auth/presentation/views/auth_layout.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QHBoxLayout>
@@ -10,8 +11,8 @@
 namespace qn {
 
 namespace {
-// The main button (52) and a line of text under it.
-constexpr int kActionSlotHeight = 92;
+// The main button and room for a line of text under it.
+constexpr int kActionSlotHeight = Metrics::controlHeight + 40;
 } // namespace
 
 AuthLayout::AuthLayout(QWidget* parent)
@@ -21,7 +22,7 @@ AuthLayout::AuthLayout(QWidget* parent)
     // The bottom margin keeps the actions clear of the snack bar, which shows in the bottom corner.
     outer->setContentsMargins(24, 32, 24, 100);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(420);
+    column->setMaximumWidth(Metrics::signInColumnMaxWidth);
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     outer->addStretch(1);
     outer->addWidget(column, 4);
@@ -55,7 +56,7 @@ void AuthLayout::paintEvent(QPaintEvent*)
     const QPointF centre(width() / 2.0, height() * 0.38);
     QRadialGradient glow(centre, std::max(width(), height()) * 0.45);
     glow.setColorAt(0, AppColors::withOpacity(AppColors::accentYellow, 0.07));
-    glow.setColorAt(1, QColor(0, 0, 0, 0));
+    glow.setColorAt(1, AppColors::withOpacity(AppColors::screenBlack, 0));
     p.fillRect(rect(), glow);
 }
 

@@ -6,8 +6,9 @@ class QVBoxLayout;
 
 namespace qn {
 
-// The frame the sign-in screens share: a black screen with a centred column at most 420 wide, the
-// screen's pictures and texts in the middle and its actions at the bottom.
+// The frame the sign-in screens share: a black screen with a centred column at most
+// Metrics::signInColumnMaxWidth wide, the screen's pictures and texts in the middle and its actions
+// at the bottom.
 class AuthLayout : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "feature/auth/presentation/views/auth_x_view.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_image.h"
@@ -14,17 +15,17 @@ AuthXView::AuthXView(std::function<void()> onConnect, QWidget* parent)
 {
     setObjectName(QStringLiteral("authXView"));
     body()->addWidget(new TextView(QStringLiteral("Connect with X"), urbanistLight(), this), 0, Qt::AlignHCenter);
-    body()->addSpacing(40);
+    body()->addSpacing(Metrics::signInPictureGap);
     body()->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo_x.png"), 256, 90, std::nullopt, this), 0, Qt::AlignHCenter);
-    body()->addSpacing(40);
-    auto* note = new TextView(QStringLiteral("You need to connect to receive rewards"), urbanistRegular(14), this);
+    body()->addSpacing(Metrics::signInPictureGap);
+    auto* note = new TextView(QStringLiteral("You need to connect to receive rewards"), urbanistRegular(TextSize::body), this);
     note->setMaxLines(0);
     note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     body()->addWidget(note);
 
     const QColor yellow = AppColors::color(AppColors::accentYellow);
     auto* connect = new DefaultButton(QStringLiteral("Connect with X"),
-                                      {.textSize = 14, .textColor = Qt::black, .fillColor = yellow, .borderColor = yellow, .height = 52},
+                                      {.textColor = Qt::black, .fillColor = yellow, .borderColor = yellow},
                                       std::move(onConnect), this);
     connect->setObjectName(QStringLiteral("connectXButton"));
     actions()->addWidget(connect);

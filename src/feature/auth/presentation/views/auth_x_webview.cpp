@@ -4,13 +4,18 @@
 #include "core/async/spawn.h"
 #include "core/env/app_env.h"
 #include "core/logger/log.h"
+#include "core/platform/browser_profiles.h"
 #include "core/platform/web_engine_start.h"
+#include "feature/utils/desktop_webview_utils.h"
 #include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
+#include "theme/metrics.h"
+#include "theme/textstyle.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineLoadingInfo>
@@ -67,6 +72,17 @@ public:
 
 private:
     AuthXWebview* m_owner;
+};
+
+// The sheet's requests carry the sheet's own user agent; the profile's stays that of the job
+// windows, which share the profile.
+class SheetUserAgent final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        info.setHttpHeader(QByteArrayLiteral("User-Agent"), QByteArray(AuthXWebview::kUserAgent));
+    }
 };
 
 } // namespace
@@ -133,25 +149,31 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
     setObjectName(QStringLiteral("authXWebview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(Metrics::listGap);
     layout->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
-    auto* title = new TextView(QStringLiteral("Login with Twitter"), labelSemiBold(14, {.color = Qt::black}), this);
+    auto* title = new TextView(QStringLiteral("Login with Twitter"), labelSemiBold(TextSize::body, {.color = Qt::black}), this);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
-    // A profile of the sheet's own, off the record: nothing of the sign-in stays on disk.
-    m_profile = new QWebEngineProfile(this);
-    QWebEngineProfile* profile = m_profile;
-    profile->installUrlSchemeHandler(m_hosts.callbackScheme.toLatin1(), new CallbackSchemeHandler(this));
+    // The profile that keeps the X session: what the user signs in to here is the session the
+    // node's jobs on X's pages read X with. The application's scheme comes to this sheet while it
+    // is open.
+    m_profile = BrowserProfiles::instance().kept(getUserDataFolderPath());
+    QWebEngineProfile* profile = m_profile.get();
+    m_callbacks = new CallbackSchemeHandler(this);
+    if (profile->urlSchemeHandler(m_hosts.callbackScheme.toLatin1()))
+        profile->removeUrlScheme(m_hosts.callbackScheme.toLatin1()); // a sheet before this one that is still going
+    profile->installUrlSchemeHandler(m_hosts.callbackScheme.toLatin1(), m_callbacks);
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("xLoginWebView"));
-    auto* page = new LoginPage(profile, this);
+    m_page = new LoginPage(profile, this);
+    auto* page = m_page;
+    page->setUrlRequestInterceptor(new SheetUserAgent(page));
     m_view->setPage(page);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     // The callback address must never reach the system's URL handler (it would start us again).
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    profile->setHttpUserAgent(QString::fromLatin1(kUserAgent));
     connect(page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
         // A loaded page reports its HTTP status too (200); only error statuses and failed loads count.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400;
@@ -167,8 +189,10 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
 
 AuthXWebview::~AuthXWebview()
 {
-    // The page goes before the view that shows it.
+    // The view, then its page, then this sheet's share of the profile.
     delete m_view;
+    delete m_page;
+    m_profile->removeUrlSchemeHandler(m_callbacks);
 }
 
 bool AuthXWebview::onNavigation(const QString& address)
@@ -182,12 +206,18 @@ bool AuthXWebview::onNavigation(const QString& address)
         emit closeRequested();
         return false;
     case Navigation::loginPage:
+        m_sawLoginPage = true;
         runLater(std::chrono::seconds(5), loginPageScript());
         return true;
     case Navigation::authorizePage:
         runLater(std::chrono::seconds(1), authorizePageScript());
         return true;
     case Navigation::other:
+        if (m_sawLoginPage && address.startsWith(m_hosts.webHost + QLatin1Char('/'))
+            && !QUrl(address).path().startsWith(QStringLiteral("/i/flow/"))) {
+            m_sawLoginPage = false;
+            emit signedIn();
+        }
         return true;
     }
     return true;

@@ -5,8 +5,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineUrlSchemeHandler;
 class QWebEngineView;
 
 namespace qn {
@@ -52,13 +55,19 @@ public:
 signals:
     // The sheet should close (the user cancelled on X's login page).
     void closeRequested();
+    // The user signed in on X's login flow and X went on to one of its own pages (not to an
+    // authorization page): the browser holds a new X session.
+    void signedIn();
 
 private:
     void runLater(std::chrono::milliseconds delay, QString script);
 
     XLoginHosts m_hosts;
+    bool m_sawLoginPage = false;
     std::function<void(const QString&)> m_onCallback;
-    QWebEngineProfile* m_profile = nullptr;
+    std::shared_ptr<QWebEngineProfile> m_profile;
+    QWebEngineUrlSchemeHandler* m_callbacks = nullptr;
+    QWebEnginePage* m_page = nullptr;
     QWebEngineView* m_view = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "feature/auth/presentation/views/referral_register_view.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_image.h"
@@ -20,9 +21,10 @@ ReferralRegisterView::ReferralRegisterView(std::function<void()> onSkip, std::fu
 {
     setObjectName(QStringLiteral("referralRegisterView"));
     body()->addWidget(new TextView(QStringLiteral("Referral Code"), urbanistLight(), this), 0, Qt::AlignHCenter);
-    body()->addSpacing(32);
-    body()->addWidget(new DefaultImage(QStringLiteral("assets/images/referral_page.png"), 160, 160, std::nullopt, this), 0, Qt::AlignHCenter);
-    body()->addSpacing(40);
+    body()->addSpacing(Metrics::blockGap);
+    const int picture = Metrics::signInPictureSize;
+    body()->addWidget(new DefaultImage(QStringLiteral("assets/images/referral_page.png"), picture, picture, std::nullopt, this), 0, Qt::AlignHCenter);
+    body()->addSpacing(Metrics::signInPictureGap);
 
     auto* box = new TextField(QStringLiteral("Enter your invitation code"), this);
     m_field = box->lineEdit();
@@ -34,12 +36,12 @@ ReferralRegisterView::ReferralRegisterView(std::function<void()> onSkip, std::fu
 
     const QColor yellow = AppColors::color(AppColors::accentYellow);
     auto* verifyButton = new DefaultButton(QStringLiteral("Verify"),
-                                           {.textSize = 14, .textColor = Qt::black, .fillColor = yellow, .borderColor = yellow, .height = 52},
+                                           {.textColor = Qt::black, .fillColor = yellow, .borderColor = yellow},
                                            [this] { verify(); }, this);
     verifyButton->setObjectName(QStringLiteral("verifyButton"));
     actions()->addWidget(verifyButton);
-    actions()->addSpacing(8);
-    auto* skip = new TextButton(QStringLiteral("Skip"), urbanistSemiBold(14, {.underline = true}), [this] {
+    actions()->addSpacing(Metrics::inlineGap);
+    auto* skip = new TextButton(QStringLiteral("Skip"), urbanistSemiBold(TextSize::body, {.underline = true}), [this] {
         if (m_onSkip)
             m_onSkip();
     }, this);

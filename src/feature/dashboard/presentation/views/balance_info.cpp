@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/balance_info.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
@@ -9,22 +10,22 @@
 namespace qn {
 
 BalanceInfo::BalanceInfo(QString title, QWidget* parent)
-    : Panel(AppColors::color(AppColors::cardGrey), 30, parent)
+    : Panel(AppColors::color(AppColors::cardGrey), Metrics::cardRadius, parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* heading = new TextView(std::move(title), urbanistSemiBold(16), this);
+    auto* heading = new TextView(std::move(title), urbanistSemiBold(TextSize::subtitle), this);
     column->addWidget(heading);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     const QColor yellow = AppColors::color(AppColors::accentYellow);
-    m_points = new QuenloPoints(0, {.valueSize = 18, .textColor = yellow, .iconSize = 24, .iconColor = yellow,
+    m_points = new QuenloPoints(0, {.valueSize = TextSize::heading, .textColor = yellow, .iconSize = Metrics::iconSize, .iconColor = yellow,
                                     .iconBackground = AppColors::color(AppColors::panelBlack), .alignment = Qt::AlignHCenter},
                                 this);
     column->addWidget(m_points);
-    column->addSpacing(16);
-    m_uptime = new TextView(QString(), urbanistRegular(14), this);
+    column->addSpacing(Metrics::sectionGap);
+    m_uptime = new TextView(QString(), urbanistRegular(TextSize::body), this);
     m_uptime->setObjectName(QStringLiteral("uptimeLine"));
     column->addWidget(m_uptime);
     column->addStretch(1);

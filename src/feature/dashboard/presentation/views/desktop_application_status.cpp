@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/desktop_application_status.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
@@ -12,6 +13,12 @@
 #include <QVBoxLayout>
 
 namespace qn {
+
+namespace {
+
+constexpr int kBlockGap = 20; // between the card's four blocks
+
+} // namespace
 
 void DesktopApplicationStatus::statusFor(bool running, bool connecting, QString& text, QColor& fill)
 {
@@ -28,17 +35,21 @@ void DesktopApplicationStatus::statusFor(bool running, bool connecting, QString&
 }
 
 DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
-    : Panel(AppColors::color(AppColors::cardGrey), 30, parent)
+    : Panel(AppColors::color(AppColors::cardGrey), Metrics::cardRadius, parent)
 {
     setObjectName(QStringLiteral("desktopApplicationStatus"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding);
     column->setSpacing(0);
     auto* top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(Metrics::listGap);
     top->addWidget(new ButtonIcon(QStringLiteral("assets/icons/ic_phone.svg"),
-                                  {.background = AppColors::color(AppColors::iconCircleGrey), .width = 32, .height = 32, .padding = 8}, {}, this));
-    auto* title = new TextView(QStringLiteral("Connection Status"), urbanistSemiBold(14), this);
+                                  {.background = AppColors::color(AppColors::iconCircleGrey),
+                                   .width = Metrics::iconBoxSize,
+                                   .height = Metrics::iconBoxSize,
+                                   .padding = 8},
+                                  {}, this));
+    auto* title = new TextView(QStringLiteral("Connection Status"), urbanistSemiBold(TextSize::body), this);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     top->addWidget(title, 1);
     QString text;
@@ -48,10 +59,10 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     m_pill->setObjectName(QStringLiteral("statusPill"));
     top->addWidget(m_pill);
     column->addLayout(top);
-    column->addSpacing(20);
-    m_control = new WsConnectContainer(44, this);
+    column->addSpacing(kBlockGap);
+    m_control = new WsConnectContainer(Metrics::compactControlHeight, this);
     column->addWidget(m_control);
-    column->addSpacing(20);
+    column->addSpacing(kBlockGap);
     auto* figures = new QHBoxLayout;
     m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::white, this);
     m_quality->setObjectName(QStringLiteral("networkQuality"));
@@ -61,7 +72,7 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     figures->addStretch(1);
     figures->addWidget(m_ping);
     column->addLayout(figures);
-    column->addSpacing(20);
+    column->addSpacing(kBlockGap);
     column->addWidget(new TwitterStatus(this));
 }
 

@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/desktop_balance_container.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/quenlo_points.h"
@@ -14,7 +15,7 @@ namespace {
 QuenloPoints* figure(const QString& title, QWidget* parent)
 {
     return new QuenloPoints(0,
-                            {.title = title, .valueSize = 32, .textColor = Qt::white, .iconSize = 40,
+                            {.title = title, .valueSize = TextSize::display, .textColor = Qt::white, .iconSize = Metrics::iconButtonSize,
                              .iconColor = AppColors::color(AppColors::accentYellow), .iconBackground = AppColors::color(AppColors::panelBlack)},
                             parent);
 }
@@ -22,24 +23,24 @@ QuenloPoints* figure(const QString& title, QWidget* parent)
 } // namespace
 
 DesktopBalanceContainer::DesktopBalanceContainer(QWidget* parent)
-    : Panel(AppColors::color(AppColors::cardGrey), 24, parent)
+    : Panel(AppColors::color(AppColors::cardGrey), Metrics::narrowCardRadius, parent)
 {
     setObjectName(QStringLiteral("desktopBalanceContainer"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     column->setSpacing(0);
-    column->addWidget(new TextView(QStringLiteral("Balance"), labelSemiBold(18), this));
-    column->addSpacing(32);
-    const TextStyle uptime = labelRegular(12, AppColors::color(AppColors::mutedGrey));
+    column->addWidget(new TextView(QStringLiteral("Balance"), labelSemiBold(TextSize::heading), this));
+    column->addSpacing(Metrics::blockGap);
+    const TextStyle uptime = labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey));
     m_total = figure(QStringLiteral("Total Balance"), this);
     column->addWidget(m_total);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     m_totalUptime = new TextView(QString(), uptime, this);
     column->addWidget(m_totalUptime);
-    column->addSpacing(32);
+    column->addSpacing(Metrics::blockGap);
     m_today = figure(QStringLiteral("Today's Earnings"), this);
     column->addWidget(m_today);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     m_todayUptime = new TextView(QString(), uptime, this);
     column->addWidget(m_todayUptime);
     setState(HomeState{});

@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/desktop_reward_statistic.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/reward_bar_chart.h"
 #include "feature/widgets/button_icon.h"
@@ -15,30 +16,34 @@
 namespace qn {
 
 DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QWidget* parent)
-    : Panel(AppColors::color(AppColors::cardGrey), 30, parent)
+    : Panel(AppColors::color(AppColors::cardGrey), Metrics::cardRadius, parent)
 {
     setObjectName(QStringLiteral("desktopRewardStatistic"));
     setFixedHeight(kHeight);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 16);
+    column->setContentsMargins(Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::sectionGap);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
-    header->setSpacing(16);
-    header->addWidget(new TextView(QStringLiteral("Reward Statistics"), labelSemiBold(18), this));
+    header->setSpacing(Metrics::sectionGap);
+    header->addWidget(new TextView(QStringLiteral("Reward Statistics"), labelSemiBold(TextSize::heading), this));
     auto* button = new ButtonIcon(QStringLiteral("assets/icons/ic_refresh.svg"),
-                                  {.background = Qt::transparent, .tint = AppColors::color(AppColors::accentYellow), .width = 24, .height = 24, .padding = 0},
+                                  {.background = Qt::transparent,
+                                   .tint = AppColors::color(AppColors::accentYellow),
+                                   .width = Metrics::iconSize,
+                                   .height = Metrics::iconSize,
+                                   .padding = 0},
                                   std::move(refresh), this);
     button->setObjectName(QStringLiteral("refreshChart"));
     button->setAccessibleName(QStringLiteral("Refresh"));
     header->addWidget(button);
     header->addStretch(1);
     column->addLayout(header);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     auto* note = new TextView(QStringLiteral("This graph shows the total sum of node participation and referral and mission rewards."),
-                              labelRegular(12, AppColors::color(AppColors::mutedGrey)), this);
+                              labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     note->setMaxLines(2);
     column->addWidget(note);
-    column->addSpacing(64);
+    column->addSpacing(Metrics::spacerGap);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("chartScroll"));
@@ -48,15 +53,18 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // %1 track, %2 handle, %3 handle under the pointer.
     m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
-        "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
-        "QScrollBar:horizontal { background: transparent; height: 18px; }"
-        "QScrollBar::groove:horizontal { background: rgba(255,255,255,0.06); border-radius: 5px; margin-top: 8px; }"
-        "QScrollBar::handle:horizontal { background: #6B6B6B; border-radius: 5px; min-width: 40px; margin-top: 8px; }"
-        "QScrollBar::handle:horizontal:hover { background: #8A8A8A; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
+                                "QScrollArea { background: transparent; border: none; }"
+                                "QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
+                                "QScrollBar:horizontal { background: transparent; height: 18px; }"
+                                "QScrollBar::groove:horizontal { background: %1; border-radius: 5px; margin-top: 8px; }"
+                                "QScrollBar::handle:horizontal { background: %2; border-radius: 5px; min-width: 40px; margin-top: 8px; }"
+                                "QScrollBar::handle:horizontal:hover { background: %3; }"
+                                "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                                "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+                                .arg(AppColors::css(AppColors::scrollGrooveWhite), AppColors::css(AppColors::scrollHandleGrey),
+                                     AppColors::css(AppColors::scrollHandleHoverGrey)));
     m_chart = new RewardBarChart;
     m_scroll->setWidget(m_chart);
     m_chart->setAutoFillBackground(false); // setWidget() turned it on: the card shows through

@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/earning_container.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
@@ -20,15 +21,15 @@ EarningContainer::EarningContainer(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* card = new Panel(AppColors::color(AppColors::panelBlack), 24, this);
+    auto* card = new Panel(AppColors::color(AppColors::panelBlack), Metrics::narrowCardRadius, this);
     auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(20, 20, 20, 20);
+    inner->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     inner->setSpacing(0);
-    inner->addWidget(new TextView(QStringLiteral("Today's Earnings"), urbanistSemiBold(16), card));
-    inner->addSpacing(8);
+    inner->addWidget(new TextView(QStringLiteral("Today's Earnings"), urbanistSemiBold(TextSize::subtitle), card));
+    inner->addSpacing(Metrics::inlineGap);
     auto* row = new QHBoxLayout;
     const QColor yellow = AppColors::color(AppColors::accentYellow);
-    m_earnings = new QuenloPoints(0, {.valueSize = 16, .textColor = Qt::white, .iconSize = 24, .iconColor = yellow,
+    m_earnings = new QuenloPoints(0, {.valueSize = TextSize::subtitle, .textColor = Qt::white, .iconSize = Metrics::iconSize, .iconColor = yellow,
                                       .iconBackground = AppColors::color(AppColors::panelBlack)},
                                   card);
     m_earnings->setObjectName(QStringLiteral("todaysEarnings"));
@@ -37,8 +38,8 @@ EarningContainer::EarningContainer(QWidget* parent)
     row->addWidget(m_uptime, 0, Qt::AlignVCenter);
     inner->addLayout(row);
     column->addWidget(card);
-    column->addSpacing(16);
-    m_control = new WsConnectContainer(44, this);
+    column->addSpacing(Metrics::sectionGap);
+    m_control = new WsConnectContainer(Metrics::compactControlHeight, this);
     column->addWidget(m_control);
 }
 

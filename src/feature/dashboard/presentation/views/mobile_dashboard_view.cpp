@@ -5,11 +5,9 @@
 #include "feature/dashboard/presentation/views/desktop_balance_container.h"
 #include "feature/node/home_controller.h"
 #include "feature/dashboard/presentation/views/desktop_reward_statistic.h"
-#include "feature/widgets/home_mobile_header.h"
-#include "feature/widgets/scroll_column.h"
-#include "feature/widgets/text_view.h"
+#include "feature/widgets/narrow_page.h"
+#include "theme/metrics.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -22,19 +20,13 @@ MobileDashboardView::MobileDashboardView(std::function<void()> refresh, QWidget*
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(QMargins(16, 16, 16, 16), this);
-    layout->addWidget(scroll);
-    QWidget* body = scroll->body();
-    QVBoxLayout* column = scroll->column();
-    column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, body));
-    column->addSpacing(32);
-    column->addWidget(new TextView(QStringLiteral("Dashboard"), urbanistRegular(24), body));
-    column->addSpacing(16);
+    const NarrowPage frame(this, {.title = QStringLiteral("Dashboard")});
+    QWidget* body = frame.body();
+    QVBoxLayout* column = frame.column();
+    column->addSpacing(Metrics::sectionGap);
     m_balance = new DesktopBalanceContainer(body);
     column->addWidget(m_balance);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     m_chart = new DesktopRewardStatistic(std::move(refresh), body);
     column->addWidget(m_chart);
     column->addStretch(1);

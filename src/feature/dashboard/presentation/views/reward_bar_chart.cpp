@@ -23,6 +23,8 @@ namespace {
 constexpr qreal kTooltipPadH = 16;
 constexpr qreal kTooltipPadV = 8;
 constexpr qreal kTooltipGap = 2;
+constexpr qreal kCornerRadius = 4;   // of the bars and the breakdown's box
+constexpr int kTouchedLighter = 112; // the touched bar, a little lighter (QColor::lighter)
 
 } // namespace
 
@@ -116,7 +118,7 @@ QString RewardBarChart::breakdownText(int index) const
 QSizeF RewardBarChart::textBoxSize(int index) const
 {
     if (index == m_touched) {
-        const TextStyle style = labelSemiBold(12, {.color = Qt::black, .lineHeight = 1.5});
+        const TextStyle style = labelSemiBold(TextSize::caption, {.color = Qt::black, .lineHeight = 1.5});
         const QFontMetricsF metrics(style.font());
         const QStringList lines = breakdownText(index).split(QLatin1Char('\n'));
         qreal widest = 0;
@@ -125,7 +127,7 @@ QSizeF RewardBarChart::textBoxSize(int index) const
         const qreal w = std::min<qreal>(kTooltipMaxWidth, widest + 2 * kTooltipPadH);
         return {w, lines.size() * style.size * style.lineHeight + 2 * kTooltipPadV};
     }
-    const TextStyle style = labelRegular(14);
+    const TextStyle style = labelRegular(TextSize::body);
     const QFontMetricsF metrics(style.font());
     return {std::min<qreal>(kTooltipMaxWidth, metrics.horizontalAdvance(formatNumber(m_rows[index].totalRewards)) + 4),
             style.size * style.lineHeight};
@@ -205,15 +207,15 @@ void RewardBarChart::paintEvent(QPaintEvent*)
     const QRectF area = plotArea();
     const QColor yellow = AppColors::color(AppColors::accentYellow);
 
-    const TextStyle dateStyle = labelRegular(10, AppColors::color(AppColors::mutedGrey));
+    const TextStyle dateStyle = labelRegular(TextSize::micro, AppColors::color(AppColors::mutedGrey));
     const QFont dateFont = dateStyle.font();
     for (int i = 0; i < m_rows.size(); ++i) {
         const QRectF bar = barRect(i);
         if (bar.height() > 0) {
             QPainterPath path;
-            const qreal r = std::min<qreal>(4, bar.height() / 2);
+            const qreal r = std::min<qreal>(kCornerRadius, bar.height() / 2);
             path.addRoundedRect(bar, r, r);
-            p.fillPath(path, i == m_touched ? yellow.lighter(112) : yellow);
+            p.fillPath(path, i == m_touched ? yellow.lighter(kTouchedLighter) : yellow);
         }
         // The day under the bar, 8 below the axis.
         p.setFont(dateFont);
@@ -223,7 +225,7 @@ void RewardBarChart::paintEvent(QPaintEvent*)
     }
 
     // Labels above the bars; the touched bar carries its breakdown instead (drawn last, on top).
-    const TextStyle valueStyle = labelRegular(14);
+    const TextStyle valueStyle = labelRegular(TextSize::body);
     for (int i = 0; i < m_rows.size(); ++i) {
         if (i == m_touched)
             continue;
@@ -237,9 +239,9 @@ void RewardBarChart::paintEvent(QPaintEvent*)
     const QRectF box = tooltipRect(m_touched);
     if (!box.isEmpty()) {
         QPainterPath path;
-        path.addRoundedRect(box, 4, 4);
+        path.addRoundedRect(box, kCornerRadius, kCornerRadius);
         p.fillPath(path, Qt::white);
-        const TextStyle style = labelSemiBold(12, {.color = Qt::black, .lineHeight = 1.5});
+        const TextStyle style = labelSemiBold(TextSize::caption, {.color = Qt::black, .lineHeight = 1.5});
         p.setFont(style.font());
         p.setPen(style.color);
         const QFontMetricsF metrics(p.font());

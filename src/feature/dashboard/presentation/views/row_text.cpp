@@ -1,6 +1,7 @@
 #include "feature/dashboard/presentation/views/row_text.h"
 
 #include "feature/widgets/text_view.h"
+#include "theme/textstyle.h"
 
 #include <QHBoxLayout>
 
@@ -14,8 +15,8 @@ RowText::RowText(QString label, QString value, QColor color, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_label = new TextView(std::move(label), urbanistRegular(12, color), this);
-    m_value = new TextView(std::move(value), urbanistSemiBold(14, {.color = color}), this);
+    m_label = new TextView(std::move(label), urbanistRegular(TextSize::caption, color), this);
+    m_value = new TextView(std::move(value), urbanistSemiBold(TextSize::body, {.color = color}), this);
     m_value->setObjectName(QStringLiteral("rowTextValue"));
     row->addWidget(m_label, 0, Qt::AlignBaseline);
     row->addWidget(m_value, 0, Qt::AlignBaseline);

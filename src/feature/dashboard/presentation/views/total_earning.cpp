@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/total_earning.h"
 
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
 #include "feature/utils/timer_utils.h"
@@ -12,25 +13,25 @@
 namespace qn {
 
 TotalEarning::TotalEarning(QWidget* parent)
-    : Panel(AppColors::color(AppColors::accentYellow), 24, parent)
+    : Panel(AppColors::color(AppColors::accentYellow), Metrics::narrowCardRadius, parent)
 {
     setObjectName(QStringLiteral("totalEarning"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     column->setSpacing(0);
-    column->addWidget(new TextView(QStringLiteral("Total Balance"), urbanistSemiBold(16, {.color = Qt::black}), this));
-    column->addSpacing(8);
+    column->addWidget(new TextView(QStringLiteral("Total Balance"), urbanistSemiBold(TextSize::subtitle, {.color = Qt::black}), this));
+    column->addSpacing(Metrics::inlineGap);
     const QColor yellow = AppColors::color(AppColors::accentYellow);
-    m_balance = new QuenloPoints(0, {.valueSize = 28, .textColor = Qt::black, .iconSize = 24, .iconColor = yellow,
+    m_balance = new QuenloPoints(0, {.valueSize = TextSize::figure, .textColor = Qt::black, .iconSize = Metrics::iconSize, .iconColor = yellow,
                                      .iconBackground = AppColors::color(AppColors::panelBlack), .alignment = Qt::AlignHCenter},
                                  this);
     m_balance->setObjectName(QStringLiteral("totalBalance"));
     column->addWidget(m_balance);
-    column->addSpacing(16);
+    column->addSpacing(Metrics::sectionGap);
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Metrics::inlineGap);
     auto* figures = new QVBoxLayout;
-    figures->setSpacing(4);
+    figures->setSpacing(Metrics::tightGap);
     m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::black, this);
     m_ping = new RowText(QStringLiteral("Ping: "), pingText(0), Qt::black, this);
     figures->addWidget(m_quality);

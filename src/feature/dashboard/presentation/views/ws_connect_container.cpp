@@ -4,6 +4,7 @@
 #include "feature/node/node_switch.h"
 #include "feature/widgets/default_button.h"
 #include "theme/palette.h"
+#include "theme/textstyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -13,7 +14,7 @@ namespace qn {
 
 namespace {
 
-constexpr int kInset = 4;
+constexpr int kInset = 4; // around and between the two buttons
 
 } // namespace
 
@@ -64,13 +65,13 @@ void WsConnectContainer::restyle()
     const QColor green = AppColors::color(AppColors::successGreen);
     const QColor red = AppColors::color(AppColors::alertRed);
     const bool onHighlighted = m_running || m_connecting;
-    m_on->setButtonStyle({.textSize = 12,
+    m_on->setButtonStyle({.textSize = TextSize::caption,
                           .textColor = onHighlighted ? black : green,
                           .fillColor = onHighlighted ? green : black,
                           .borderColor = black,
                           .height = m_height,
                           .loading = m_connecting});
-    m_off->setButtonStyle({.textSize = 12,
+    m_off->setButtonStyle({.textSize = TextSize::caption,
                            .textColor = onHighlighted ? red : black,
                            .fillColor = onHighlighted ? black : red,
                            .borderColor = black,

@@ -1,0 +1,91 @@
+#include "feature/shell/x_session_notice.h"
+
+#include "feature/node/scraper/x_web.h"
+#include "feature/widgets/default_button.h"
+#include "feature/widgets/text_button.h"
+#include "feature/widgets/text_view.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/textstyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace qn {
+
+namespace {
+
+constexpr int kMaxWidth = 560;
+
+} // namespace
+
+XSessionNotice::XSessionNotice(std::function<void()> onSignIn, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("xSessionNotice"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QString::fromLatin1(XWeb::kSessionEnded));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Metrics::cardPadding, Metrics::sectionGap, Metrics::cardPadding, Metrics::sectionGap);
+    column->setSpacing(Metrics::listGap);
+    m_text = new TextView(QString::fromLatin1(XWeb::kSessionEnded), urbanistSemiBold(TextSize::body), this);
+    m_text->setObjectName(QStringLiteral("xSessionNoticeMessage"));
+    m_text->setMaxLines(0);
+    column->addWidget(m_text);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(Metrics::sectionGap);
+    row->addStretch(1);
+    auto* later = new TextButton(QStringLiteral("Later"), urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::mutedGrey)}),
+                                 [this] { hide(); }, this);
+    later->setObjectName(QStringLiteral("xSessionNoticeLater"));
+    row->addWidget(later);
+    auto* signIn = new DefaultButton(QStringLiteral("Sign in to X"),
+                                     {.textSize = TextSize::body,
+                                      .textColor = AppColors::color(AppColors::panelBlack),
+                                      .fillColor = AppColors::color(AppColors::accentYellow),
+                                      .borderColor = AppColors::color(AppColors::accentYellow),
+                                      .height = Metrics::compactControlHeight},
+                                     [this, onSignIn = std::move(onSignIn)] {
+                                         hide();
+                                         if (onSignIn)
+                                             onSignIn();
+                                     },
+                                     this);
+    signIn->setObjectName(QStringLiteral("xSessionNoticeSignIn"));
+    signIn->setFixedWidth(160);
+    row->addWidget(signIn);
+    column->addLayout(row);
+    parent->installEventFilter(this);
+    hide();
+}
+
+void XSessionNotice::place()
+{
+    QWidget* frame = parentWidget();
+    const int width = std::max(1, std::min(kMaxWidth, frame->width() - 2 * Metrics::pagePadding));
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+    setGeometry((frame->width() - width) / 2, Metrics::pagePadding, width, height);
+}
+
+bool XSessionNotice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void XSessionNotice::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::chipRadius, Metrics::chipRadius);
+    p.fillPath(path, AppColors::color(AppColors::cardGrey));
+    p.setPen(QPen(AppColors::color(AppColors::pendingOrange), 1));
+    p.drawPath(path);
+}
+
+} // namespace qn

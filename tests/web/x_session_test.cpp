@@ -1,0 +1,205 @@
+// The X session of this computer in the real engine: the X login sheet signs in on localnet's X,
+// the job windows of X's pages read X with that session and other sites' windows without it, the
+// session outlives the profile that made it, and a sign-out erases it from the engine and the disk.
+#include "app_fixture.h"
+#include "await.h"
+#include "await_advancing.h"
+#include "localnet_process.h"
+#include "x_session.h"
+
+#include "core/async/spawn.h"
+#include "core/network/egress_guard.h"
+#include "core/platform/browser_profiles.h"
+#include "core/platform/qt_web_view_window.h"
+#include "core/platform/web_engine.h"
+#include "feature/auth/presentation/views/auth_x_webview.h"
+#include "feature/utils/desktop_webview_utils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace qn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::await;
+using test::waitUntil;
+using Json = nlohmann::ordered_json;
+
+class XSessionTest : public test::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(localnet.isRunning());
+        // localnet's X web pages and its authorization pages, on this localnet's ports.
+        const QString oauthHost = QStringLiteral("127.0.0.1:%1").arg(QUrl(localnet.xOrigin()).port());
+        const AddressPolicy engine(QStringList{localnet.xWebHostPort(), oauthHost});
+        EgressGuard::instance().setPolicy(engine);
+        BrowserProfiles::instance().setPolicy(engine.withDocumentScheme(QStringLiteral("quenlonetwork")));
+        windows = std::make_shared<QtWebViewWindowService>(AddressPolicy(QStringList{localnet.xWebHostPort()}));
+        hosts = XLoginHosts{localnet.xWebOrigin(), localnet.xOrigin(), QStringLiteral("quenlonetwork")};
+    }
+    void TearDown() override
+    {
+        windows.reset();
+        AppFixture::TearDown();
+    }
+
+    // localnet's record of the visits of `path` (no query) on its X pages: each names the account
+    // whose session came with it, or null when the browser had none.
+    std::vector<Json> visits(const std::string& path)
+    {
+        std::vector<Json> out;
+        const Json sessions = localnet.control("GET", QStringLiteral("/_control/x/sessions"));
+        for (const Json& visit : sessions["visits"])
+            if (visit["path"] == path)
+                out.push_back(visit);
+        return out;
+    }
+    // A job window (with the X session's browser data, or keeping none) reading `path` of X: whose session came with it.
+    Json readAs(bool xSession, const QString& path, std::shared_ptr<WebViewWindow>* keep = nullptr)
+    {
+        std::shared_ptr<WebViewWindow> window = await(createDesktopWebview(*windows, false, xSession));
+        const QUrl address(localnet.xWebOrigin() + path);
+        const size_t seen = visits(address.path().toStdString()).size();
+        window->load(address);
+        Json account;
+        EXPECT_TRUE(waitUntil([&] {
+            const std::vector<Json> now = visits(address.path().toStdString());
+            if (now.size() <= seen)
+                return false;
+            account = now.back()["account"];
+            return true;
+        })) << "no visit of " << path.toStdString();
+        if (keep)
+            *keep = window;
+        else
+            window->close();
+        return account;
+    }
+    // Whether any file under the support directory holds `text`.
+    bool onDisk(const QByteArray& text)
+    {
+        QDirIterator files(supportDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                return true;
+        }
+        return false;
+    }
+    // Lets the deferred deletes of closed windows run, so their profile shares go.
+    void letWindowsGo()
+    {
+        for (int i = 0; i < 5; ++i)
+            processEvents();
+    }
+    QString sheetText(AuthXWebview& sheet, const QString& script)
+    {
+        std::optional<QString> value;
+        sheet.view()->page()->runJavaScript(script, [&value](const QVariant& v) { value = v.toString(); });
+        waitUntil([&] { return value.has_value(); }, 3000);
+        return value.value_or(QString());
+    }
+
+    test::LocalnetProcess localnet;
+    std::shared_ptr<QtWebViewWindowService> windows;
+    XLoginHosts hosts;
+};
+
+TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
+{
+    const QString folder = getUserDataFolderPath();
+    // Signed out to begin with: X's wall, and the page names no viewer.
+    EXPECT_TRUE(readAs(true, QStringLiteral("/ada_quenlo?posts=3")).is_null());
+
+    // The X login sheet on X's login flow, as its renewal opens it.
+    bool signedIn = false;
+    {
+        const QString flow = localnet.xWebOrigin() + QStringLiteral("/i/flow/login?authenticity_token=t1&redirect_after_login=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(localnet.xWebOrigin() + QStringLiteral("/home")));
+        AuthXWebview sheet(flow, {}, hosts);
+        QObject::connect(&sheet, &AuthXWebview::signedIn, &sheet, [&signedIn] { signedIn = true; });
+        sheet.resize(400, 700);
+        sheet.show();
+        // Its clean-up script runs five seconds in: the other ways to sign in are gone, the form stays.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return sheetText(sheet, QStringLiteral("String(document.querySelector('[data-testid=\"apple_sign_in_button\"]') === null "
+                                                       "&& document.getElementById('loginForm') !== null)"))
+                    == QStringLiteral("true");
+            },
+            20000, clock.get(), 500ms));
+        EXPECT_EQ(sheetText(sheet, test::xSignInScript(QStringLiteral("ada_quenlo"))), QStringLiteral("sent"));
+        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    }
+
+    // The job windows of X's pages read X as the signed-in account; a window that keeps no data does not.
+    EXPECT_EQ(readAs(true, QStringLiteral("/ada_quenlo?posts=3")), "ada_quenlo");
+    EXPECT_TRUE(readAs(false, QStringLiteral("/ada_quenlo?posts=3")).is_null()) << "another site's window gets no X cookie";
+    // Every holder let go (the windows and the service that keeps the profile between jobs): the
+    // profile ends, writes its cookies, and the next one reads them back.
+    windows = std::make_shared<QtWebViewWindowService>(AddressPolicy(QStringList{localnet.xWebHostPort()}));
+    letWindowsGo();
+    EXPECT_TRUE(waitUntil([&] { return onDisk("auth_token"); }, 10000)) << "the session is kept on disk";
+    std::shared_ptr<WebViewWindow> open;
+    EXPECT_EQ(readAs(true, QStringLiteral("/ada_quenlo?posts=4"), &open), "ada_quenlo");
+
+    // Sign-out, with a job window still open: out of the engine at once, off the disk once the window goes.
+    bool erased = false;
+    bool finished = false;
+    spawn([](QString f, bool& result, bool& done) -> QCoro::Task<> {
+        result = co_await webEngine::eraseBrowserData(f);
+        done = true;
+    }(folder, erased, finished));
+    const size_t before = visits("/ada_quenlo").size();
+    open->load(QUrl(localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=5")));
+    ASSERT_TRUE(waitUntil([&] { return visits("/ada_quenlo").size() > before; }));
+    EXPECT_TRUE(visits("/ada_quenlo").back()["account"].is_null()) << "the open window lost the session with the sign-out";
+    open->close();
+    open.reset();
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 15000, clock.get(), 100ms));
+    EXPECT_TRUE(erased);
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_FALSE(onDisk("auth_token")) << "nothing of the X session is left on disk";
+    EXPECT_TRUE(readAs(true, QStringLiteral("/ada_quenlo?posts=6")).is_null()) << "a new profile of the folder starts signed out";
+}
+
+TEST_F(XSessionTest, AnEraseThatCannotFinishIsFinishedBeforeTheFolderIsUsedAgain)
+{
+    const QString folder = getUserDataFolderPath();
+    QDir().mkpath(folder + QStringLiteral("/Local Storage"));
+    QFile kept(folder + QStringLiteral("/Local Storage/leveldb.log"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("left by a signed-in session");
+    kept.close();
+    // A holder that never lets go within the limit: the folder stays, marked.
+    std::shared_ptr<QWebEngineProfile> holder = BrowserProfiles::instance().kept(folder);
+    const bool done = test::awaitAdvancing(*clock, BrowserProfiles::instance().erase(folder, 2s));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral(".erase")));
+    // When it lets go at last, the files go with the profile (once the engine has closed them).
+    holder.reset();
+    EXPECT_TRUE(waitUntil([&] { return !QDir(folder).exists(); }, 5000));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral(".erase")));
+
+    // A mark left by an earlier run: the next profile of the folder starts from nothing.
+    QDir().mkpath(folder);
+    QFile stale(folder + QStringLiteral("/stale"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    QFile mark(folder + QStringLiteral(".erase"));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    holder = BrowserProfiles::instance().kept(folder);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/stale")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral(".erase")));
+    holder.reset();
+}
+
+} // namespace
+} // namespace qn
