@@ -190,7 +190,17 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     // Sign-out, and sign-in again: the same device key, the same principal.
     ASSERT_TRUE(ui.click(QStringLiteral("logoutButton")));
     ASSERT_TRUE(ui.click(QStringLiteral("startButton")));
+    // Nothing of the X session is left on disk once the sign-in screen shows.
+    QDirIterator homeFiles(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (homeFiles.hasNext()) {
+        QFile file(homeFiles.next());
+        EXPECT_FALSE(file.open(QIODevice::ReadOnly) && file.readAll().contains("auth_token")) << file.fileName().toStdString();
+    }
+    // Nor in the engine: linking asks for an X sign-in again (a new session on localnet's X).
+    const auto xSessions = [&] { return localnet->control("GET", QStringLiteral("/_control/x/sessions"))["sessions"].get<int>(); };
+    const int sessionsBefore = xSessions();
     linkX();
+    EXPECT_EQ(xSessions(), sessionsBefore + 1) << "the sheet had to sign in to X again";
     ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("2.50"); }))
         << "the referral is known now: straight to the dashboard";
     ASSERT_TRUE(ui.click(QStringLiteral("onButton")));

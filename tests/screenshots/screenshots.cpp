@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "localnet_process.h"
 #include "memory_store.h"
+#include "screen_fixture.h"
 
 #include "app/app.h"
 #include "app/application.h"
@@ -27,6 +28,7 @@
 #include "feature/auth/presentation/pages/auth_x_page.h"
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/node/home_controller.h"
+#include "feature/node/node_switch.h"
 #include "feature/dashboard/presentation/views/reward_bar_chart.h"
 #include "core/logger/log.h"
 #include "feature/shell/home_desktop_view.h"
@@ -83,8 +85,7 @@ public:
         Platform::registerSecureStore(m_store);
         if (signedIn)
             signIn();
-        ServiceAddresses addresses{m_localnet.apiBase(), m_localnet.wsBase(), m_localnet.xOrigin(), IcSettings::fromEnv()};
-        addresses.ic.gateway = QUrl(m_localnet.icOrigin());
+        const ServiceAddresses addresses = test::wireToLocalnet(m_localnet);
         bool done = false;
         spawn([](ServiceAddresses a, bool& d) -> QCoro::Task<> {
             co_await configureDependencies(std::move(a));
@@ -108,6 +109,8 @@ public:
         const Ed25519KeyIdentity key = Ed25519KeyIdentity::generate();
         m_store->set(StorageKeys::pubKey, key.derPublicKeyHex());
         m_store->set(StorageKeys::privKey, key.secretKeyHex());
+        // One of localnet's demo users (a reward history, a chart, a balance), not a new one at zero.
+        m_localnet.control("PUT", QStringLiteral("/_control/users/") + key.principal().toText());
         TwitterEntity twitter;
         twitter.authToken = QStringLiteral("shot-token");
         twitter.authTokenSecret = QStringLiteral("shot-secret");
@@ -245,6 +248,31 @@ void accountScreens(Studio& studio, QSize size)
     studio.save(s.window.get(), QStringLiteral("error-log"));
 }
 
+// The node on, X's session on this computer ended: a job met X's login wall.
+void xSessionScreens(Studio& studio, QSize size)
+{
+    Session s = studio.open(size, true);
+    (void)Studio::waitFor([] { return homeController().state().userDataEntity.has_value() && !LoadingOverlay::isShown(); });
+    (void)ServiceRegistry::instance().get<NodeSwitch>().set(true, NodeSwitch::Remember::no);
+    (void)Studio::waitFor([] { return homeController().state().wsClientId.has_value(); });
+    const std::string url = studio.localnet().xWebOrigin().toStdString() + "/ada_quenlo?posts=3";
+    studio.localnet().control("POST", QStringLiteral("/_control/ws/job"),
+                              {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url}, {"job_id", "shot-walled"}, {"post_count", 3}}}, {"reward", 0.5}});
+    if (!Studio::waitFor([] { return homeController().state().xSessionLapsed; }, 60000))
+        std::fprintf(stderr, "screenshots: the job never met X's login wall\n");
+    Studio::settle(500);
+    const bool wide = size.width() >= 750;
+    studio.save(s.window.get(), wide ? QStringLiteral("x-session-ended") : QStringLiteral("x-session-ended-narrow"));
+    if (!wide) {
+        // The narrow layout's X row is on the profile.
+        ProfilePage::push(s.app);
+        Studio::settle(300);
+        studio.save(s.window.get(), QStringLiteral("x-session-ended-profile"));
+    }
+    (void)ServiceRegistry::instance().get<NodeSwitch>().set(false, NodeSwitch::Remember::no);
+    Studio::settle(300);
+}
+
 } // namespace
 
 int run(const QString& output, const QStringList& only)
@@ -253,7 +281,6 @@ int run(const QString& output, const QStringList& only)
     Platform::registerPaths(std::make_shared<test::FakePaths>(support.path()));
     Platform::registerScreen(std::make_shared<test::FakeScreen>(QSize(1920, 1080)));
     Platform::registerAppInfo(std::make_shared<FixedVersion>());
-    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>());
     Platform::registerClipboard(std::make_shared<QtClipboard>());
     Platform::registerImageCache(std::make_shared<QtImageCache>(support.path() + QStringLiteral("/image_cache")));
     Platform::registerDeepLinks(std::make_shared<DeepLinkService>());
@@ -275,6 +302,10 @@ int run(const QString& output, const QStringList& only)
         {QStringLiteral("account"), [&] {
              accountScreens(studio, {1440, 900});
              accountScreens(studio, {600, 900});
+         }},
+        {QStringLiteral("x-session"), [&] {
+             xSessionScreens(studio, {1440, 900});
+             xSessionScreens(studio, {600, 900});
          }},
         {QStringLiteral("home"), [&] {
              homeScreens(studio, {1440, 900}, true);

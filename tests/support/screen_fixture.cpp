@@ -19,6 +19,20 @@
 
 namespace qn::test {
 
+ServiceAddresses wireToLocalnet(LocalnetProcess& localnet)
+{
+    const auto hostPort = [](const QString& origin) { return QStringLiteral("127.0.0.1:%1").arg(QUrl(origin).port()); };
+    const AddressPolicy jobs(QStringList{localnet.xWebHostPort()});
+    const AddressPolicy engine(QStringList{localnet.xWebHostPort(), hostPort(localnet.xOrigin())});
+    EgressGuard::instance().setPolicy(engine);
+    // The profile of the X session: the X login sheet's pages, and the application's scheme that ends it.
+    BrowserProfiles::instance().setPolicy(engine.withDocumentScheme(appEnv().deepLinkScheme()));
+    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>(jobs));
+    ServiceAddresses addresses{localnet.apiBase(), localnet.wsBase(), localnet.xOrigin(), IcSettings::fromEnv(), jobs, XWeb(QUrl(localnet.xWebOrigin()))};
+    addresses.ic.gateway = QUrl(localnet.icOrigin());
+    return addresses;
+}
+
 void ScreenFixture::SetUp()
 {
     AppFixture::SetUp();
@@ -27,19 +41,8 @@ void ScreenFixture::SetUp()
     localnet->control("POST", QStringLiteral("/_control/ic/time"), {{"ms", clock->now().toMSecsSinceEpoch()}});
     Platform::registerScreen(std::make_shared<FakeScreen>(QSize(1920, 1080)));
     Platform::registerAppInfo(std::make_shared<QtAppInfo>());
-    // Job pages reach localnet's X pages, and the engine its X pages and sign-in pages, on the
-    // ports of this localnet (the build's own settings name the fixed ports of a local run).
-    const auto hostPort = [](const QString& origin) { return QStringLiteral("127.0.0.1:%1").arg(QUrl(origin).port()); };
-    const AddressPolicy jobs(QStringList{localnet->xWebHostPort()});
-    EgressGuard::instance().setPolicy(AddressPolicy(QStringList{localnet->xWebHostPort(), hostPort(localnet->xOrigin())}));
-    // The profile of the X session: the X login sheet's pages, and the application's scheme that ends it.
-    BrowserProfiles::instance().setPolicy(
-        AddressPolicy(QStringList{localnet->xWebHostPort(), hostPort(localnet->xOrigin())}).withDocumentScheme(appEnv().deepLinkScheme()));
-    Platform::registerWebViewWindows(std::make_shared<QtWebViewWindowService>(jobs));
     LoadingOverlay::configure(LoadingOverlayStyle{});
-    ServiceAddresses addresses{localnet->apiBase(), localnet->wsBase(), localnet->xOrigin(), IcSettings::fromEnv(), jobs, XWeb(QUrl(localnet->xWebOrigin()))};
-    addresses.ic.gateway = QUrl(localnet->icOrigin());
-    await(configureDependencies(std::move(addresses)));
+    await(configureDependencies(wireToLocalnet(*localnet)));
 }
 
 void ScreenFixture::TearDown()

@@ -11,9 +11,15 @@
 
 namespace qn {
 class MyApp;
+struct ServiceAddresses;
 }
 
 namespace qn::test {
+
+// Points the application at `localnet` (the build's settings name the fixed ports of a local run):
+// job pages may reach its X pages, the engine its X pages and sign-in pages, the X session's
+// profile also the application's scheme; registers the job windows. The addresses to configure with.
+ServiceAddresses wireToLocalnet(LocalnetProcess& localnet);
 
 // The whole application's screens against a private localnet: the registry is filled by the real
 // composition root with localnet's addresses, and MyApp is shown in a window of its own.

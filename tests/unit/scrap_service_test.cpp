@@ -396,6 +396,7 @@ TEST_F(ScrapServiceTest, XsLoginWallEndsTheJobAsALapsedSessionWithNothingSent)
         {"profile behind the wall", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 0, {}, true, false},
         {"follow list behind the wall", "TWITTER_FOLLOW_LIST", "http://127.0.0.1:18083/ada_quenlo/following", 0, {}, true, false},
         {"sent to the login flow while polling", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 3, std::deque<std::optional<QString>>(8, none), true, true},
+        {"an empty list read on the login flow", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 1, {QStringLiteral("[]")}, true, true},
         {"records read before the wall count", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", 3, {QStringLiteral("[{\"a\":1}]")}, false, true},
         {"X's page behind the wall as a page job", "HTML", "http://127.0.0.1:18083/ada_quenlo", 0, {}, true, false},
         {"no wall: an empty profile is an empty result", "TWITTER_PROFILE", "http://127.0.0.1:18083/ada_quenlo", std::nullopt, std::deque<std::optional<QString>>(8, none), false, true},

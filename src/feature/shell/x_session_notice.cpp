@@ -64,10 +64,15 @@ XSessionNotice::XSessionNotice(std::function<void()> onSignIn, QWidget* parent)
 
 void XSessionNotice::place()
 {
+    // Over the page, beside the wide layout's side bar.
     QWidget* frame = parentWidget();
-    const int width = std::max(1, std::min(kMaxWidth, frame->width() - 2 * Metrics::pagePadding));
+    int left = 0;
+    if (frame->width() >= Metrics::wideFrom)
+        left = frame->width() >= Metrics::wideSideBarFrom ? Metrics::sideBarWidth : Metrics::narrowSideBarWidth;
+    const int area = frame->width() - left;
+    const int width = std::max(1, std::min(kMaxWidth, area - 2 * Metrics::pagePadding));
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
-    setGeometry((frame->width() - width) / 2, Metrics::pagePadding, width, height);
+    setGeometry(left + (area - width) / 2, Metrics::pagePadding, width, height);
 }
 
 bool XSessionNotice::eventFilter(QObject* watched, QEvent* event)

@@ -237,6 +237,14 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
     co_await getScrapData(std::move(callback), job.baseWaitSeconds, window, std::move(onFailure));
 }
 
+bool DesktopScrapService::carriesNoRecords(const std::optional<QString>& result)
+{
+    if (!result || result->trimmed().isEmpty())
+        return true;
+    const nlohmann::json records = nlohmann::json::parse(result->toStdString(), nullptr, false);
+    return records.is_null() || (records.is_array() && records.empty());
+}
+
 QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure)
 {
     QString error;
@@ -293,8 +301,9 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
                 onFailure(JobFailure::stopped, QStringLiteral("stopped"));
             co_return;
         }
-        if (pollsRanOut && (!result || result->isEmpty()) && co_await showsLoginWall(*window)) {
-            // The page went to X's login flow while the script waited: nothing of the job to send.
+        if (carriesNoRecords(result) && co_await showsLoginWall(*window)) {
+            // The page went to X's login flow while the script waited (the script may have read
+            // the login page's empty list): nothing of the job to send.
             window->close();
             if (onFailure)
                 onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));

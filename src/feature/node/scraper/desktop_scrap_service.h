@@ -58,6 +58,8 @@ public:
     [[nodiscard]] static QString buildInjection(const QString& jobId, const QString& call);
     // The scraping script itself.
     [[nodiscard]] static const QString& scrapingScript();
+    // Whether what the polls read holds no record: nothing, an empty text, null or an empty list.
+    [[nodiscard]] static bool carriesNoRecords(const std::optional<QString>& result);
 
 private:
     // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
