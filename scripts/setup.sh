@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
   # libraries
-  qcoro-qt6-dev qtkeychain-qt6-dev libpq-dev libssl-dev zlib1g-dev nlohmann-json3-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libpq-dev libssl-dev zlib1g-dev nlohmann-json3-dev libsqlite3-dev
   # tests
   libgtest-dev libgmock-dev
   # services used by the run and test scripts

@@ -3,19 +3,25 @@
 #include "app/app.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
+#include "core/env/app_env.h"
 #include "core/injection/service_registry.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/platform/platform.h"
+#include "core/platform/web_engine.h"
 #include "core/storage/session_file.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/node/home_controller.h"
 #include "feature/node/node_switch.h"
 #include "feature/node/scraper/x_web.h"
+#include "feature/utils/desktop_webview_utils.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSet>
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -62,8 +68,9 @@ private:
                 line(QStringLiteral("job %1 completed").arg(id));
         m_seen = now;
         m_sent.intersect(now);
-        // Once per lapse; the node goes on (a headless node's X session comes from the browser
-        // data of a desktop sign-in on this account: sign in to X there again).
+        // Once per lapse; the node goes on. A headless node's X session is the browser data of a
+        // desktop sign-in on this account, or the one its session file carried: sign in to X in
+        // the desktop app again (and export the session again).
         if (state.xSessionLapsed && !m_lapseTold)
             line(QStringLiteral("quenlonetwork: ") + QString::fromLatin1(XWeb::kSessionEnded));
         m_lapseTold = state.xSessionLapsed;
@@ -98,6 +105,29 @@ void installNodeSwitch()
     });
 }
 
+// A session file carries the X web session of the computer it was exported on: the job windows
+// read X with it, as the desktop app's do.
+QCoro::Task<> restoreXWebSession()
+{
+    std::optional<QString> stored;
+    try {
+        stored = co_await Platform::secureStore()->read(StorageKeys::xWebSession, StoreOptions::session);
+    } catch (const std::exception&) {
+        co_return; // a keychain has no such entry to give
+    }
+    if (!stored)
+        co_return;
+    const nlohmann::json list = nlohmann::json::parse(stored->toStdString(), nullptr, false);
+    QByteArrayList cookies;
+    if (list.is_array())
+        for (const nlohmann::json& cookie : list)
+            if (cookie.is_string())
+                cookies.append(QByteArray::fromStdString(cookie.get<std::string>()));
+    const int taken = co_await webEngine::addSessionCookies(getUserDataFolderPath(), QUrl(appEnv().twitterWebHost()), cookies);
+    std::printf("X web session restored from the session file (%d cookies)\n", taken);
+    std::fflush(stdout);
+}
+
 QCoro::Task<> headless()
 {
     co_await initApp();
@@ -124,6 +154,7 @@ QCoro::Task<> headless()
                    stderr);
         spawn(Termination::terminate(kExitSessionEnded));
     });
+    co_await restoreXWebSession();
     co_await home.onStart();
     std::printf("node %s (@%s): switching on\n", qPrintable(home.principalId()), qPrintable(session.state().twitter->screenName));
     std::fflush(stdout);
@@ -207,12 +238,24 @@ QCoro::Task<int> exportSession(QString path, QString passphrase)
         std::fputs("quenlonetwork: no complete session is stored in the keychain: sign in with the app first\n", stderr);
         co_return 2;
     }
+    // The X web session of this computer's browser data, which the node's jobs on X read with.
+    const QByteArrayList cookies = co_await webEngine::sessionCookies(getUserDataFolderPath(), QUrl(appEnv().twitterWebHost()));
+    if (!cookies.isEmpty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const QByteArray& cookie : cookies)
+            list.push_back(cookie.toStdString());
+        entries.insert(SessionFile::slot(StorageKeys::xWebSession, StoreOptions::session), QString::fromStdString(list.dump()));
+    }
     const std::expected<void, QString> written = SessionFile::write(path, passphrase, entries);
     if (!written) {
         std::fprintf(stderr, "quenlonetwork: %s\n", qPrintable(written.error()));
         co_return 1;
     }
     std::printf("session written to %s (mode 0600, encrypted)\n", qPrintable(path));
+    if (cookies.isEmpty())
+        std::fputs("quenlonetwork: this computer's browser holds no X web session, so the exported node will meet X's login wall: "
+                   "sign in to X in the desktop app (the X row on the dashboard) and export again\n",
+                   stderr);
     co_return 0;
 }
 

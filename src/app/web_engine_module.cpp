@@ -42,6 +42,16 @@ public:
         co_return co_await BrowserProfiles::instance().erase(std::move(folder), std::chrono::seconds(10));
     }
 
+    QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin) override
+    {
+        co_return BrowserProfiles::sessionCookies(folder, origin);
+    }
+
+    QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies) override
+    {
+        co_return co_await BrowserProfiles::instance().addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
+    }
+
     bool runScript(QWidget* widget, const QString& script, std::function<void(const QString&)> done) override
     {
         auto* view = qobject_cast<QWebEngineView*>(widget);

@@ -180,7 +180,9 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     EXPECT_EQ(QFileInfo(sessionFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
     QFile raw(sessionFile);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(raw.readAll().contains("privKey")) << "nothing of the session in clear";
+    const QByteArray sealed = raw.readAll();
+    EXPECT_FALSE(sealed.contains("privKey")) << "nothing of the session in clear";
+    EXPECT_FALSE(sealed.contains("auth_token")) << "nor of the X web session";
     raw.close();
 
     // A session file others may read is refused.
@@ -190,15 +192,20 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     EXPECT_TRUE(refusal.contains(QStringLiteral("refusing"))) << refusal.toStdString();
     QFile::setPermissions(sessionFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    // The keyring is emptied: the node runs from the file alone, with no display.
+    // The keyring is emptied and the node gets data folders of its own, as on another computer: it
+    // runs from the file alone, with no display, and reads X with the X session the file carried.
     QProcess clear;
     clear.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), QStringLiteral("QuenloNetwork")});
     clear.waitForFinished(10000);
+    QProcessEnvironment elsewhere = headlessEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/server/data"));
+    elsewhere.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/server/cache"));
     QProcess node;
     QByteArray out;
-    startHeadless(node, out, sessionFile, headlessEnvironment());
+    startHeadless(node, out, sessionFile, elsewhere);
     if (HasFatalFailure())
         return;
+    EXPECT_TRUE(out.contains("X web session restored from the session file (") && !out.contains("(0 cookies)")) << out.toStdString();
 
     const std::string web = "http://127.0.0.1:18083";
     const Json jobs[] = {
@@ -213,6 +220,11 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
         << out.toStdString();
     for (const char* id : {"h-profile", "h-post", "h-follow", "h-html"})
         EXPECT_TRUE(out.contains(QByteArray(QByteArray("job ") + id + " result sent"))) << id << "\n" << out.toStdString();
+    const Json sessions = localnet->control("GET", QStringLiteral("/_control/x/sessions"));
+    int readAsAda = 0;
+    for (const Json& visit : sessions["visits"])
+        readAsAda += visit["path"] == "/ada_quenlo" && visit["account"] == "ada_quenlo" ? 1 : 0;
+    EXPECT_GE(readAsAda, 1) << sessions.dump();
 
     // SIGTERM: the node off, the channel closed, exit code 0, within 5 seconds.
     const auto started = std::chrono::steady_clock::now();

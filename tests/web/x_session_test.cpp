@@ -146,6 +146,25 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     windows = std::make_shared<QtWebViewWindowService>(AddressPolicy(QStringList{localnet.xWebHostPort()}));
     letWindowsGo();
     EXPECT_TRUE(waitUntil([&] { return onDisk("auth_token"); }, 10000)) << "the session is kept on disk";
+    // What a session file carries to another computer: the session's cookie, and only X's.
+    const QByteArrayList carried = BrowserProfiles::sessionCookies(folder, QUrl(localnet.xWebOrigin()));
+    ASSERT_EQ(carried.size(), 1) << carried.join('|').toStdString();
+    EXPECT_TRUE(carried.first().startsWith("auth_token=")) << carried.first().toStdString();
+    {
+        // Restored on "another computer" (browser data of its own): its pages read X as the same
+        // account; a cookie of another site that came along is left out.
+        const QString elsewhere = supportDir() + QStringLiteral("/another_computer");
+        const int taken = test::awaitAdvancing(*clock, BrowserProfiles::instance().addSessionCookies(
+                                                           elsewhere, QUrl(localnet.xWebOrigin()),
+                                                           carried + QByteArrayList{"tracker=1; domain=.example.org; path=/"}));
+        EXPECT_EQ(taken, 1);
+        QWebEnginePage page(BrowserProfiles::instance().kept(elsewhere).get());
+        const size_t before = visits("/ada_quenlo").size();
+        page.load(QUrl(localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=2")));
+        ASSERT_TRUE(waitUntil([&] { return visits("/ada_quenlo").size() > before; }));
+        EXPECT_EQ(visits("/ada_quenlo").back()["account"], "ada_quenlo");
+    }
+    test::awaitAdvancing(*clock, BrowserProfiles::instance().erase(supportDir() + QStringLiteral("/another_computer"), 5s));
     std::shared_ptr<WebViewWindow> open;
     EXPECT_EQ(readAs(true, QStringLiteral("/ada_quenlo?posts=4"), &open), "ada_quenlo");
 

@@ -2,11 +2,13 @@
 
 #include "core/network/address_policy.h"
 
+#include <QByteArrayList>
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
@@ -35,6 +37,14 @@ public:
     // before the next profile of the folder is made.
     QCoro::Task<bool> erase(QString folder, std::chrono::milliseconds limit);
 
+    // The cookies the browser data in `folder` holds for `origin`'s host and its subdomains, in
+    // their full raw form, as last written to disk (the engine writes its cookies within half a
+    // minute of a change, and when its profile ends).
+    [[nodiscard]] static QByteArrayList sessionCookies(const QString& folder, const QUrl& origin);
+    // Puts the cookies of `raw` (full raw forms) for `origin`'s host and its subdomains into the
+    // profile of `folder`; cookies of other hosts and unreadable ones are left out. How many it took.
+    QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList raw);
+
     // The policy the requests of the profiles' pages are checked against (the build's own unless
     // set; tests whose stand-in services listen on this machine widen it).
     void setPolicy(AddressPolicy policy) { m_policy = std::move(policy); }
@@ -50,11 +60,13 @@ private:
     void removeWhenClosed(const QString& folder, int attempts);
 
     static constexpr int kRemovalAttempts = 30;
+    static constexpr std::chrono::milliseconds kCookieLimit{10000};
     static constexpr std::chrono::milliseconds kRemovalPause{100};
 
     AddressPolicy m_policy; // the profiles' interceptors refer to it: it is only ever assigned
     QHash<QString, std::weak_ptr<QWebEngineProfile>> m_profiles;
     QSet<QString> m_erasing; // folders whose files go when their profile ends
+    QHash<QString, std::shared_ptr<QWebEngineProfile>> m_pinned; // holding restored sessions
 };
 
 } // namespace qn

@@ -154,6 +154,32 @@ QCoro::Task<bool> eraseBrowserData(QString folder)
     co_return removeBrowserFolder(folder);
 }
 
+QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin)
+{
+    WebEngineModule* engine = nullptr;
+    try {
+        engine = &module();
+    } catch (const WebEngineUnavailable& e) {
+        Log::error(QString::fromUtf8(e.what()));
+    }
+    if (!engine)
+        co_return {};
+    co_return co_await engine->sessionCookies(std::move(folder), std::move(origin));
+}
+
+QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies)
+{
+    WebEngineModule* engine = nullptr;
+    try {
+        engine = &module();
+    } catch (const WebEngineUnavailable& e) {
+        Log::error(QString::fromUtf8(e.what()));
+    }
+    if (!engine)
+        co_return 0;
+    co_return co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
+}
+
 WebEngineModule& module()
 {
     if (!loaded) {

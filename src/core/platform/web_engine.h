@@ -2,8 +2,10 @@
 
 #include "core/platform/web_view_window.h"
 
+#include <QByteArrayList>
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -44,6 +46,13 @@ public:
     // the engine and on disk; see webEngine::eraseBrowserData.
     virtual QCoro::Task<bool> eraseBrowserData(QString folder) = 0;
 
+    // The cookies the profile of `folder` holds for `origin`'s host and its subdomains, each in its
+    // full raw form (domain, path, expiry and flags with it); see webEngine::sessionCookies.
+    virtual QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin) = 0;
+    // Puts `cookies` (raw forms as sessionCookies gives them) into the profile of `folder`, for
+    // `origin`'s host and its subdomains only. How many it took.
+    virtual QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies) = 0;
+
     // Runs `script` in `widget` when it is a web view and hands the value to `done` as text;
     // false when it is not one.
     virtual bool runScript(QWidget* widget, const QString& script, std::function<void(const QString& value)> done) = 0;
@@ -77,6 +86,12 @@ void registerScheme(const QString& scheme);
 // removed (a profile still holding it that does not let go), it is removed before the folder is
 // next used, in this run or the next.
 QCoro::Task<bool> eraseBrowserData(QString folder);
+
+// The X web session kept in `folder`, to carry to another machine (a session file): the cookies of
+// X's web host `origin`. Loads the engine; none without it.
+QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin);
+// Restores such a session into `folder`'s profile; how many cookies it took (0 without the engine).
+QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies);
 
 // Removes `folder` now; when that fails, marks it so that finishErase removes it before its next use.
 bool removeBrowserFolder(const QString& folder);

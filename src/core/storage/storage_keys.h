@@ -14,6 +14,9 @@ inline const QString pubKeySaved = QStringLiteral("pubKeySaved");
 inline const QString privKeySaved = QStringLiteral("privKeySaved");
 inline const QString delegation = QStringLiteral("delegation");
 inline const QString twitterSession = QStringLiteral("twitterSession");
+// Only in a session file: the X web session of the exporting computer's browser data (a JSON list
+// of cookies), restored into the headless node's browser data.
+inline const QString xWebSession = QStringLiteral("xWebSession");
 // Developer switches, kept with the default options.
 inline const QString isBrowserViewEnabled = QStringLiteral("isBrowserViewEnabled");
 inline const QString isBrowserConsoleEnabled = QStringLiteral("isBrowserConsoleEnabled");

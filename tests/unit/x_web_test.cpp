@@ -1,0 +1,58 @@
+// Which addresses are X's, and which pages are X's login wall instead of the page asked for.
+#include "feature/node/scraper/x_web.h"
+
+#include <gtest/gtest.h>
+
+namespace qn {
+namespace {
+
+TEST(XWebTest, XsAddressesAreItsHostAndSubdomainsOnItsSchemeAndPort)
+{
+    const XWeb x(QUrl(QStringLiteral("https://x.com")));
+    const std::pair<const char*, bool> cases[] = {
+        {"https://x.com/ada_quenlo", true},
+        {"https://X.COM/ada_quenlo", true},
+        {"https://mobile.x.com/ada_quenlo/status/1", true},
+        {"https://x.com:443/home", true},
+        {"http://x.com/ada_quenlo", false},        // another scheme
+        {"https://x.com:8443/ada_quenlo", false},  // another port
+        {"https://notx.com/ada_quenlo", false},    // a host that only ends the same
+        {"https://x.com.example.org/", false},     // X's name at the front of another host
+        {"https://example.org/?u=https://x.com/", false},
+        {"", false},
+    };
+    for (const auto& [address, isX] : cases)
+        EXPECT_EQ(x.isX(QUrl(QString::fromLatin1(address))), isX) << address;
+
+    const XWeb local(QUrl(QStringLiteral("http://127.0.0.1:18083")));
+    EXPECT_TRUE(local.isX(QUrl(QStringLiteral("http://127.0.0.1:18083/ada_quenlo"))));
+    EXPECT_FALSE(local.isX(QUrl(QStringLiteral("http://127.0.0.1:18080/ada_quenlo"))));
+    EXPECT_FALSE(XWeb(QUrl()).isX(QUrl(QStringLiteral("https://x.com/"))));
+}
+
+TEST(XWebTest, TheLoginWallIsXsLoginOrSignUpFlowOrItsLoginButton)
+{
+    const XWeb x(QUrl(QStringLiteral("https://x.com")));
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"href":"https://x.com/i/flow/login?redirect_after_login=%2Fada","login":false})", true},
+        {R"({"href":"https://x.com/i/flow/signup","login":false})", true},
+        {R"({"href":"https://x.com/login","login":false})", true},
+        {R"({"href":"https://x.com/signup/extra","login":false})", true},
+        {R"({"href":"https://x.com/ada_quenlo","login":true})", true}, // the wall over a page
+        {R"({"href":"https://x.com/ada_quenlo","login":false})", false},
+        {R"({"href":"https://x.com/loginless_user","login":false})", false}, // an account, not the flow
+        {R"({"href":"https://x.com/ada/i/flow/login","login":false})", false},
+        {R"({"href":"https://example.org/login","login":false})", false}, // another site's login page
+        {R"({"href":"https://x.com/i/flow/login"})", true},
+        {R"({"login":true})", false},  // not a probe's answer
+        {R"({"href":7,"login":true})", false},
+        {"[1,2]", false},
+        {"not json", false},
+        {"", false},
+    };
+    for (const auto& [answer, wall] : cases)
+        EXPECT_EQ(x.isLoginWall(QString::fromLatin1(answer)), wall) << answer;
+}
+
+} // namespace
+} // namespace qn
