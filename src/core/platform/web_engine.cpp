@@ -154,30 +154,31 @@ QCoro::Task<bool> eraseBrowserData(QString folder)
     co_return removeBrowserFolder(folder);
 }
 
-QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin)
+namespace {
+
+// The engine, or none (said in the log) when it cannot be loaded.
+WebEngineModule* loadedOrNone()
 {
-    WebEngineModule* engine = nullptr;
     try {
-        engine = &module();
+        return &module();
     } catch (const WebEngineUnavailable& e) {
         Log::error(QString::fromUtf8(e.what()));
+        return nullptr;
     }
-    if (!engine)
-        co_return {};
-    co_return co_await engine->sessionCookies(std::move(folder), std::move(origin));
+}
+
+} // namespace
+
+QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin)
+{
+    WebEngineModule* engine = loadedOrNone();
+    co_return engine ? co_await engine->sessionCookies(std::move(folder), std::move(origin)) : QByteArrayList();
 }
 
 QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies)
 {
-    WebEngineModule* engine = nullptr;
-    try {
-        engine = &module();
-    } catch (const WebEngineUnavailable& e) {
-        Log::error(QString::fromUtf8(e.what()));
-    }
-    if (!engine)
-        co_return 0;
-    co_return co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
+    WebEngineModule* engine = loadedOrNone();
+    co_return engine ? co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies)) : 0;
 }
 
 WebEngineModule& module()
