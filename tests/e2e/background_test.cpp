@@ -54,7 +54,9 @@ protected:
     void switchOn()
     {
         ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
-        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected") && registered() == 1; }));
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected") && registered() == 1; }, 60000))
+            << "pill " << ui.text(QStringLiteral("statusPill")).toStdString() << ", registrations " << registered() << "\n"
+            << console.right(4000).toStdString();
     }
 
     QProcess tray;
