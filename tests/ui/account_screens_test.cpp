@@ -39,7 +39,11 @@
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/toggle_switch.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -424,6 +428,36 @@ TEST_F(AccountScreensTest, BrowserViewSwitchMakesTheNextJobWindowVisible)
     QTest::mouseClick(sheet->browserViewSwitch(), Qt::LeftButton);
     processEvents();
     EXPECT_EQ(store->get(StorageKeys::isBrowserViewEnabled, StoreOptions::defaults), QStringLiteral("false"));
+    clock->advance(60s);
+}
+
+TEST_F(AccountScreensTest, SaveDiagnosticsWritesTheArchiveWhereTheUserChoseAndSaysSo)
+{
+    QTemporaryDir out;
+    QString suggested;
+    BrowserSettingModal::SaveLocationChooser previous = BrowserSettingModal::saveLocationChooser();
+    const QString target = out.filePath(QStringLiteral("mine.tar.gz"));
+    BrowserSettingModal::saveLocationChooser() = [&](QWidget*, const QString& offered) {
+        suggested = offered;
+        return target;
+    };
+    auto* sheet = show(new BrowserSettingModal, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->isLoaded(); }));
+    QSignalSpy saved(sheet, &BrowserSettingModal::diagnosticsSaved);
+    QTest::mouseClick(sheet->diagnosticsButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return saved.count() == 1; }));
+    EXPECT_TRUE(saved.first().first().toBool());
+    EXPECT_TRUE(QFileInfo(suggested).fileName().startsWith(QStringLiteral("quenlo-diagnostics-"))) << suggested.toStdString();
+    EXPECT_TRUE(QFile::exists(target));
+    ASSERT_NE(DefaultSnackBar::instance().current(), nullptr);
+    EXPECT_EQ(DefaultSnackBar::instance().current()->message(), QStringLiteral("Diagnostics saved to ") + QDir::toNativeSeparators(target));
+
+    // Cancelled: nothing written, nothing said.
+    BrowserSettingModal::saveLocationChooser() = [](QWidget*, const QString&) { return QString(); };
+    QTest::mouseClick(sheet->diagnosticsButton(), Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(saved.count(), 1);
+    BrowserSettingModal::saveLocationChooser() = previous;
     clock->advance(60s);
 }
 

@@ -24,6 +24,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <csignal>
+
 
 namespace qn {
 namespace {
@@ -145,6 +147,63 @@ TEST_F(ScraperEngineTest, EvaluationsDuringTheFirstLoadAllEnd)
         waitUntil([] { return false; }, 150);
     }
     EXPECT_TRUE(waitUntil([&] { return ended == kSent; }, 30000, clock.get(), 500ms)) << ended << " of " << kSent << " ended";
+}
+
+// A page busy with its answer (a page of megabytes being serialised on a loaded machine) is waited
+// for past the half minute an idle page gets; a renderer that ended fails the evaluation at once.
+TEST_F(ScraperEngineTest, ABusyPageIsWaitedForAndAnEndedRendererFailsAtOnce)
+{
+    const auto window = open(QStringLiteral("/plain"));
+    struct Outcome {
+        std::optional<QString> value;
+        QString error;
+        bool done = false;
+    };
+    const auto evaluate = [&](const QString& script, Outcome& out) {
+        spawn([](std::shared_ptr<WebViewWindow> w, QString s, Outcome& o) -> QCoro::Task<> {
+            try {
+                o.value = co_await w->evaluate(std::move(s));
+            } catch (const ScriptError& e) {
+                o.error = QString::fromUtf8(e.what());
+            }
+            o.done = true;
+        }(window, script, out));
+    };
+    // Five seconds of the clock every tenth of a real second, until it ends: the virtual minute
+    // passes while the renderer works through a second and a half of real time.
+    const auto passUntilDone = [&](Outcome& out) {
+        int steps = 0;
+        for (; !out.done && steps < 40; ++steps) {
+            waitUntil([] { return false; }, 100);
+            clock->advance(5s);
+        }
+        return steps;
+    };
+
+    Outcome busy;
+    evaluate(QStringLiteral("(() => { const end = Date.now() + 1500; let n = 0; while (Date.now() < end) ++n; return 'worked'; })()"), busy);
+    const int busySteps = passUntilDone(busy);
+    ASSERT_TRUE(busy.done);
+    EXPECT_EQ(busy.value, QStringLiteral("worked")) << busy.error.toStdString();
+    EXPECT_GT(busySteps, 6) << "more than the 30 s an idle page gets passed on the clock";
+
+    // The renderer ends in the middle of an answer (it crashed, or the system ended it).
+    QWebEngineView* view = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* v = qobject_cast<QWebEngineView*>(widget); v && v->url().path() == QStringLiteral("/plain"))
+            view = v;
+    ASSERT_NE(view, nullptr);
+    const qint64 renderer = view->page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    Outcome lost;
+    evaluate(QStringLiteral("(() => { while (true) {} })()"), lost);
+    waitUntil([] { return false; }, 300);
+    ::kill(static_cast<pid_t>(renderer), SIGKILL);
+    const int lostSteps = passUntilDone(lost);
+    ASSERT_TRUE(lost.done);
+    EXPECT_FALSE(lost.value.has_value());
+    EXPECT_TRUE(lost.error.contains(QStringLiteral("renderer ended"))) << lost.error.toStdString();
+    EXPECT_LE(lostSteps, 3) << "no half-minute wait for an answer that cannot come";
 }
 
 TEST_F(ScraperEngineTest, ProfileTakesTheLimitWithRecordsInKeyOrder)

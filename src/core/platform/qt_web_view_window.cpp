@@ -7,6 +7,7 @@
 #include "core/platform/web_sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantList>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -31,9 +33,34 @@ namespace {
 using namespace std::chrono_literals;
 
 // How long an evaluation may go unanswered. The engine drops an evaluation whose document goes
-// away before it has run, without a word; without a limit the job waiting on it would never end
-// and its window would never close.
-constexpr std::chrono::milliseconds kEvaluationLimit = 30s;
+// away before it has run (or whose renderer ended), without a word: an answer that has not come
+// while the page's renderer did nothing for kIdleLimit is lost, and the evaluation fails. A renderer
+// that keeps working is busy with it (a page of megabytes is serialised for most of a minute on a
+// loaded machine): its answer is waited for up to kBusyLimit.
+constexpr std::chrono::milliseconds kIdleLimit = 30s;
+constexpr std::chrono::milliseconds kBusyLimit = 120s;
+constexpr std::chrono::milliseconds kAnswerCheck = 5s;
+
+// The CPU time the process `pid` has used, in clock ticks; none where it cannot be read (the
+// process is gone, or the system has no /proc).
+std::optional<qint64> cpuTicks(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // After the command's name (in parentheses, and free to hold anything): state is field 3,
+    // user and system time fields 14 and 15.
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
 
 struct PendingEvaluation {
     Wakeup done;
@@ -135,14 +162,27 @@ public:
                                           pending->value = value;
                                           pending->done.notify();
                                       });
-        bool answered = true;
-        try {
-            co_await withTimeout(answerOf(pending), kEvaluationLimit, "evaluation");
-        } catch (const TimeoutError&) {
-            answered = false;
+        // Waited for in steps: each step without an answer asks whether the renderer worked meanwhile.
+        const qint64 renderer = m_view->page()->renderProcessPid();
+        std::optional<qint64> lastTicks = cpuTicks(renderer);
+        std::chrono::milliseconds waited{0};
+        std::chrono::milliseconds idle{0};
+        while (true) {
+            bool answered = true;
+            try {
+                co_await withTimeout(answerOf(pending), kAnswerCheck, "evaluation");
+            } catch (const TimeoutError&) {
+                answered = false;
+            }
+            if (answered)
+                break;
+            if (!m_view)
+                throw ScriptError("the window is closed");
+            waited += kAnswerCheck;
+            const std::optional<QString> verdict = lostAnswer(renderer, lastTicks, idle, waited);
+            if (verdict)
+                throw ScriptError(verdict->toStdString());
         }
-        if (!answered)
-            throw ScriptError("the page gave no answer within 30 s");
         const QVariant value = pending->value;
         if (!value.isValid() || value.isNull())
             co_return std::nullopt;
@@ -174,6 +214,26 @@ public:
     [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
 
 private:
+    // Why an evaluation unanswered for `waited` is given up, if it is: the renderer it was sent to
+    // (`renderer`) ended, it did
+    // nothing for kIdleLimit (the answer was dropped), or it worked past kBusyLimit.
+    std::optional<QString> lostAnswer(qint64 renderer, std::optional<qint64>& lastTicks, std::chrono::milliseconds& idle,
+                                      std::chrono::milliseconds waited)
+    {
+        const qint64 pid = m_view->page()->renderProcessPid();
+        const std::optional<qint64> ticks = cpuTicks(pid);
+        if (pid <= 0 || (renderer > 0 && pid != renderer) || (lastTicks && !ticks))
+            return QStringLiteral("the page's renderer ended before it answered");
+        const bool busy = ticks && lastTicks && *ticks > *lastTicks;
+        lastTicks = ticks;
+        idle = busy ? std::chrono::milliseconds(0) : idle + kAnswerCheck;
+        if (idle >= kIdleLimit)
+            return QStringLiteral("the page gave no answer within %1 s").arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+        if (waited >= kBusyLimit)
+            return QStringLiteral("the page was still working on its answer after %1 s").arg(std::chrono::duration_cast<std::chrono::seconds>(kBusyLimit).count());
+        return std::nullopt;
+    }
+
     struct Refusals {
         RefusalHandler handler;
         std::optional<QString> document;

@@ -1,5 +1,13 @@
 #include "feature/widgets/browser_setting_modal.h"
 
+#include "core/logger/diagnostics_bundle.h"
+#include "feature/widgets/default_button.h"
+#include "feature/widgets/default_snack_bar.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
 #include "core/async/spawn.h"
 #include "core/logger/log.h"
 #include "core/platform/platform.h"
@@ -49,6 +57,16 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
     column->addSpacing(Metrics::sectionGap);
     m_view = addRow(this, column, QStringLiteral("Enable Browser View"), StorageKeys::isBrowserViewEnabled);
     m_console = addRow(this, column, QStringLiteral("Enable Browser Console"), StorageKeys::isBrowserConsoleEnabled);
+    column->addSpacing(Metrics::sectionGap);
+    m_diagnostics = new DefaultButton(QStringLiteral("Save diagnostics…"),
+                                      {.textSize = TextSize::body,
+                                       .textColor = Qt::white,
+                                       .fillColor = Qt::black,
+                                       .borderColor = Qt::black,
+                                       .height = Metrics::compactControlHeight},
+                                      [this] { saveDiagnostics(); }, this);
+    m_diagnostics->setObjectName(QStringLiteral("saveDiagnosticsButton"));
+    column->addWidget(m_diagnostics);
     column->addStretch(1);
 
     for (ToggleSwitch* toggle : {m_view, m_console}) {
@@ -88,13 +106,46 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
     }(this));
 }
 
+BrowserSettingModal::SaveLocationChooser& BrowserSettingModal::saveLocationChooser()
+{
+    static SaveLocationChooser chooser = [](QWidget* parent, const QString& suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save diagnostics"), suggested,
+                                            QStringLiteral("Compressed archives (*.tar.gz)"));
+    };
+    return chooser;
+}
+
+void BrowserSettingModal::saveDiagnostics()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = saveLocationChooser()(this, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(DiagnosticsBundle::defaultFileName()));
+    if (path.isEmpty())
+        return;
+    m_diagnostics->setLoading(true);
+    spawn([](QPointer<BrowserSettingModal> self, QString target) -> QCoro::Task<> {
+        const DiagnosticsBundle::Contents contents = co_await DiagnosticsBundle::collect(*Platform::secureStore());
+        const std::expected<void, QString> written = DiagnosticsBundle::write(target, contents);
+        if (!self)
+            co_return;
+        self->m_diagnostics->setLoading(false);
+        if (written) {
+            showSnackBar(self, QStringLiteral("Diagnostics saved to ") + QDir::toNativeSeparators(target));
+        } else {
+            Log::error(QStringLiteral("The diagnostics could not be saved: ") + written.error());
+            showSnackBar(self, QStringLiteral("The diagnostics could not be saved: ") + written.error(), true);
+        }
+        emit self->diagnosticsSaved(written.has_value());
+    }(QPointer<BrowserSettingModal>(this), path));
+}
+
 QSize BrowserSettingModal::sizeHint() const
 {
-    // Handle, title (a 20 line box) and the two rows, with the gaps and paddings between them.
+    // Handle, title (a 20 line box), the two rows and the button, with the gaps and paddings between them.
     constexpr int handle = 5;
     constexpr int title = 20;
     constexpr int row = 2 * kRowPadding + 32; // a switch is 32 high
-    return {480, Metrics::sheetTopPadding + handle + Metrics::sectionGap + title + Metrics::sectionGap + 2 * row + Metrics::sheetPadding};
+    return {480, Metrics::sheetTopPadding + handle + Metrics::sectionGap + title + Metrics::sectionGap + 2 * row + Metrics::sectionGap
+                     + Metrics::compactControlHeight + Metrics::sheetPadding};
 }
 
 } // namespace qn
