@@ -53,6 +53,9 @@ protected:
     }
     void switchOn()
     {
+        // Pressed once the dashboard has loaded its data (a press while it loads has a test of its own).
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.route().value("depth", 0) == 1 && !ui.route().value("overlay", true); }, 60000))
+            << ui.route().dump();
         ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
         ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected") && registered() == 1; }, 60000))
             << "pill " << ui.text(QStringLiteral("statusPill")).toStdString() << ", registrations " << registered() << "\n"

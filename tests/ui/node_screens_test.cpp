@@ -28,6 +28,7 @@
 #include "feature/widgets/text_view.h"
 #include "integration/ed25519_key_identity.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -187,6 +188,48 @@ TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWork
     ASSERT_TRUE(waitUntil([&] { return !received("TWITTER_SCRAPE_RESULT").isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading));
     EXPECT_EQ(received("TWITTER_SCRAPE_RESULT").first().value("job_id", std::string()), "renewed");
     EXPECT_FALSE(notice->isVisible());
+}
+
+// The dashboard by keyboard alone, as a screen-reader user goes through it: Tab reaches every
+// control, each one says what it is, and Space on "On" switches the node on.
+TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
+{
+    signedIn();
+    openApp({1440, 900});
+    DashboardView* dashboard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dashboard = app->findChild<DashboardView*>();
+        return dashboard && !LoadingOverlay::isShown();
+    }));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    processEvents();
+    QList<QWidget*> visited;
+    QStringList unnamed;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+        processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || visited.contains(focused))
+            break;
+        visited << focused;
+        if (focused->accessibleName().trimmed().isEmpty())
+            unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char('#') + focused->objectName();
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << "controls without a name: " << unnamed.join(QStringLiteral(", ")).toStdString();
+    QStringList names;
+    for (QWidget* w : visited)
+        names << w->accessibleName();
+    for (const char* expected : {"On", "Off", "Dashboard", "Reward History", "Referral Program", "Copy Principal ID", "Logout"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " not reached; reached: " << names.join(QStringLiteral(" | ")).toStdString();
+
+    // Space on the focused On switches the node on.
+    QWidget* on = dashboard->status()->control()->onButton();
+    ASSERT_TRUE(visited.contains(on));
+    on->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(on, Qt::Key_Space);
+    HomeController& controller = ServiceRegistry::instance().get<HomeController>();
+    EXPECT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
 }
 
 } // namespace

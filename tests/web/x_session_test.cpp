@@ -177,7 +177,9 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     }(folder, erased, finished));
     const size_t before = visits("/ada_quenlo").size();
     open->load(QUrl(localnet.xWebOrigin() + QStringLiteral("/ada_quenlo?posts=5")));
-    ASSERT_TRUE(waitUntil([&] { return visits("/ada_quenlo").size() > before; }));
+    // The engine holds a navigation back while it clears its cache, which took over 15 s once on a
+    // machine whose first run it was.
+    ASSERT_TRUE(waitUntil([&] { return visits("/ada_quenlo").size() > before; }, 60000));
     EXPECT_TRUE(visits("/ada_quenlo").back()["account"].is_null()) << "the open window lost the session with the sign-out";
     open->close();
     open.reset();

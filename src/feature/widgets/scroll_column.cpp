@@ -29,6 +29,9 @@ ScrollColumn::ScrollColumn(QMargins margins, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls in the column (the column scrolls to the one that takes focus), not
+    // to the column itself.
+    setFocusPolicy(Qt::NoFocus);
     setStyleSheet(slimScrollBarStyle());
     viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;

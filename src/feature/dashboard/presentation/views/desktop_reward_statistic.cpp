@@ -47,6 +47,8 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("chartScroll"));
+    // Focused by Tab, the arrow keys scroll through the days.
+    m_scroll->setAccessibleName(QStringLiteral("Reward chart"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignRight | Qt::AlignTop); // a short chart sits at the right edge
