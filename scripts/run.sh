@@ -40,7 +40,8 @@ fi
 sed -e "s|@BUS@|${DBUS_SESSION_BUS_ADDRESS}|" -e "s|@PRESET@|$preset|" <<'TEXT'
 
 Quenlo Network runs against localnet (everything stays on this machine):
-  1. Press "Start", then "Connect with X": localnet's authorization page opens; press "Authorize app".
+  1. Press "Start", then "Connect with X": localnet's authorization page opens; sign in to its X with any
+     name and the password localnet-x, then press "Authorize app".
   2. Enter the referral code QNL-7F3K (or press "Skip").
   3. On the dashboard press "On": localnet sends a job every 20 seconds; the balance rises as they complete.
 Delegation sign-in instead of step 1's local key: press "Start", then read the device's public key
