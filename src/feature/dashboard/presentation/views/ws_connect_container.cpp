@@ -1,6 +1,7 @@
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 
 #include "core/injection/service_registry.h"
+#include "core/logger/log.h"
 #include "feature/node/node_switch.h"
 #include "feature/widgets/default_button.h"
 #include "theme/palette.h"
@@ -28,8 +29,12 @@ WsConnectContainer::WsConnectContainer(int height, QWidget* parent)
     row->setContentsMargins(kInset, kInset, kInset, kInset);
     row->setSpacing(kInset);
     m_on = new DefaultButton(QStringLiteral("On"), {}, [this] {
-        if (!m_running && !m_connecting)
-            ServiceRegistry::instance().get<NodeSwitch>().set(true);
+        // A press that switches nothing says why in the log (the node already on or connecting, or
+        // no frame holding the switch).
+        if (m_running || m_connecting)
+            Log::info(QStringLiteral("On pressed while the node is %1: nothing to do").arg(m_running ? QStringLiteral("on") : QStringLiteral("connecting")));
+        else if (!ServiceRegistry::instance().get<NodeSwitch>().set(true))
+            Log::warning(QStringLiteral("On pressed, but no frame holds the node's switch: nothing was switched"));
     }, this);
     m_on->setObjectName(QStringLiteral("onButton"));
     m_off = new DefaultButton(QStringLiteral("Off"), {}, [this] {
