@@ -125,6 +125,13 @@ void Automation::handle(QLocalSocket* socket, const Json& request)
         answer(socket, {{"ok", true}, {"visible", widget->isVisible()}, {"text", text.toStdString()},
                         {"class", widget->metaObject()->className()}});
     } else if (cmd == "click") {
+        // A button is clicked as a button: a page that has just appeared may not have laid it out
+        // yet, and a press at the centre of an empty rectangle misses it.
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->click();
+            answer(socket, {{"ok", true}});
+            return;
+        }
         const QPointF centre = QRectF(widget->rect()).center();
         QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
