@@ -182,6 +182,13 @@ QCoro::Task<bool> DesktopScrapService::showsLoginWall(WebViewWindow& window)
     co_return true;
 }
 
+void DesktopScrapService::endAtLoginWall(WebViewWindow& window, const FailureCallback& onFailure)
+{
+    window.close();
+    if (onFailure)
+        onFailure(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
+}
+
 QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs,
                                                    FailureCallback onFailure)
 {
@@ -221,9 +228,7 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
         co_return;
     }
     if (loginWall) {
-        window->close();
-        if (onFailure)
-            onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));
+        endAtLoginWall(*window, onFailure);
         co_return;
     }
     if (!error.isEmpty()) {
@@ -304,9 +309,7 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
         if (carriesNoRecords(result) && co_await showsLoginWall(*window)) {
             // The page went to X's login flow while the script waited (the script may have read
             // the login page's empty list): nothing of the job to send.
-            window->close();
-            if (onFailure)
-                onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));
+            endAtLoginWall(*window, onFailure);
             co_return;
         }
         if (pollsRanOut && (!result || result->isEmpty())) {
@@ -395,7 +398,7 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
     if (onFailure && refusal)
         onFailure(JobFailure::refused, *refusal);
     else if (onFailure && loginWall)
-        onFailure(JobFailure::loginWall, QStringLiteral("X's login wall"));
+        onFailure(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
     else if (onFailure && !error.isEmpty())
         onFailure(JobFailure::failed, error);
 }
