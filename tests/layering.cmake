@@ -16,13 +16,14 @@ set(rules
   "theme/* :: ^(app|feature|integration)/ :: the theme is shared by every screen"
   "integration/* :: ^(app|feature)/ :: the agent layer knows no feature"
   "feature/* :: ^app/ :: the features know nothing of the top floor"
-  "feature/node/* :: ^feature/(shell|dashboard|profile|referral|rewards|auth|widgets)/ :: the node worker has no screen"
+  "feature/node/* :: ^feature/(shell|dashboard|profile|referral|rewards|auth|activity|widgets)/ :: the node worker has no screen"
   "feature/dashboard/* :: ^feature/shell/ :: a screen never includes the frame that shows it"
   "feature/profile/* :: ^feature/shell/ :: a screen never includes the frame that shows it"
   "feature/referral/* :: ^feature/shell/ :: a screen never includes the frame that shows it"
   "feature/rewards/* :: ^feature/shell/ :: a screen never includes the frame that shows it"
   "feature/auth/* :: ^feature/shell/ :: a screen never includes the frame that shows it"
-  "feature/widgets/* :: ^feature/(shell|dashboard|profile|referral|rewards|auth|app/presentation)/ :: the shared controls belong to no screen"
+  "feature/activity/* :: ^feature/shell/ :: a screen never includes the frame that shows it"
+  "feature/widgets/* :: ^feature/(shell|dashboard|profile|referral|rewards|auth|activity|app/presentation)/ :: the shared controls belong to no screen"
 )
 
 set(offenders "")

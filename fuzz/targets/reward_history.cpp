@@ -8,6 +8,7 @@
 #include "core/network/network.h"
 #include "feature/node/data/reward_history.h"
 #include "feature/rewards/presentation/reward_rows.h"
+#include "feature/widgets/page_navigation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,10 +1,14 @@
 #include "app/configure_dependencies.h"
 
 #include "app/overlay_http_observer.h"
+
+#include <QDir>
+
 #include "core/env/app_env.h"
 #include "core/injection/service_registry.h"
 #include "core/logger/log.h"
 #include "core/network/network.h"
+#include "core/platform/path_provider.h"
 #include "core/platform/platform.h"
 #include "core/platform/system_events.h"
 #include "core/platform/web_engine.h"
@@ -15,6 +19,7 @@
 #include "feature/app/data/internet_identity_service.h"
 #include "feature/app/data/twitter_service.h"
 #include "feature/app/presentation/app_controller.h"
+#include "feature/node/activity/activity_log.h"
 #include "feature/node/data/home_remote_data_source.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
 #include "feature/node/data/home_repository.h"
@@ -51,6 +56,9 @@ QCoro::Task<> stopNodeForSignOut(ServiceRegistry& registry)
     if (!co_await std::move(erase))
         Log::info(QStringLiteral("Sign-out: the browser data is erased before its next use"));
 }
+
+// The activity database, beside the log files.
+QString activityDatabasePath() { return QDir(Platform::paths().applicationSupportDirectory()).filePath(QStringLiteral("QuenloNetwork/activity.sqlite")); }
 
 std::shared_ptr<AppController> makeAppController(ServiceRegistry& registry)
 {
@@ -104,9 +112,11 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
                                                     registry.get<AuthLocalDataSource>(), registry.get<AppDataSource>());
     });
     registry.registerLazySingleton<AppController>([&registry] { return makeAppController(registry); });
+    registry.registerLazySingleton<ActivityLog>([] { return std::make_shared<ActivityLog>(activityDatabasePath()); });
     registry.registerLazySingleton<HomeController>([&registry, wsUrl = addresses.wsUrl] {
         auto controller = std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(),
                                                            registry.get<AuthLocalDataSource>(), wsUrl);
+        controller->setActivityLog(registry.getShared<ActivityLog>());
         if (SystemEvents* events = Platform::systemEvents())
             controller->watchSystem(*events);
         return controller;

@@ -23,8 +23,9 @@
 #include "feature/referral/data/referral_repository.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_view.h"
+#include "feature/widgets/save_location.h"
 #include "feature/rewards/presentation/mobile_reward_history_view.h"
-#include "feature/rewards/presentation/page_button.h"
+#include "feature/widgets/page_navigation.h"
 #include "feature/rewards/presentation/reward_controller.h"
 #include "feature/rewards/presentation/reward_history_view.h"
 #include "feature/rewards/presentation/reward_rows.h"
@@ -435,10 +436,10 @@ TEST_F(AccountScreensTest, SaveDiagnosticsWritesTheArchiveWhereTheUserChoseAndSa
 {
     QTemporaryDir out;
     QString suggested;
-    BrowserSettingModal::SaveLocationChooser previous = BrowserSettingModal::saveLocationChooser();
+    SaveLocationChooser previous = saveLocationChooser();
     const QString target = out.filePath(QStringLiteral("mine.tar.gz"));
-    BrowserSettingModal::saveLocationChooser() = [&](QWidget*, const QString& offered) {
-        suggested = offered;
+    saveLocationChooser() = [&](QWidget*, const SaveRequest& request) {
+        suggested = request.suggested;
         return target;
     };
     auto* sheet = show(new BrowserSettingModal, 600);
@@ -453,11 +454,11 @@ TEST_F(AccountScreensTest, SaveDiagnosticsWritesTheArchiveWhereTheUserChoseAndSa
     EXPECT_EQ(DefaultSnackBar::instance().current()->message(), QStringLiteral("Diagnostics saved to ") + QDir::toNativeSeparators(target));
 
     // Cancelled: nothing written, nothing said.
-    BrowserSettingModal::saveLocationChooser() = [](QWidget*, const QString&) { return QString(); };
+    saveLocationChooser() = [](QWidget*, const SaveRequest&) { return QString(); };
     QTest::mouseClick(sheet->diagnosticsButton(), Qt::LeftButton);
     processEvents();
     EXPECT_EQ(saved.count(), 1);
-    BrowserSettingModal::saveLocationChooser() = previous;
+    saveLocationChooser() = previous;
     clock->advance(60s);
 }
 

@@ -18,6 +18,8 @@
 
 namespace qn {
 
+class ActivityLog;
+enum class ActivityOutcome;
 class AuthLocalDataSource;
 class EmbeddedWebView;
 class HomeRepository;
@@ -67,6 +69,8 @@ public:
     // as one is back.
     void watchSystem(SystemEvents& events);
     [[nodiscard]] bool offline() const { return m_offline; }
+    // Where every job's start, end and reward are recorded (none: nothing is recorded).
+    void setActivityLog(std::shared_ptr<ActivityLog> log) { m_activity = std::move(log); }
 
     // Jobs
     QCoro::Task<> startScraping(ScrapJob job);
@@ -152,7 +156,9 @@ private:
     struct WaitingResult {
         QString jobId;
         Json payload;
+        int records = 0;
     };
+    void recordEnd(const QString& jobId, ActivityOutcome outcome, std::optional<int> records = std::nullopt, const QString& reason = {});
 
     HomeRepository& m_repository;
     ScrapService& m_scrapService;
@@ -174,6 +180,7 @@ private:
     TimerHandle m_userDataRefreshTimer;
     TimerHandle m_speedTestTimer;
     std::shared_ptr<EmbeddedWebView> m_lastWebView;
+    std::shared_ptr<ActivityLog> m_activity;
 };
 
 } // namespace qn

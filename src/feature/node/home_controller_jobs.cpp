@@ -8,6 +8,7 @@
 #include "core/network/web_socket_service.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/stack_trace.h"
+#include "feature/node/activity/activity_log.h"
 #include "feature/node/scrap_service.h"
 
 #include <QStringList>
@@ -77,6 +78,14 @@ int jobField(qint64 value, const char* what)
         return static_cast<int>(value);
     Log::warning(QStringLiteral("Job field %1 = %2 is beyond %3; %3 is used").arg(QLatin1String(what)).arg(value).arg(kJobFieldMax));
     return static_cast<int>(kJobFieldMax);
+}
+
+// How many records a result holds: the elements of a JSON array, else one.
+int recordCount(const QString& data)
+{
+    const QByteArray utf8 = data.toUtf8();
+    const Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    return parsed.is_array() ? static_cast<int>(parsed.size()) : 1;
 }
 
 } // namespace
@@ -150,6 +159,8 @@ QCoro::Task<> HomeController::handleJobComplete(Json message)
     if (rewardIt == message.end() || !rewardIt->is_number_float())
         throw std::invalid_argument("type error: \"reward\" is not a floating-point number");
     const QString jobId = json::text(message, "jobId");
+    if (m_activity)
+        m_activity->rewardCredited(jobId, rewardIt->get<double>());
     co_await updateUserBalance(jobId);
 }
 
@@ -158,6 +169,8 @@ QCoro::Task<> HomeController::startScraping(ScrapJob job)
     if (const auto webView = state().webViewController)
         co_await webView->clearCache();
     updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
+    if (m_activity)
+        m_activity->jobStarted(job);
     co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
     const QString jobId = job.jobId;
     m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job,
@@ -168,8 +181,14 @@ QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString 
 {
     // A job stopped by a switch has left the table already; nothing more to say.
     const ScrapJob* job = state().jobs.find(jobId);
+    if (kind == JobFailure::stopped)
+        recordEnd(jobId, ActivityOutcome::stopped);
     if (kind == JobFailure::stopped || !job || job->result)
         co_return;
+    const ActivityOutcome outcome = kind == JobFailure::refused ? ActivityOutcome::refused
+        : kind == JobFailure::loginWall                        ? ActivityOutcome::loginWall
+                                                               : ActivityOutcome::failed;
+    recordEnd(jobId, outcome, std::nullopt, reason);
     // The scraper has logged what went wrong; the job holds nothing more and leaves the table.
     const QString what = kind == JobFailure::refused ? QStringLiteral("refused") : QStringLiteral("failed");
     co_await FileLogger::logScrap(QStringLiteral("Job %1 %2 without a result: %3").arg(jobId, what, reason), QStringLiteral("WARNING"));
@@ -181,6 +200,12 @@ QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString 
         Log::warning(QStringLiteral("The X session on this computer has ended: X's pages need a new sign-in"));
         update({.xSessionLapsed = true});
     }
+}
+
+void HomeController::recordEnd(const QString& jobId, ActivityOutcome outcome, std::optional<int> records, const QString& reason)
+{
+    if (m_activity)
+        m_activity->jobEnded(jobId, outcome, Clock::current().now(), records, reason);
 }
 
 void HomeController::xSessionRenewed()
@@ -215,6 +240,7 @@ void HomeController::sendWaitingResults()
             continue;
         service->send(resultFrame(result.jobId, result.payload));
         Log::info(QStringLiteral("sendScrapResult: the result of jobId: %1 was sent after the channel came back").arg(result.jobId));
+        recordEnd(result.jobId, ActivityOutcome::sent, result.records);
         updateJobs([&](JobTable& jobs) {
             const ScrapJob* current = jobs.find(result.jobId);
             return current && jobs.insert(current->copyWith(std::nullopt, true));
@@ -224,8 +250,10 @@ void HomeController::sendWaitingResults()
 
 void HomeController::dropWaitingResults(const QString& why)
 {
-    for (const WaitingResult& result : std::exchange(m_outbox, {}))
+    for (const WaitingResult& result : std::exchange(m_outbox, {})) {
         Log::warning(QStringLiteral("The result of jobId: %1 is lost: %2 before it could be sent").arg(result.jobId, why));
+        recordEnd(result.jobId, ActivityOutcome::lost, result.records, why);
+    }
 }
 
 QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
@@ -249,6 +277,7 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
             if (!invalid && job.type.startsWith(QLatin1String("TWITTER_")))
                 xSessionRenewed();
             Json payload = data.toStdString();
+            int records = invalid ? 0 : 1; // a page's HTML is one record
             if (job.type == QStringLiteral("TWITTER_POST") && !invalid) {
                 const Json list = arrayOfObjects(data);
                 const QString path = QUrl(job.url).path();
@@ -269,9 +298,13 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
                 payload = Json::object();
                 payload["post"] = postIndex ? list[*postIndex] : Json::object();
                 payload["reply"] = replies;
+                records = static_cast<int>(replies.size()) + (postIndex ? 1 : 0);
             } else if (job.type == QStringLiteral("TWITTER_PROFILE") && !invalid) {
                 const Json list = arrayOfObjects(data);
                 co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: %1 is %2").arg(jobId).arg(list.size()));
+                records = static_cast<int>(list.size());
+            } else if (job.type.startsWith(QLatin1String("TWITTER_")) && !invalid) {
+                records = recordCount(data);
             }
             // Sent only over a channel that is up and registered; otherwise the result waits for
             // the next registration (and is sent then, under the new client id).
@@ -280,7 +313,7 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
             if (sent) {
                 service->send(resultFrame(jobId, std::move(payload)));
             } else {
-                m_outbox.append({jobId, std::move(payload)});
+                m_outbox.append({jobId, std::move(payload), records});
                 co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: the channel is down; the result of jobId: %1 waits for the next registration").arg(jobId),
                                               QStringLiteral("WARNING"));
             }
@@ -294,6 +327,7 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
                 const ScrapJob* current = jobs.find(jobId);
                 return current && jobs.insert(current->copyWith(data, sent));
             });
+            recordEnd(jobId, sent ? ActivityOutcome::sent : ActivityOutcome::waiting, records);
         } else {
             co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: jobId: %1 is not in the table (the node was switched since); nothing is sent").arg(jobId),
                                           QStringLiteral("WARNING"));
@@ -303,6 +337,8 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
         trace = currentStackTrace();
     }
     if (!failure.isEmpty()) {
+        if (state().jobs.contains(jobId))
+            recordEnd(jobId, ActivityOutcome::failed, std::nullopt, failure);
         co_await FileLogger::logCrash(QStringLiteral("sendScrapResult Error: ") + failure, trace);
         Log::error(QStringLiteral("sendScrapResult Error: ") + failure, trace);
     }

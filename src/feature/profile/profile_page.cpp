@@ -7,6 +7,7 @@
 #include "core/navigation/navigator.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "feature/activity/activity_page.h"
 #include "feature/app/presentation/app_controller.h"
 #include "feature/auth/presentation/views/auth_internet_identity.h"
 #include "feature/dashboard/presentation/views/mobile_dashboard_view.h"
@@ -86,6 +87,8 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
          [this] { RewardPage::push(this); }},
         {QStringLiteral("Referral Program"), QStringLiteral("assets/icons/ic_gift.svg"), QStringLiteral("profileReferral"),
          [this] { ReferralPage::push(this); }},
+        {QStringLiteral("Activity"), QStringLiteral("assets/icons/ic_activity.svg"), QStringLiteral("profileActivity"),
+         [this] { ActivityPage::push(this); }},
         {QStringLiteral("Logout"), QStringLiteral("assets/icons/ic_logout.svg"), QStringLiteral("profileLogout"), onLogout},
     };
     for (const Entry& entry : entries) {

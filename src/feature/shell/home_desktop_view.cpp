@@ -1,5 +1,6 @@
 #include "feature/shell/home_desktop_view.h"
 
+#include "feature/activity/activity_page.h"
 #include "feature/dashboard/presentation/dashboard_page.h"
 #include "feature/shell/home_desktop_nav.h"
 #include "feature/profile/profile_page.h"
@@ -25,6 +26,7 @@ HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void()> on
          QStringLiteral("assets/icons/ic_quenlo.svg")},
         {2, QStringLiteral("Reward History"), [] { return static_cast<QWidget*>(new RewardPage); }, QStringLiteral("assets/icons/ic_history.svg")},
         {3, QStringLiteral("Referral Program"), [] { return static_cast<QWidget*>(new ReferralPage); }, QStringLiteral("assets/icons/ic_gift.svg")},
+        {4, QStringLiteral("Activity"), [] { return static_cast<QWidget*>(new ActivityPage); }, QStringLiteral("assets/icons/ic_activity.svg")},
     };
     // A separate "Dashboard" entry: entries are compared by id.
     m_activeMenu = m_menus.first();

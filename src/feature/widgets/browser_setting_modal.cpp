@@ -3,10 +3,9 @@
 #include "core/logger/diagnostics_bundle.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_snack_bar.h"
+#include "feature/widgets/save_location.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QStandardPaths>
 
 #include "core/async/spawn.h"
 #include "core/logger/log.h"
@@ -106,19 +105,11 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
     }(this));
 }
 
-BrowserSettingModal::SaveLocationChooser& BrowserSettingModal::saveLocationChooser()
-{
-    static SaveLocationChooser chooser = [](QWidget* parent, const QString& suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save diagnostics"), suggested,
-                                            QStringLiteral("Compressed archives (*.tar.gz)"));
-    };
-    return chooser;
-}
-
 void BrowserSettingModal::saveDiagnostics()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = saveLocationChooser()(this, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(DiagnosticsBundle::defaultFileName()));
+    const QString path = saveLocationChooser()(this, {.title = QStringLiteral("Save diagnostics"),
+                                                      .suggested = suggestedSavePath(DiagnosticsBundle::defaultFileName()),
+                                                      .filter = QStringLiteral("Compressed archives (*.tar.gz)")});
     if (path.isEmpty())
         return;
     m_diagnostics->setLoading(true);

@@ -26,11 +26,6 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
 
-    // Asks where the diagnostics go (the suggested path given); empty when the user cancels. A
-    // file dialog unless replaced (tests).
-    using SaveLocationChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
-    static SaveLocationChooser& saveLocationChooser();
-
 signals:
     void loaded();
     // The diagnostics archive was written (or could not be).

@@ -6,6 +6,7 @@
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/dropdown.h"
 #include "feature/widgets/narrow_page.h"
+#include "feature/widgets/page_navigation.h"
 #include "feature/widgets/panel.h"
 #include "feature/widgets/text_view.h"
 
@@ -55,27 +56,6 @@ QWidget* rewardCard(const RewardHistoryEntity& row, QWidget* parent)
     return card;
 }
 
-ButtonIcon* arrow(bool forward, std::function<void()> action, QWidget* parent)
-{
-    // The chevron icon, turned around for "previous".
-    auto* button = new ButtonIcon(QStringLiteral("assets/icons/ic_arrow_right.svg"),
-                                  {.background = AppColors::color(AppColors::cardGrey),
-                                   .tint = QColor(Qt::white),
-                                   .width = Metrics::iconBoxSize,
-                                   .height = Metrics::iconBoxSize,
-                                   .padding = 9,
-                                   .mirrored = !forward},
-                                  std::move(action), parent);
-    if (!forward) {
-        button->setObjectName(QStringLiteral("previousPage"));
-        button->setAccessibleName(QStringLiteral("Previous page"));
-    } else {
-        button->setObjectName(QStringLiteral("nextPage"));
-        button->setAccessibleName(QStringLiteral("Next page"));
-    }
-    return button;
-}
-
 } // namespace
 
 MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidget* parent)
@@ -107,37 +87,20 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty);
 
-    m_paging = new QWidget(body);
-    auto* paging = new QVBoxLayout(m_paging);
-    paging->setContentsMargins(0, Metrics::sectionGap, 0, 0);
-    paging->setSpacing(Metrics::listGap);
-    auto* divider = new Panel(AppColors::color(AppColors::cardGrey), 0, m_paging);
-    divider->setFixedHeight(1);
-    paging->addWidget(divider);
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::caption), m_paging));
-    bar->addSpacing(Metrics::inlineGap);
-    m_rows = new Dropdown({10, 20, 30}, [this](int rows) { m_onPageChange(1, rows); }, m_paging);
+    // "Rows per page:" and its drop-down at the start of the paging bar.
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QHBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    rowsLayout->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::caption), rows));
+    rowsLayout->addSpacing(Metrics::inlineGap);
+    m_rows = new Dropdown({10, 20, 30}, [this](int count) { m_onPageChange(1, count); }, rows);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
-    bar->addWidget(m_rows);
-    bar->addStretch(1);
-    m_previous = arrow(false, [this] {
+    rowsLayout->addWidget(m_rows);
+    m_paging = new NarrowPagingBar([this](int step) {
         if (m_pagination)
-            m_onPageChange(static_cast<int>(m_pagination->currentPage) - 1, static_cast<int>(m_pagination->itemsPerPage));
-    }, m_paging);
-    bar->addWidget(m_previous);
-    bar->addSpacing(Metrics::inlineGap);
-    m_page = new TextView(QString(), urbanistRegular(TextSize::caption, AppColors::color(AppColors::accentYellow)), m_paging);
-    m_page->setObjectName(QStringLiteral("pageText"));
-    bar->addWidget(m_page);
-    bar->addSpacing(Metrics::inlineGap);
-    m_next = arrow(true, [this] {
-        if (m_pagination)
-            m_onPageChange(static_cast<int>(m_pagination->currentPage) + 1, static_cast<int>(m_pagination->itemsPerPage));
-    }, m_paging);
-    bar->addWidget(m_next);
-    paging->addLayout(bar);
+            m_onPageChange(static_cast<int>(m_pagination->currentPage) + step, static_cast<int>(m_pagination->itemsPerPage));
+    }, rows, body);
     column->addWidget(m_paging);
     column->addStretch(1);
     setState(RewardState{});
@@ -161,13 +124,15 @@ void MobileRewardHistoryView::setState(const RewardState& state)
     const qint64 current = state.pagination->currentPage;
     const qint64 total = state.pagination->totalPages;
     m_rows->showValue(state.pagination->itemsPerPage);
-    m_previous->setVisible(current > 1);
-    m_next->setVisible(current < total);
-    m_page->setText(QString::number(current) + QStringLiteral(" / ") + QString::number(total));
+    m_paging->showPage(current, total);
 }
+
+ButtonIcon* MobileRewardHistoryView::previousButton() const { return m_paging->previousButton(); }
+
+ButtonIcon* MobileRewardHistoryView::nextButton() const { return m_paging->nextButton(); }
 
 int MobileRewardHistoryView::cardCount() const { return m_cards->count(); }
 
-QString MobileRewardHistoryView::pageText() const { return m_page->text(); }
+QString MobileRewardHistoryView::pageText() const { return m_paging->pageText(); }
 
 } // namespace qn

@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace qn {
 
 class ButtonIcon;
+class NarrowPagingBar;
 class Dropdown;
 class TextView;
 
@@ -21,8 +22,8 @@ public:
     void setState(const RewardState& state);
     [[nodiscard]] int cardCount() const;
     [[nodiscard]] QString pageText() const;
-    [[nodiscard]] ButtonIcon* previousButton() const { return m_previous; }
-    [[nodiscard]] ButtonIcon* nextButton() const { return m_next; }
+    [[nodiscard]] ButtonIcon* previousButton() const;
+    [[nodiscard]] ButtonIcon* nextButton() const;
     [[nodiscard]] Dropdown* rowsPerPage() const { return m_rows; }
     [[nodiscard]] TextView* emptyText() const { return m_empty; }
 
@@ -31,11 +32,8 @@ private:
     QVBoxLayout* m_cards;
     TextView* m_empty;
     TextView* m_failure;
-    QWidget* m_paging;
+    NarrowPagingBar* m_paging;
     Dropdown* m_rows;
-    ButtonIcon* m_previous;
-    ButtonIcon* m_next;
-    TextView* m_page;
     std::optional<HistoryPagination> m_pagination;
 };
 

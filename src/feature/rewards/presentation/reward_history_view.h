@@ -1,20 +1,19 @@
 #pragma once
 
 #include "feature/rewards/presentation/reward_state.h"
+#include "feature/widgets/text_table.h"
 
 #include <QWidget>
 
-#include <array>
-
 #include <functional>
 
-class QHBoxLayout;
 class QScrollArea;
 
 namespace qn {
 
 class Dropdown;
 class PageButton;
+class PageNavigationBar;
 class RewardTableBody;
 class TextView;
 
@@ -46,31 +45,20 @@ private:
     QWidget* m_divider;
     QWidget* m_pagingBar;
     Dropdown* m_rows;
-    QHBoxLayout* m_navigation;
+    PageNavigationBar* m_navigation;
     std::optional<HistoryPagination> m_shownPagination;
     int m_shownLimit = -1;
 };
 
-// The table's rows, painted: one row per reward, or the "No reward history found" row.
-class RewardTableBody final : public QWidget {
+// The table's rows: one row per reward (Date, Reward Type, Reward Points, Status), or the "No
+// reward history found" row.
+class RewardTableBody final : public TextTableBody {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 52;
-    // Relative widths of Date, Reward Type, Reward Points and Status.
-    static constexpr std::array<qreal, 4> kWeights{1.2, 1, 0.67, 0.67};
-
     explicit RewardTableBody(QWidget* parent = nullptr);
 
     void setRows(const QList<RewardHistoryEntity>& rows);
     [[nodiscard]] const QList<RewardHistoryEntity>& rows() const { return m_rows; }
-    // The texts of row `index` (or of the empty row when there are no rows), cell by cell.
-    [[nodiscard]] QStringList cellTexts(int index) const;
-    [[nodiscard]] QSize sizeHint() const override;
-    // Left edges of the four columns in a table of `width`.
-    [[nodiscard]] static std::array<qreal, 5> columnEdges(qreal width);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<RewardHistoryEntity> m_rows;

@@ -19,17 +19,6 @@ struct RewardRowTexts {
 [[nodiscard]] QList<RewardHistoryEntity> visibleRewards(const QList<RewardHistoryEntity>& rows);
 [[nodiscard]] RewardRowTexts rewardRowTexts(const RewardHistoryEntity& row);
 
-// One item of the wide view's page navigation.
-struct PageNavItem {
-    enum class Kind { first, previous, page, ellipsis, next, last };
-    Kind kind = Kind::page;
-    int page = 0; // the page a tap asks for (none for an ellipsis)
-    bool operator==(const PageNavItem&) const = default;
-};
 
-// The navigation for page `current` of `total`: first and previous from page 4 on, "..." when pages
-// lie beyond the window current − 2 … current + 2, the window itself, then next and last while
-// current is more than two before the end.
-[[nodiscard]] QList<PageNavItem> pageNavigation(int current, int total);
 
 } // namespace qn

@@ -1,0 +1,68 @@
+#include "feature/activity/activity_texts.h"
+
+#include <QLocale>
+
+namespace qn {
+
+QString durationText(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(0, (milliseconds + 500) / 1000);
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+namespace {
+
+QString kindText(const QString& kind)
+{
+    if (kind.isEmpty())
+        return kind;
+    return kind.left(1).toUpper() + kind.mid(1);
+}
+
+QString outcomeText(const ActivityRecord& r)
+{
+    const auto withReason = [&r](const QString& text) { return r.reason.isEmpty() ? text : text + QStringLiteral(": ") + r.reason; };
+    switch (r.outcome) {
+    case ActivityOutcome::running:
+        return QStringLiteral("Running");
+    case ActivityOutcome::sent:
+        return QStringLiteral("Sent");
+    case ActivityOutcome::waiting:
+        return QStringLiteral("Waiting for the connection");
+    case ActivityOutcome::failed:
+        return withReason(QStringLiteral("Failed"));
+    case ActivityOutcome::refused:
+        return withReason(QStringLiteral("Refused"));
+    case ActivityOutcome::loginWall:
+        return QStringLiteral("X asked to sign in");
+    case ActivityOutcome::stopped:
+        return QStringLiteral("Stopped");
+    case ActivityOutcome::paused:
+        return withReason(QStringLiteral("Paused"));
+    case ActivityOutcome::lost:
+        return withReason(QStringLiteral("Not sent"));
+    }
+    return QString();
+}
+
+} // namespace
+
+ActivityTexts activityTexts(const ActivityRecord& r)
+{
+    ActivityTexts t;
+    t.time = QLocale().toString(r.startedAt.toLocalTime(), QLocale::ShortFormat);
+    t.kind = kindText(r.kind);
+    t.address = r.host + r.path;
+    t.duration = r.durationMs ? durationText(*r.durationMs) : r.outcome == ActivityOutcome::running ? QStringLiteral("…") : QString();
+    t.records = r.records ? QLocale().toString(*r.records) : QString();
+    t.outcome = outcomeText(r);
+    t.reward = r.reward ? QString::number(*r.reward, 'f', 3) : QString();
+    t.problem = r.outcome != ActivityOutcome::sent && r.outcome != ActivityOutcome::running && r.outcome != ActivityOutcome::waiting;
+    return t;
+}
+
+} // namespace qn

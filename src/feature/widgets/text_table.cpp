@@ -1,0 +1,110 @@
+#include "feature/widgets/text_table.h"
+
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "theme/textstyle.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace qn {
+
+namespace {
+
+constexpr int kSidePadding = Metrics::wideCardPadding; // of the table's columns and rules
+
+} // namespace
+
+TextTableBody::TextTableBody(QList<TableColumn> columns, QWidget* parent)
+    : QWidget(parent)
+    , m_columns(std::move(columns))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QList<qreal> TextTableBody::columnEdges(qreal width) const
+{
+    qreal total = 0;
+    for (const TableColumn& column : m_columns)
+        total += column.weight;
+    const qreal usable = std::max<qreal>(0, width - 2 * kSidePadding);
+    QList<qreal> edges{kSidePadding};
+    for (const TableColumn& column : m_columns)
+        edges << edges.last() + (total > 0 ? usable * column.weight / total : 0);
+    return edges;
+}
+
+void TextTableBody::setTexts(QList<QStringList> rows, QStringList emptyRow)
+{
+    m_texts = std::move(rows);
+    m_emptyRow = std::move(emptyRow);
+    updateGeometry();
+    setMinimumHeight(sizeHint().height());
+    update();
+}
+
+QSize TextTableBody::sizeHint() const { return {600, static_cast<int>(std::max<qsizetype>(1, m_texts.size())) * kRowHeight}; }
+
+QStringList TextTableBody::cellTexts(int index) const { return m_texts.isEmpty() ? m_emptyRow : m_texts.at(index); }
+
+void TextTableBody::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QList<qreal> edges = columnEdges(width());
+    const TextStyle cell = labelRegular(TextSize::body);
+    p.setFont(cell.font());
+    const int count = m_texts.isEmpty() ? 1 : static_cast<int>(m_texts.size());
+    for (int r = 0; r < count; ++r) {
+        const QRectF row(0, r * kRowHeight, width(), kRowHeight);
+        if (!row.intersects(event->rect()))
+            continue;
+        const QStringList texts = cellTexts(r);
+        for (int c = 0; c < m_columns.size() && c < texts.size(); ++c) {
+            QColor color = Qt::white;
+            if (m_texts.isEmpty())
+                color = AppColors::withOpacity(AppColors::white, AppColors::fadedTextOpacity);
+            else if (m_cellColor)
+                color = m_cellColor(r, static_cast<int>(c)).value_or(color);
+            p.setPen(color);
+            const QRectF box(edges[c], row.top(), edges[c + 1] - edges[c] - Metrics::inlineGap, kRowHeight);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(texts[c], Qt::ElideRight, static_cast<int>(box.width())));
+        }
+        if (r + 1 < count) {
+            p.setPen(AppColors::color(AppColors::tableRowRule));
+            p.drawLine(QPointF(kSidePadding, row.bottom()), QPointF(width() - kSidePadding, row.bottom()));
+        }
+    }
+}
+
+TextTableHeader::TextTableHeader(TextTableBody* body, QWidget* parent)
+    : QWidget(parent)
+    , m_body(body)
+{
+    setFixedHeight(TextTableBody::kRowHeight);
+    body->installEventFilter(this);
+}
+
+bool TextTableHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextTableHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const TextStyle style = labelBold();
+    p.setFont(style.font());
+    p.setPen(style.color);
+    const QList<qreal> edges = m_body->columnEdges(m_body->width() > 0 ? m_body->width() : width());
+    const QList<TableColumn>& columns = m_body->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        p.drawText(QRectF(edges[c], 0, edges[c + 1] - edges[c], height()), Qt::AlignLeft | Qt::AlignVCenter, columns[c].title);
+    p.setPen(AppColors::color(AppColors::tableHeaderRule));
+    p.drawLine(kSidePadding, height() - 1, width() - kSidePadding, height() - 1);
+}
+
+} // namespace qn
