@@ -2,6 +2,9 @@
 #include "home_controller_fixture.h"
 
 #include "core/overlay/loading_overlay.h"
+#include "feature/node/activity/activity_log.h"
+
+#include <QDir>
 
 namespace qn {
 namespace {
@@ -411,6 +414,89 @@ TEST_F(HomeControllerTest, SpeedFiguresAreKeptOnlyWhenMeasured)
     clock->advance(300s);
     QTest::qWait(20);
     EXPECT_EQ(state().internetSpeed, 30.0) << "a measurement of 0 is not stored";
+}
+
+// What the activity page shows comes from here: every job's kind, address, duration, records,
+// outcome and reward.
+TEST_F(HomeControllerTest, EveryJobIsRecordedWithItsOutcomeRecordsAndReward)
+{
+    auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));
+    controller->setActivityLog(activity);
+    switchOn();
+    localnet.control("POST", QStringLiteral("/_control/ws/job"),
+                     {{"job", {{"type", "TWITTER_PROFILE"}, {"url", "http://127.0.0.1:18083/ada?lang=en"}, {"job_id", "sent"}, {"post_count", 2}}},
+                      {"reward", 0.5}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    pass(65s);
+    scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"},{"tweetId":"2"}])"));
+    waitFor([this] { return !state().jobs.contains(QStringLiteral("sent")); }); // credited
+    const struct {
+        Json job;
+        JobFailure failure;
+        QString reason;
+    } failures[] = {
+        {{{"type", "HTML"}, {"url", "http://x/a"}, {"job_id", "failed"}}, JobFailure::failed, QStringLiteral("no result")},
+        {{{"type", "HTML"}, {"url", "http://10.0.0.1/"}, {"job_id", "refused"}}, JobFailure::refused, QStringLiteral("private address")},
+        {{{"type", "TWITTER_POST"}, {"url", "http://x/ada/status/1"}, {"job_id", "wall"}}, JobFailure::loginWall, QStringLiteral("login page")},
+        {{{"type", "TWITTER_FOLLOW_LIST"}, {"url", "http://x/ada/following"}, {"job_id", "stopped"}}, JobFailure::stopped, QString()},
+    };
+    for (size_t i = 0; i < std::size(failures); ++i) {
+        sendRawJob(localnet, failures[i].job);
+        waitFor([&] { return scraper.jobs.size() == i + 2; });
+        clock->advance(2s);
+        scraper.fail(i + 1, failures[i].failure, failures[i].reason);
+        QTest::qWait(5);
+    }
+    waitFor([&] {
+        const ActivitySlice slice = await(activity->page(1, 30));
+        return slice.totalRows == 5 && slice.rows[0].outcome == ActivityOutcome::stopped && slice.rows[1].outcome == ActivityOutcome::loginWall;
+    });
+
+    const QList<ActivityRecord> rows = await(activity->page(1, 30)).rows;
+    ASSERT_EQ(rows.size(), 5);
+    struct Expected {
+        QString jobId, kind, host, path;
+        ActivityOutcome outcome;
+        QString reason;
+    };
+    const Expected expected[] = {
+        {QStringLiteral("stopped"), QStringLiteral("follow list"), QStringLiteral("x"), QStringLiteral("/ada/following"), ActivityOutcome::stopped, {}},
+        {QStringLiteral("wall"), QStringLiteral("post"), QStringLiteral("x"), QStringLiteral("/ada/status/1"), ActivityOutcome::loginWall, QStringLiteral("login page")},
+        {QStringLiteral("refused"), QStringLiteral("page"), QStringLiteral("10.0.0.1"), QStringLiteral("/"), ActivityOutcome::refused, QStringLiteral("private address")},
+        {QStringLiteral("failed"), QStringLiteral("page"), QStringLiteral("x"), QStringLiteral("/a"), ActivityOutcome::failed, QStringLiteral("no result")},
+        {QStringLiteral("sent"), QStringLiteral("profile"), QStringLiteral("127.0.0.1"), QStringLiteral("/ada"), ActivityOutcome::sent, {}},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].jobId, expected[i].jobId);
+        EXPECT_EQ(rows[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(rows[i].host, expected[i].host) << i;
+        EXPECT_EQ(rows[i].path, expected[i].path) << i;
+        EXPECT_EQ(rows[i].outcome, expected[i].outcome) << i;
+        EXPECT_EQ(rows[i].reason, expected[i].reason) << i;
+    }
+    EXPECT_EQ(rows[4].durationMs, 65000);
+    EXPECT_EQ(rows[4].records, 2);
+    EXPECT_EQ(rows[4].reward, 0.5);
+    EXPECT_EQ(rows[3].durationMs, 2000);
+    EXPECT_FALSE(rows[3].records.has_value());
+    EXPECT_FALSE(rows[3].reward.has_value());
+}
+
+TEST_F(HomeControllerTest, AResultThatWaitsForTheChannelIsRecordedAsWaitingThenAsLost)
+{
+    auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));
+    controller->setActivityLog(activity);
+    switchOn();
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "late"}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    localnet.control("POST", QStringLiteral("/_control/ws/close"), {{"code", 1001}});
+    waitFor([this] { return !state().wsClientId.has_value(); });
+    scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"},{"tweetId":"2"},{"tweetId":"3"}])"));
+    waitFor([this] { return controller->resultsWaiting() == 1; });
+    waitFor([&] { return await(activity->page(1, 30)).rows.value(0).outcome == ActivityOutcome::waiting; });
+    await(controller->signOut());
+    waitFor([&] { return await(activity->page(1, 30)).rows.value(0).outcome == ActivityOutcome::lost; });
+    EXPECT_EQ(await(activity->page(1, 30)).rows.value(0).records, 3);
 }
 
 } // namespace
