@@ -3,8 +3,11 @@
 // On → jobs of every type scraped in the engine → results → the balance rises; sign-out and sign-in
 // under the same principal; a dropped channel reconnects. Finally no secret may appear in any log
 // file, the console output or the remote log table.
+#include "await.h"
 #include "launcher_fixture.h"
 #include "x_session.h"
+
+#include "feature/node/activity/activity_log.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,8 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     // Four rewards of 0.5 on the balance shown.
     EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("2.00"); }, 60000))
         << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
+    // A job whose address is a private one is refused before any window opens.
+    localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", {{"type", "HTML"}, {"url", "http://10.1.2.3/admin"}, {"job_id", "e2e-refused"}}}});
     // X served the profile page to the account signed in in the sheet: its session came with the job window.
     const auto readBy = [&](const std::string& path) {
         std::vector<Json> accounts;
@@ -244,6 +249,43 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
         }
     }
     EXPECT_GE(logFiles, 2);
+
+    // The activity page's records, read back after the app ended: every job in the order it came,
+    // with its kind, address, outcome and reward.
+    QDirIterator databases(home.path() + QStringLiteral("/data"), {QStringLiteral("activity.sqlite")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(databases.hasNext()) << "no activity database under the app's data folder";
+    ActivityLog activity(databases.next());
+    QList<ActivityRecord> records = test::await(activity.page(1, 100)).rows;
+    std::reverse(records.begin(), records.end()); // oldest first
+    QStringList order;
+    for (const ActivityRecord& r : records)
+        order << r.jobId;
+    ASSERT_EQ(records.size(), 7) << order.join(QLatin1Char(' ')).toStdString();
+    const QSet<QString> firstFour(order.begin(), order.begin() + 4);
+    EXPECT_EQ(firstFour, (QSet<QString>{QStringLiteral("e2e-profile"), QStringLiteral("e2e-post"), QStringLiteral("e2e-follow"), QStringLiteral("e2e-html")}));
+    EXPECT_EQ(order.mid(4), (QStringList{QStringLiteral("e2e-refused"), QStringLiteral("e2e-walled"), QStringLiteral("e2e-renewed")}));
+    const QMap<QString, QString> kinds{{QStringLiteral("e2e-profile"), QStringLiteral("profile")}, {QStringLiteral("e2e-post"), QStringLiteral("post")},
+                                       {QStringLiteral("e2e-follow"), QStringLiteral("follow list")}, {QStringLiteral("e2e-html"), QStringLiteral("page")}};
+    for (int i = 0; i < 4; ++i) {
+        const ActivityRecord& r = records[i];
+        EXPECT_EQ(r.kind, kinds.value(r.jobId)) << r.jobId.toStdString();
+        EXPECT_EQ(r.host, QStringLiteral("127.0.0.1")) << r.jobId.toStdString();
+        EXPECT_EQ(r.outcome, ActivityOutcome::sent) << r.jobId.toStdString();
+        EXPECT_GE(r.records.value_or(0), 1) << r.jobId.toStdString();
+        EXPECT_EQ(r.reward, 0.5) << r.jobId.toStdString();
+        EXPECT_TRUE(r.durationMs.has_value()) << r.jobId.toStdString();
+    }
+    for (const ActivityRecord& r : records)
+        if (r.jobId == QStringLiteral("e2e-profile")) {
+            EXPECT_EQ(r.records, 5) << "the profile's five posts";
+        }
+    EXPECT_EQ(records[4].outcome, ActivityOutcome::refused);
+    EXPECT_EQ(records[4].host, QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(records[4].path, QStringLiteral("/admin"));
+    EXPECT_FALSE(records[4].reason.isEmpty());
+    EXPECT_EQ(records[5].outcome, ActivityOutcome::loginWall);
+    EXPECT_FALSE(records[5].reward.has_value());
+    EXPECT_EQ(records[6].outcome, ActivityOutcome::sent);
     const QString rows = run(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
                                                          QStringLiteral("psql"), QStringLiteral("-h"), pgDir, QStringLiteral("-p"),
                                                          QStringLiteral("15432"), QStringLiteral("-U"), QStringLiteral("postgres"),
