@@ -1,6 +1,11 @@
 // A node that lives in the background: the tray and closing the window, --background, start at
 // login, the remembered On, and the headless mode with its session file.
+#include "await.h"
 #include "launcher_fixture.h"
+
+#include "feature/node/activity/activity_log.h"
+
+#include <QDirIterator>
 
 #include <QFile>
 #include <QFileInfo>
@@ -247,6 +252,16 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(node.exitCode(), 0);
     EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000)) << "the channel is closed on localnet's side";
+
+    // The headless node keeps the same activity records as the app, in its own data folder.
+    QDirIterator databases(home.path() + QStringLiteral("/server/data"), {QStringLiteral("activity.sqlite")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(databases.hasNext()) << "no activity database under the headless node's data folder";
+    ActivityLog activity(databases.next());
+    QSet<QString> sent;
+    for (const ActivityRecord& r : test::await(activity.page(1, 100)).rows)
+        if (r.outcome == ActivityOutcome::sent && r.reward == 0.25)
+            sent << r.jobId;
+    EXPECT_EQ(sent, (QSet<QString>{QStringLiteral("h-profile"), QStringLiteral("h-post"), QStringLiteral("h-follow"), QStringLiteral("h-html")}));
 }
 
 TEST_F(HeadlessTest, ASessionThatEndsSwitchesTheNodeOffAndEndsWithItsOwnCode)
