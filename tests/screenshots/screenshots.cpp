@@ -35,6 +35,12 @@
 #include "feature/profile/profile_page.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_page.h"
+#include "await.h"
+#include "core/async/clock.h"
+#include "feature/activity/activity_controller.h"
+#include "feature/activity/activity_page.h"
+#include "feature/node/activity/activity_log.h"
+#include "feature/node/scrap_job.h"
 #include "feature/rewards/presentation/reward_history_view.h"
 #include "feature/rewards/presentation/reward_page.h"
 #include "feature/widgets/browser_setting_modal.h"
@@ -201,6 +207,47 @@ void homeScreens(Studio& studio, QSize size, bool tooltip)
     studio.save(s.window.get(), QStringLiteral("chart-tooltip"));
 }
 
+// A morning's jobs, one of each outcome, for the activity page (once per run).
+void seedActivity()
+{
+    ActivityLog& log = ServiceRegistry::instance().get<ActivityLog>();
+    if (test::await(log.page(1, 1)).totalRows > 0)
+        return;
+    struct Job {
+        const char* id;
+        const char* type;
+        const char* url;
+        int seconds;
+        ActivityOutcome outcome;
+        std::optional<int> records;
+        const char* reason;
+        std::optional<double> reward;
+    };
+    const Job jobs[] = {
+        {"a1", "TWITTER_PROFILE", "https://x.com/ada_quenlo?lang=en", 42, ActivityOutcome::sent, 20, "", 0.5},
+        {"a2", "TWITTER_POST", "https://x.com/ada_quenlo/status/1777", 37, ActivityOutcome::sent, 11, "", 0.5},
+        {"a3", "TWITTER_FOLLOW_LIST", "https://x.com/ada_quenlo/following", 65, ActivityOutcome::sent, 100, "", 0.5},
+        {"a4", "HTML", "https://example.org/news/today", 4, ActivityOutcome::sent, 1, "", std::nullopt},
+        {"a5", "HTML", "http://10.0.0.8/admin", 0, ActivityOutcome::refused, std::nullopt, "a private address", std::nullopt},
+        {"a6", "HTML", "https://example.org/slow", 120, ActivityOutcome::failed, std::nullopt, "no result", std::nullopt},
+        {"a7", "TWITTER_PROFILE", "https://x.com/grace_h", 6, ActivityOutcome::loginWall, std::nullopt, "", std::nullopt},
+        {"a8", "TWITTER_PROFILE", "https://x.com/grace_h", 48, ActivityOutcome::sent, 20, "", 0.5},
+    };
+    QDateTime at = Clock::current().now().addSecs(-3600);
+    for (const Job& job : jobs) {
+        ScrapJob scrap;
+        scrap.jobId = QString::fromLatin1(job.id);
+        scrap.type = QString::fromLatin1(job.type);
+        scrap.url = QString::fromLatin1(job.url);
+        scrap.receivedAt = at;
+        log.jobStarted(scrap);
+        log.jobEnded(scrap.jobId, job.outcome, at.addSecs(job.seconds), job.records, QString::fromLatin1(job.reason));
+        if (job.reward)
+            log.rewardCredited(scrap.jobId, *job.reward);
+        at = at.addSecs(300);
+    }
+}
+
 void accountScreens(Studio& studio, QSize size)
 {
     Session s = studio.open(size, true);
@@ -231,6 +278,19 @@ void accountScreens(Studio& studio, QSize size)
     }
     (void)Studio::waitFor([] { return ServiceRegistry::instance().get<ReferralController>().state().status == RequestStatus::success; });
     studio.save(s.window.get(), QStringLiteral("referral"));
+    seedActivity();
+    if (wide) {
+        openWide(4);
+    } else {
+        navigator->pop();
+        ActivityPage::push(s.app);
+    }
+    (void)Studio::waitFor([&] {
+        auto* page = s.app->findChild<ActivityPage*>();
+        return page && page->controller().state().slice.totalRows > 0;
+    });
+    Studio::settle(200);
+    studio.save(s.window.get(), QStringLiteral("activity"));
     navigator->popToFirst();
     Studio::settle(100);
     ProfilePage::push(s.app);

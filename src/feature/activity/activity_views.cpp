@@ -71,11 +71,11 @@ QWidget* activityCard(const ActivityRecord& record, QWidget* parent)
     column->setSpacing(Metrics::listGap);
     auto* top = new QHBoxLayout;
     auto* kind = new TextView(t.kind, urbanistSemiBold(TextSize::subtitle), card);
-    top->addWidget(kind, 0, Qt::AlignVCenter);
+    top->addWidget(kind, 0, Qt::AlignBaseline);
     top->addSpacing(Metrics::inlineGap);
     auto* address = new TextView(t.address, labelRegular(TextSize::body, AppColors::color(AppColors::mutedGrey)), card);
     address->setElide(true);
-    top->addWidget(address, 1, Qt::AlignVCenter);
+    top->addWidget(address, 1, Qt::AlignBaseline);
     column->addLayout(top);
     const QRgb tone = t.problem ? AppColors::alertRed : AppColors::accentYellow;
     auto* pill = new Panel(AppColors::withOpacity(tone, 0.2), Metrics::chipRadius, card);
@@ -85,14 +85,12 @@ QWidget* activityCard(const ActivityRecord& record, QWidget* parent)
     outcome->setMaxLines(0);
     pillRow->addWidget(outcome);
     column->addWidget(pill, 0, Qt::AlignLeft);
+    // Four columns of fixed shares, so that the figures line up from card to card.
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(labelled(QStringLiteral("Time"), t.time, card));
-    bottom->addStretch(1);
-    bottom->addLayout(labelled(QStringLiteral("Duration"), t.duration, card));
-    bottom->addStretch(1);
-    bottom->addLayout(labelled(QStringLiteral("Records"), t.records, card));
-    bottom->addStretch(1);
-    bottom->addLayout(labelled(QStringLiteral("Reward"), t.reward, card, Qt::AlignRight));
+    bottom->addLayout(labelled(QStringLiteral("Time"), t.time, card), 5);
+    bottom->addLayout(labelled(QStringLiteral("Duration"), t.duration, card), 3);
+    bottom->addLayout(labelled(QStringLiteral("Records"), t.records, card), 2);
+    bottom->addLayout(labelled(QStringLiteral("Reward"), t.reward, card, Qt::AlignRight), 2);
     column->addLayout(bottom);
     return card;
 }
