@@ -12,6 +12,7 @@
 #include "core/platform/platform.h"
 #include "core/platform/system_events.h"
 #include "core/platform/web_engine.h"
+#include "core/storage/app_settings.h"
 #include "core/storage/secure_storage.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
@@ -117,6 +118,7 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
         auto controller = std::make_shared<HomeController>(registry.get<HomeRepository>(), registry.get<ScrapService>(),
                                                            registry.get<AuthLocalDataSource>(), wsUrl);
         controller->setActivityLog(registry.getShared<ActivityLog>());
+        controller->setLimits(NodeLimits::fromSettings(Platform::settings()));
         if (SystemEvents* events = Platform::systemEvents())
             controller->watchSystem(*events);
         return controller;

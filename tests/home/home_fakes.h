@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/embedded_web_view.h"
+#include "core/platform/system_events.h"
 #include "feature/node/data/home_repository.h"
 #include "feature/node/scrap_service.h"
 #include "gate.h"
@@ -70,11 +71,13 @@ public:
     void deliver(size_t index, const QString& text) { callbacks.at(index)(text, QStringLiteral("application/json")); }
     void fail(size_t index, JobFailure kind, const QString& reason) { failures.at(index)(kind, reason); }
     void stopAll() override { ++stops; }
+    void setWindowLimit(int windows) override { windowLimit = windows; }
 
     std::vector<ScrapJob> jobs;
     std::vector<ResultCallback> callbacks;
     std::vector<FailureCallback> failures;
     int stops = 0;
+    int windowLimit = 0;
 };
 
 class FakeWebView final : public EmbeddedWebView {
@@ -85,6 +88,35 @@ public:
         co_return;
     }
     int cacheClears = 0;
+};
+
+// The machine as a test sets it: network, power and metering, and wake-ups.
+class FakeSystemEvents final : public SystemEvents {
+public:
+    [[nodiscard]] bool online() const override { return m_online; }
+    [[nodiscard]] bool onBattery() const override { return m_onBattery; }
+    [[nodiscard]] bool metered() const override { return m_metered; }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        emit onlineChanged(online);
+    }
+    void setOnBattery(bool onBattery)
+    {
+        m_onBattery = onBattery;
+        emit onBatteryChanged(onBattery);
+    }
+    void setMetered(bool metered)
+    {
+        m_metered = metered;
+        emit meteredChanged(metered);
+    }
+    void wakeUp() { emit resumed(); }
+
+private:
+    bool m_online = true;
+    bool m_onBattery = false;
+    bool m_metered = false;
 };
 
 } // namespace qn::test

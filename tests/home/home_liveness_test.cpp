@@ -4,6 +4,9 @@
 
 #include "core/async/spawn.h"
 #include "core/platform/system_events.h"
+#include "feature/node/activity/activity_log.h"
+
+#include <QDir>
 
 namespace qn {
 namespace {
@@ -13,19 +16,7 @@ using test::await;
 using test::HomeControllerTest;
 using Json = nlohmann::ordered_json;
 
-class FakeSystemEvents final : public SystemEvents {
-public:
-    [[nodiscard]] bool online() const override { return m_online; }
-    void setOnline(bool online)
-    {
-        m_online = online;
-        emit onlineChanged(online);
-    }
-    void wakeUp() { emit resumed(); }
-
-private:
-    bool m_online = true;
-};
+using test::FakeSystemEvents;
 
 class HomeLivenessTest : public HomeControllerTest {
 protected:
@@ -161,6 +152,68 @@ TEST_F(HomeLivenessTest, ANetworkThatGoesAwayWhileRetryingStopsTheRetries)
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
     system.setOnline(true);
     waitFor([this] { return state().isActive; });
+}
+
+// The user's limits: a paused node stays connected, says why, and declines the jobs that come;
+// nothing is sent for them, and the activity records them as paused.
+TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysConnected)
+{
+    auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));
+    controller->setActivityLog(activity);
+    switchOn();
+    const auto sendJob = [this](const char* id) {
+        Json message = {{"function", "TWITTER_SCRAPE"}, {"type", "HTML"}, {"url", "http://x/a"}, {"job_id", id}};
+        localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", message.dump()}});
+    };
+    const struct {
+        NodeLimits limits;
+        bool onBattery, metered;
+        std::optional<QString> reason;
+    } cases[] = {
+        {{}, true, true, std::nullopt}, // no limit set: nothing pauses
+        {{.pauseOnBattery = true}, false, true, std::nullopt},
+        {{.pauseOnBattery = true}, true, false, QStringLiteral("on battery power")},
+        {{.pauseOnMetered = true}, true, false, std::nullopt},
+        {{.pauseOnMetered = true}, false, true, QStringLiteral("on a metered connection")},
+        {{.pauseOnBattery = true, .pauseOnMetered = true}, true, true, QStringLiteral("on battery power")},
+    };
+    for (const auto& c : cases) {
+        system.setOnBattery(c.onBattery);
+        system.setMetered(c.metered);
+        controller->setLimits(c.limits);
+        EXPECT_EQ(state().pausedReason, c.reason);
+        EXPECT_EQ(controller->screenState().pausedReason, c.reason);
+    }
+    // Paused: a job is declined, the channel stays.
+    ASSERT_EQ(state().pausedReason, QStringLiteral("on battery power"));
+    const auto clientBefore = state().wsClientId;
+    sendJob("declined");
+    waitFor([&] { return await(activity->page(1, 30)).totalRows == 1; });
+    const ActivityRecord declined = await(activity->page(1, 30)).rows[0];
+    EXPECT_EQ(declined.jobId, QStringLiteral("declined"));
+    EXPECT_EQ(declined.outcome, ActivityOutcome::paused);
+    EXPECT_EQ(declined.reason, QStringLiteral("on battery power"));
+    EXPECT_TRUE(scraper.jobs.empty()) << "a declined job opens no window";
+    EXPECT_TRUE(state().jobs.isEmpty());
+    EXPECT_TRUE(receivedOf("TWITTER_SCRAPE_RESULT").empty());
+    EXPECT_TRUE(state().isActive);
+    EXPECT_EQ(state().wsClientId, clientBefore);
+    EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log")).contains(QStringLiteral("Job declined declined: the node is paused (on battery power)")));
+
+    // Plugged in again, on an unmetered network: the next job runs.
+    system.setOnBattery(false);
+    EXPECT_EQ(state().pausedReason, QStringLiteral("on a metered connection")) << "the other limit still holds";
+    system.setMetered(false);
+    EXPECT_FALSE(state().pausedReason.has_value());
+    sendJob("taken");
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    EXPECT_EQ(scraper.jobs[0].jobId, QStringLiteral("taken"));
+}
+
+TEST_F(HomeLivenessTest, TheWindowCapGoesToTheScraper)
+{
+    controller->setLimits({.maxJobWindows = 3});
+    EXPECT_EQ(scraper.windowLimit, 3);
 }
 
 } // namespace

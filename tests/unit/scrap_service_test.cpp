@@ -438,3 +438,59 @@ TEST(ScrapInjectionTest, TheJobIdIsAnEscapedStringLiteral)
 
 } // namespace
 } // namespace qn
+
+namespace qn {
+namespace {
+
+TEST_F(ScrapServiceTest, JobsBeyondTheWindowLimitWaitTheirTurnInOrderAndTheirTimingsStartWhenTheirWindowOpens)
+{
+    service->setWindowLimit(2);
+    const QDateTime start = clock->now();
+    for (int n = 1; n <= 4; ++n) {
+        ScrapJob j = job(QStringLiteral("HTML"));
+        j.jobId = QStringLiteral("q%1").arg(n);
+        j.url = QStringLiteral("http://127.0.0.1:18083/page%1").arg(n);
+        service->scrapper(collect(), j, collectFailure());
+    }
+    processEvents();
+    EXPECT_EQ(windows->created.size(), 2u);
+    EXPECT_EQ(service->runningJobs(), 2);
+    EXPECT_EQ(service->waitingJobs(), 2);
+    pass(5s);
+    EXPECT_EQ(windows->created.size(), 2u) << "no third window while two jobs run";
+    pass(60s);
+    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(windows->created.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(windows->created[i]->loaded.path(), QStringLiteral("/page%1").arg(i + 1)) << "in the order they came";
+    // The first two took their page 3 s after the start; the next two 3 s after their own windows
+    // opened, which was when a first window closed.
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(start.msecsTo(*windows->created[i]->htmlTakenAt), 3000);
+    for (size_t i = 2; i < 4; ++i) {
+        const QDateTime opened = *windows->created[i - 2]->closedAt;
+        EXPECT_EQ(opened.msecsTo(*windows->created[i]->htmlTakenAt), 3000) << i;
+    }
+    EXPECT_EQ(service->runningJobs(), 0);
+    EXPECT_EQ(service->waitingJobs(), 0);
+}
+
+TEST_F(ScrapServiceTest, StoppingEndsTheWaitingJobsAsStoppedAndOpensNoWindowForThem)
+{
+    service->setWindowLimit(1);
+    for (int n = 1; n <= 3; ++n)
+        service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+    processEvents();
+    ASSERT_EQ(windows->created.size(), 1u);
+    service->stopAll();
+    processEvents();
+    ASSERT_EQ(failures.size(), 2u);
+    for (const auto& [kind, reason] : failures)
+        EXPECT_EQ(kind, JobFailure::stopped);
+    pass(30s);
+    EXPECT_EQ(windows->created.size(), 1u) << "no window opens for a job stopped while it waited";
+    EXPECT_TRUE(windows->created[0]->isClosed());
+}
+
+} // namespace
+} // namespace qn

@@ -8,8 +8,9 @@
 
 namespace qn {
 
-// What the system tells the node about the machine: that it woke up from sleep, and whether a
-// network is there. Where the platform cannot tell, it reports nothing and says online.
+// What the system tells the node about the machine: that it woke up from sleep, whether a network
+// is there, whether it runs on battery and whether the connection is metered. Where the platform
+// cannot tell, it reports nothing and says online, on mains power and unmetered.
 class SystemEvents : public QObject {
     Q_OBJECT
 public:
@@ -17,11 +18,15 @@ public:
 
     // Whether a network is reachable (true when it cannot be told).
     [[nodiscard]] virtual bool online() const = 0;
+    [[nodiscard]] virtual bool onBattery() const = 0;
+    [[nodiscard]] virtual bool metered() const = 0;
 
 signals:
     // The machine has woken up from sleep (or its clock jumped as it does then).
     void resumed();
     void onlineChanged(bool online);
+    void onBatteryChanged(bool onBattery);
+    void meteredChanged(bool metered);
 };
 
 // Tells a wake-up from the clocks alone: the wall clock goes on during sleep, the steady one does

@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace qn {
 
 AppSettings::AppSettings(const QString& path)
@@ -33,6 +35,25 @@ bool AppSettings::lastOn() const { return value("node/lastOn", false); }
 void AppSettings::setLastOn(bool on) { set("node/lastOn", on); }
 bool AppSettings::desktopNotifications() const { return value("notifications/desktop", false); }
 void AppSettings::setDesktopNotifications(bool on) { set("notifications/desktop", on); }
+
+bool AppSettings::pauseOnBattery() const { return value("limits/pauseOnBattery", false); }
+void AppSettings::setPauseOnBattery(bool on) { set("limits/pauseOnBattery", on); }
+bool AppSettings::pauseOnMetered() const { return value("limits/pauseOnMetered", false); }
+void AppSettings::setPauseOnMetered(bool on) { set("limits/pauseOnMetered", on); }
+
+int AppSettings::maxJobWindows() const
+{
+    // A value edited by hand out of range (or not a number) gives the default.
+    bool ok = false;
+    const int windows = m_settings->value(QStringLiteral("limits/maxJobWindows"), kDefaultJobWindows).toInt(&ok);
+    return ok && windows >= 1 && windows <= kMaxJobWindows ? windows : kDefaultJobWindows;
+}
+
+void AppSettings::setMaxJobWindows(int windows)
+{
+    m_settings->setValue(QStringLiteral("limits/maxJobWindows"), std::clamp(windows, 1, kMaxJobWindows));
+    m_settings->sync();
+}
 
 bool AppSettings::signOutPending() const { return value("session/signOutPending", false); }
 void AppSettings::setSignOutPending(bool pending) { set("session/signOutPending", pending); }

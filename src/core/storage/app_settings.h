@@ -28,6 +28,17 @@ public:
     [[nodiscard]] bool desktopNotifications() const;
     void setDesktopNotifications(bool on);
 
+    // The user's limits: pause the node while on battery power, or on a metered connection (both
+    // off by default), and at most this many job windows at once (2 by default, 1 to kMaxJobWindows).
+    [[nodiscard]] bool pauseOnBattery() const;
+    void setPauseOnBattery(bool on);
+    [[nodiscard]] bool pauseOnMetered() const;
+    void setPauseOnMetered(bool on);
+    static constexpr int kDefaultJobWindows = 2;
+    static constexpr int kMaxJobWindows = 8;
+    [[nodiscard]] int maxJobWindows() const;
+    void setMaxJobWindows(int windows);
+
     // A sign-out whose erasing of the session failed: finished at the next start, before any
     // session is restored.
     [[nodiscard]] bool signOutPending() const;

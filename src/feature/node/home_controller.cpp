@@ -8,6 +8,7 @@
 #include "core/network/web_socket_service.h"
 #include "core/platform/system_events.h"
 #include "core/stack_trace.h"
+#include "core/storage/app_settings.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 
@@ -324,8 +325,42 @@ QCoro::Task<> HomeController::reconnect(quint64 turn)
 void HomeController::watchSystem(SystemEvents& events)
 {
     m_offline = !events.online();
+    m_events = &events;
     connect(&events, &SystemEvents::resumed, this, [this] { onResumed(); });
     connect(&events, &SystemEvents::onlineChanged, this, [this](bool online) { onOnlineChanged(online); });
+    connect(&events, &SystemEvents::onBatteryChanged, this, [this] { refreshPause(); });
+    connect(&events, &SystemEvents::meteredChanged, this, [this] { refreshPause(); });
+    connect(&events, &QObject::destroyed, this, [this] { m_events = nullptr; });
+    refreshPause();
+}
+
+NodeLimits NodeLimits::fromSettings(const AppSettings& settings)
+{
+    return {settings.pauseOnBattery(), settings.pauseOnMetered(), settings.maxJobWindows()};
+}
+
+void HomeController::setLimits(const NodeLimits& limits)
+{
+    m_limits = limits;
+    m_scrapService.setWindowLimit(limits.maxJobWindows);
+    refreshPause();
+}
+
+void HomeController::refreshPause()
+{
+    std::optional<QString> reason;
+    if (m_events && m_limits.pauseOnBattery && m_events->onBattery())
+        reason = QStringLiteral("on battery power");
+    else if (m_events && m_limits.pauseOnMetered && m_events->metered())
+        reason = QStringLiteral("on a metered connection");
+    if (reason == state().pausedReason)
+        return;
+    Log::info(reason ? QStringLiteral("The node is paused: ") + *reason : QStringLiteral("The node takes jobs again"));
+    // Only this field: a notice that waits to be shown stays.
+    changeState([&](HomeState& s) {
+        s.pausedReason = reason;
+        return true;
+    });
 }
 
 void HomeController::onResumed()

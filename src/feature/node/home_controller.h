@@ -19,6 +19,17 @@
 namespace qn {
 
 class ActivityLog;
+class AppSettings;
+
+// The limits the user sets on the node.
+struct NodeLimits {
+    bool pauseOnBattery = false;
+    bool pauseOnMetered = false;
+    int maxJobWindows = 2;
+
+    bool operator==(const NodeLimits&) const = default;
+    [[nodiscard]] static NodeLimits fromSettings(const AppSettings& settings);
+};
 enum class ActivityOutcome;
 class AuthLocalDataSource;
 class EmbeddedWebView;
@@ -69,6 +80,11 @@ public:
     // as one is back.
     void watchSystem(SystemEvents& events);
     [[nodiscard]] bool offline() const { return m_offline; }
+    // The user's limits: while one holds (on battery, on a metered connection) the node is paused:
+    // it stays connected, says why, and declines the jobs that come (nothing is sent). The window
+    // cap goes to the scraper.
+    void setLimits(const NodeLimits& limits);
+    [[nodiscard]] const NodeLimits& limits() const { return m_limits; }
     // Where every job's start, end and reward are recorded (none: nothing is recorded).
     void setActivityLog(std::shared_ptr<ActivityLog> log) { m_activity = std::move(log); }
 
@@ -138,6 +154,8 @@ private:
     QCoro::Task<> retry(quint64 turn);
     void onResumed();
     void onOnlineChanged(bool online);
+    // Sets the paused state from the limits and the machine's power and network.
+    void refreshPause();
     // Closes the channel of the state (if any) and forgets it.
     void closeChannel();
     void stopEverything();
@@ -181,6 +199,8 @@ private:
     TimerHandle m_speedTestTimer;
     std::shared_ptr<EmbeddedWebView> m_lastWebView;
     std::shared_ptr<ActivityLog> m_activity;
+    NodeLimits m_limits;
+    SystemEvents* m_events = nullptr;
 };
 
 } // namespace qn

@@ -144,6 +144,13 @@ QCoro::Task<> HomeController::handleJobMessage(Json message)
     (void)countOf(message, "replies_count");
     co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
     const ScrapJob job = jobFromMessage(message, Clock::current().now());
+    if (const std::optional<QString> paused = state().pausedReason) {
+        // Declined the way a failed job ends: nothing is sent, and the job is not kept.
+        co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: the node is paused (%2)").arg(job.jobId, *paused), QStringLiteral("WARNING"));
+        if (m_activity)
+            m_activity->jobDeclined(job, ActivityOutcome::paused, *paused);
+        co_return;
+    }
     spawn(startScraping(job));
 }
 

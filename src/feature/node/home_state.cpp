@@ -32,6 +32,8 @@ HomeState HomeState::copyWith(const HomeStateChanges& c) const
         next.wsStatus = *c.wsStatus;
     if (c.xSessionLapsed)
         next.xSessionLapsed = *c.xSessionLapsed;
+    if (c.pausedReason)
+        next.pausedReason = *c.pausedReason;
     return next;
 }
 
@@ -44,6 +46,7 @@ HomeState HomeState::setOff() const
     off.chartData = chartData;
     off.reconnectAttempts = reconnectAttempts;
     off.xSessionLapsed = xSessionLapsed;
+    off.pausedReason = pausedReason;
     return off;
 }
 
@@ -59,6 +62,7 @@ HomeScreenState::HomeScreenState(const HomeState& state)
     , wsClientId(state.wsClientId)
     , wsStatus(state.wsStatus)
     , xSessionLapsed(state.xSessionLapsed)
+    , pausedReason(state.pausedReason)
 {
 }
 

@@ -33,6 +33,7 @@ struct HomeStateChanges {
     std::optional<QString> wsClientId = std::nullopt;
     std::optional<RequestStatus> wsStatus = std::nullopt;
     std::optional<bool> xSessionLapsed = std::nullopt;
+    std::optional<std::optional<QString>> pausedReason = std::nullopt;
 };
 
 // The node worker's state. Records compare by value; the web view and channel handles by identity.
@@ -53,6 +54,9 @@ struct HomeState : BaseState {
     // X showed a job window its login wall: the X session on this computer has ended, until the
     // user signs in to X again (or an X job gets its page again).
     bool xSessionLapsed = false;
+    // One of the user's limits holds (e.g. "on battery power"): the node stays connected and
+    // declines the jobs that come.
+    std::optional<QString> pausedReason;
 
     bool operator==(const HomeState&) const = default;
 
@@ -80,6 +84,7 @@ struct HomeScreenState {
     std::optional<QString> wsClientId;
     RequestStatus wsStatus = RequestStatus::initial;
     bool xSessionLapsed = false;
+    std::optional<QString> pausedReason;
 
     HomeScreenState() = default;
     // Every node state has its screen part.

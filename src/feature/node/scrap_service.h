@@ -27,8 +27,12 @@ public:
     virtual ~ScrapService() = default;
     // Starts the job and returns at once.
     virtual void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) = 0;
-    // Closes the windows of every job that runs; each ends as stopped.
+    // Closes the windows of every job that runs; each ends as stopped, and so does each job that
+    // waits for a window.
     virtual void stopAll() = 0;
+    // At most `windows` jobs run at once (at least 1); a job beyond them waits its turn, in order,
+    // and its timings start when its window opens.
+    virtual void setWindowLimit(int windows) = 0;
 };
 
 } // namespace qn

@@ -5,7 +5,10 @@
 #include "core/storage/app_settings.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "core/injection/service_registry.h"
+#include "feature/node/home_controller.h"
 #include "feature/widgets/default_snack_bar.h"
+#include "feature/widgets/dropdown.h"
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/toggle_switch.h"
 
@@ -39,16 +42,31 @@ ToggleSwitch* addRow(QWidget* card, QVBoxLayout* column, const QString& name, co
     return toggle;
 }
 
+// A settings card: its title over its rows.
+QVBoxLayout* cardColumn(Panel* card, const QString& title)
+{
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
+    column->setSpacing(Metrics::sectionGap);
+    column->addWidget(new TextView(title, urbanistSemiBold(TextSize::subtitle), card));
+    return column;
+}
+
+// The stored limits reach the running node (when there is one yet).
+void applyLimits()
+{
+    ServiceRegistry& registry = ServiceRegistry::instance();
+    if (registry.isInstantiated<HomeController>())
+        registry.get<HomeController>().setLimits(NodeLimits::fromSettings(Platform::settings()));
+}
+
 } // namespace
 
 NodeSettingsCard::NodeSettingsCard(QWidget* parent)
     : Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, parent)
 {
     setObjectName(QStringLiteral("nodeSettingsCard"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
-    column->setSpacing(Metrics::sectionGap);
-    column->addWidget(new TextView(QStringLiteral("Settings"), urbanistSemiBold(TextSize::subtitle), this));
+    QVBoxLayout* column = cardColumn(this, QStringLiteral("Settings"));
     AppSettings& settings = Platform::settings();
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
 
@@ -79,6 +97,50 @@ NodeSettingsCard::NodeSettingsCard(QWidget* parent)
                                  QStringLiteral("The node's notices also appear as notifications of the desktop."), settings.desktopNotifications());
         connect(m_notifications, &QAbstractButton::toggled, this, [](bool on) { Platform::settings().setDesktopNotifications(on); });
     }
+}
+
+NodeLimitsCard::NodeLimitsCard(QWidget* parent)
+    : Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, parent)
+{
+    setObjectName(QStringLiteral("nodeLimitsCard"));
+    QVBoxLayout* column = cardColumn(this, QStringLiteral("Limits"));
+    AppSettings& settings = Platform::settings();
+    m_battery = addRow(this, column, QStringLiteral("pauseOnBatterySwitch"), QStringLiteral("Pause on battery power"),
+                       QStringLiteral("The node stays connected but declines jobs while the computer runs on battery."), settings.pauseOnBattery());
+    connect(m_battery, &QAbstractButton::toggled, this, [](bool on) {
+        Platform::settings().setPauseOnBattery(on);
+        applyLimits();
+    });
+    m_metered = addRow(this, column, QStringLiteral("pauseOnMeteredSwitch"), QStringLiteral("Pause on a metered connection"),
+                       QStringLiteral("The node declines jobs while the network is metered, such as a phone's hotspot."), settings.pauseOnMetered());
+    connect(m_metered, &QAbstractButton::toggled, this, [](bool on) {
+        Platform::settings().setPauseOnMetered(on);
+        applyLimits();
+    });
+    auto* row = new QHBoxLayout;
+    row->setSpacing(Metrics::sectionGap);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(Metrics::tightGap);
+    auto* heading = new TextView(QStringLiteral("Job windows at once"), urbanistSemiBold(TextSize::body), this);
+    heading->setMaxLines(2);
+    texts->addWidget(heading);
+    auto* note = new TextView(QStringLiteral("More windows finish more jobs, and use more memory and data. Further jobs wait their turn."),
+                              urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
+    note->setMaxLines(3);
+    texts->addWidget(note);
+    row->addLayout(texts, 1);
+    QList<int> choices;
+    for (int n = 1; n <= 4; ++n)
+        choices << n;
+    m_windows = new Dropdown(choices, [](int windows) {
+        Platform::settings().setMaxJobWindows(windows);
+        applyLimits();
+    }, this);
+    m_windows->setObjectName(QStringLiteral("jobWindowsDropdown"));
+    m_windows->setAccessibleName(QStringLiteral("Job windows at once"));
+    m_windows->showValue(settings.maxJobWindows());
+    row->addWidget(m_windows, 0, Qt::AlignVCenter);
+    column->addLayout(row);
 }
 
 } // namespace qn

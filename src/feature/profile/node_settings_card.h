@@ -4,6 +4,7 @@
 
 namespace qn {
 
+class Dropdown;
 class ToggleSwitch;
 
 // The node's preferences on the profile page: start at login, keep running in the tray, switch on
@@ -23,6 +24,24 @@ private:
     ToggleSwitch* m_tray = nullptr;
     ToggleSwitch* m_rememberOn = nullptr;
     ToggleSwitch* m_notifications = nullptr;
+};
+
+// The user's limits on the node, on the profile page: pause on battery power, pause on a metered
+// connection (both off by default), and how many job windows may run at once (2 by default). Each
+// change is stored at once and reaches the running node.
+class NodeLimitsCard final : public Panel {
+    Q_OBJECT
+public:
+    explicit NodeLimitsCard(QWidget* parent = nullptr);
+
+    [[nodiscard]] ToggleSwitch* batterySwitch() const { return m_battery; }
+    [[nodiscard]] ToggleSwitch* meteredSwitch() const { return m_metered; }
+    [[nodiscard]] Dropdown* windowsDropdown() const { return m_windows; }
+
+private:
+    ToggleSwitch* m_battery;
+    ToggleSwitch* m_metered;
+    Dropdown* m_windows;
 };
 
 } // namespace qn

@@ -98,6 +98,7 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     }
     cardsColumn->addWidget(menu);
     cardsColumn->addWidget(new NodeSettingsCard(cards));
+    cardsColumn->addWidget(new NodeLimitsCard(cards));
     column->addSpacing(Metrics::sectionGap);
     column->addStretch(1);
     m_version = new AppVersion(body);

@@ -69,11 +69,47 @@ QString DesktopScrapService::buildInjection(const QString& jobId, const QString&
 
 void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure)
 {
-    spawn(run(std::move(onResult), job, std::move(onFailure)));
+    m_waiting.push_back({std::move(onResult), job, std::move(onFailure)});
+    if (m_running >= m_windowLimit)
+        Log::info(QStringLiteral("Job %1 waits for a window: %2 of %3 run").arg(job.jobId).arg(m_running).arg(m_windowLimit));
+    startWaiting();
+}
+
+void DesktopScrapService::setWindowLimit(int windows)
+{
+    m_windowLimit = std::max(1, windows);
+    startWaiting();
+}
+
+void DesktopScrapService::startWaiting()
+{
+    while (m_running < m_windowLimit && !m_waiting.empty()) {
+        WaitingJob next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        ++m_running;
+        spawn(runInSlot(std::move(next.onResult), std::move(next.job), std::move(next.onFailure)));
+    }
+}
+
+QCoro::Task<> DesktopScrapService::runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
+{
+    try {
+        co_await run(std::move(onResult), std::move(job), std::move(onFailure));
+    } catch (...) {
+        --m_running;
+        startWaiting();
+        throw;
+    }
+    --m_running;
+    startWaiting();
 }
 
 void DesktopScrapService::stopAll()
 {
+    // The jobs that wait end first: no window of theirs is to open.
+    for (WaitingJob& waiting : std::exchange(m_waiting, {}))
+        if (waiting.onFailure)
+            waiting.onFailure(JobFailure::stopped, QStringLiteral("stopped"));
     for (const std::weak_ptr<WebViewWindow>& open : std::exchange(m_open, {}))
         if (const auto window = open.lock())
             window->close();

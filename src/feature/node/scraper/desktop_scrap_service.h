@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,11 @@ public:
 
     void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override;
     void stopAll() override;
+    void setWindowLimit(int windows) override;
+    [[nodiscard]] int windowLimit() const { return m_windowLimit; }
+    // Jobs that run now, and jobs that wait for a window.
+    [[nodiscard]] int runningJobs() const { return m_running; }
+    [[nodiscard]] int waitingJobs() const { return static_cast<int>(m_waiting.size()); }
 
     // The runners. `onFailure` (when given) hears why a job ends without a result.
     QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
@@ -65,6 +71,15 @@ public:
     [[nodiscard]] static bool carriesNoRecords(const std::optional<QString>& result);
 
 private:
+    struct WaitingJob {
+        ResultCallback onResult;
+        ScrapJob job;
+        FailureCallback onFailure;
+    };
+    // Starts waiting jobs while fewer than the limit run.
+    void startWaiting();
+    // Runs one job in a slot of the window limit, and gives the slot back when it ends.
+    QCoro::Task<> runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
     QCoro::Task<> run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
@@ -78,6 +93,9 @@ private:
     AddressPolicy m_policy;
     XWeb m_x;
     std::vector<std::weak_ptr<WebViewWindow>> m_open; // the windows of jobs that run
+    std::deque<WaitingJob> m_waiting;                  // jobs beyond the limit, in order of arrival
+    int m_running = 0;
+    int m_windowLimit = 2;
 };
 
 // A plain line on standard output for developers, outside the logs.

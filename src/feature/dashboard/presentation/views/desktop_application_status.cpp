@@ -3,6 +3,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
+#include "feature/dashboard/presentation/views/paused_notice.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/status_pill.h"
@@ -62,6 +63,8 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     column->addSpacing(kBlockGap);
     m_control = new WsConnectContainer(Metrics::compactControlHeight, this);
     column->addWidget(m_control);
+    m_paused = new PausedNotice(this);
+    column->addWidget(m_paused);
     column->addSpacing(kBlockGap);
     auto* figures = new QHBoxLayout;
     m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::white, this);
@@ -84,6 +87,7 @@ void DesktopApplicationStatus::setState(const HomeScreenState& state)
     statusFor(state.isActive, connecting, text, fill);
     m_pill->set(text, fill);
     m_control->setStatus(state.isActive, connecting);
+    m_paused->setReason(state.pausedReason);
     m_quality->setValue(networkQualityText(state.internetSpeed));
     m_ping->setValue(pingText(state.internetPing));
 }

@@ -9,6 +9,7 @@ namespace qn {
 
 class RowText;
 class StatusPill;
+class PausedNotice;
 class WsConnectContainer;
 
 // The connection status card: the status pill, the On/Off control, network quality and ping, and
@@ -24,6 +25,7 @@ public:
 
     [[nodiscard]] StatusPill* pill() const { return m_pill; }
     [[nodiscard]] WsConnectContainer* control() const { return m_control; }
+    [[nodiscard]] PausedNotice* pausedNotice() const { return m_paused; }
     [[nodiscard]] RowText* networkQuality() const { return m_quality; }
     [[nodiscard]] RowText* ping() const { return m_ping; }
 
@@ -33,6 +35,7 @@ public:
 private:
     StatusPill* m_pill;
     WsConnectContainer* m_control;
+    PausedNotice* m_paused;
     RowText* m_quality;
     RowText* m_ping;
 };

@@ -3,6 +3,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/row_text.h"
+#include "feature/dashboard/presentation/views/paused_notice.h"
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/panel.h"
@@ -41,6 +42,8 @@ EarningContainer::EarningContainer(QWidget* parent)
     column->addSpacing(Metrics::sectionGap);
     m_control = new WsConnectContainer(Metrics::compactControlHeight, this);
     column->addWidget(m_control);
+    m_paused = new PausedNotice(this);
+    column->addWidget(m_paused);
 }
 
 void EarningContainer::setState(const HomeScreenState& state)
@@ -50,6 +53,7 @@ void EarningContainer::setState(const HomeScreenState& state)
     // The narrow home shows today's uptime in the day form.
     m_uptime->setValue(formatDuration(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
     m_control->setStatus(state.isActive, state.wsStatus == RequestStatus::loading);
+    m_paused->setReason(state.pausedReason);
 }
 
 } // namespace qn

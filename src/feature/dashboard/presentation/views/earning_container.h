@@ -10,6 +10,7 @@ namespace qn {
 
 class QuenloPoints;
 class RowText;
+class PausedNotice;
 class WsConnectContainer;
 
 // The narrow home's earnings card (today's earnings and uptime) with the On/Off control below it.
@@ -22,11 +23,13 @@ public:
     [[nodiscard]] QuenloPoints* earnings() const { return m_earnings; }
     [[nodiscard]] RowText* uptime() const { return m_uptime; }
     [[nodiscard]] WsConnectContainer* control() const { return m_control; }
+    [[nodiscard]] PausedNotice* pausedNotice() const { return m_paused; }
 
 private:
     QuenloPoints* m_earnings;
     RowText* m_uptime;
     WsConnectContainer* m_control;
+    PausedNotice* m_paused;
 };
 
 } // namespace qn

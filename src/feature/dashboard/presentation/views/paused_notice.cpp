@@ -1,0 +1,34 @@
+#include "feature/dashboard/presentation/views/paused_notice.h"
+
+#include "feature/widgets/text_view.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+
+#include <QVBoxLayout>
+
+namespace qn {
+
+PausedNotice::PausedNotice(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pausedNotice"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, Metrics::inlineGap, 0, 0);
+    m_text = new TextView(QString(), urbanistSemiBold(TextSize::caption, {.color = AppColors::color(AppColors::pendingOrange)}), this);
+    m_text->setMaxLines(0);
+    column->addWidget(m_text);
+    hide();
+}
+
+QString PausedNotice::textFor(const QString& reason) { return QStringLiteral("Paused %1. New jobs are declined until that changes.").arg(reason); }
+
+void PausedNotice::setReason(const std::optional<QString>& reason)
+{
+    m_text->setText(reason ? textFor(*reason) : QString());
+    m_text->setAccessibleName(m_text->text());
+    setVisible(reason.has_value());
+}
+
+QString PausedNotice::text() const { return m_text->text(); }
+
+} // namespace qn
