@@ -24,6 +24,10 @@
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_view.h"
 #include "feature/widgets/save_location.h"
+#include "core/storage/app_settings.h"
+#include "feature/dashboard/presentation/views/earning_container.h"
+#include "feature/dashboard/presentation/views/paused_notice.h"
+#include "feature/profile/node_settings_card.h"
 #include "feature/rewards/presentation/mobile_reward_history_view.h"
 #include "feature/widgets/page_navigation.h"
 #include "feature/rewards/presentation/reward_controller.h"
@@ -43,6 +47,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListView>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -501,6 +506,53 @@ TEST(ErrorLogReportTest, MissingPartsHaveTheirFallbacks)
     EXPECT_TRUE(report.endsWith(QStringLiteral("🧵 Trace:\nNo trace")));
     EXPECT_TRUE(report.contains(QStringLiteral("🕒 Time:\nUnknown time")));
     EXPECT_EQ(ErrorLogModal::report(nlohmann::ordered_json::object()).count(QStringLiteral("No message")), 1);
+}
+
+TEST_F(AccountScreensTest, TheLimitsCardStoresEachLimitAndHandsItToTheRunningNode)
+{
+    AppSettings& settings = Platform::settings();
+    settings.setMaxJobWindows(3);
+    auto* card = show(new NodeLimitsCard, 600);
+    EXPECT_FALSE(card->batterySwitch()->isChecked()) << "off by default";
+    EXPECT_FALSE(card->meteredSwitch()->isChecked()) << "off by default";
+    EXPECT_EQ(card->windowsDropdown()->shownValue(), 3) << "the stored cap";
+
+    QTest::mouseClick(card->batterySwitch(), Qt::LeftButton);
+    EXPECT_TRUE(settings.pauseOnBattery());
+    EXPECT_TRUE(home->limits().pauseOnBattery);
+    QTest::mouseClick(card->meteredSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(settings.pauseOnMetered());
+    EXPECT_TRUE(home->limits().pauseOnMetered);
+    card->windowsDropdown()->activated(card->windowsDropdown()->findData(1));
+    EXPECT_EQ(settings.maxJobWindows(), 1);
+    EXPECT_EQ(home->limits().maxJobWindows, 1);
+    EXPECT_EQ(scraper.windowLimit, 1);
+    QTest::mouseClick(card->batterySwitch(), Qt::LeftButton);
+    EXPECT_FALSE(settings.pauseOnBattery());
+    EXPECT_FALSE(home->limits().pauseOnBattery);
+
+    // A cap edited by hand out of range counts as the default.
+    QSettings(settings.path(), QSettings::IniFormat).setValue(QStringLiteral("limits/maxJobWindows"), 99);
+    EXPECT_EQ(AppSettings(settings.path()).maxJobWindows(), AppSettings::kDefaultJobWindows);
+}
+
+TEST_F(AccountScreensTest, APausedNodeSaysWhyUnderItsControl)
+{
+    auto* earnings = show(new EarningContainer, 600);
+    HomeScreenState state;
+    state.isActive = true;
+    earnings->setState(state);
+    processEvents();
+    EXPECT_FALSE(earnings->pausedNotice()->isVisible());
+    state.pausedReason = QStringLiteral("on battery power");
+    earnings->setState(state);
+    processEvents();
+    EXPECT_TRUE(earnings->pausedNotice()->isVisible());
+    EXPECT_EQ(earnings->pausedNotice()->text(), QStringLiteral("Paused on battery power. New jobs are declined until that changes."));
+    state.pausedReason.reset();
+    earnings->setState(state);
+    processEvents();
+    EXPECT_FALSE(earnings->pausedNotice()->isVisible());
 }
 
 } // namespace
