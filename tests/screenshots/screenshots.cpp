@@ -51,6 +51,8 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -296,6 +298,12 @@ void accountScreens(Studio& studio, QSize size)
     ProfilePage::push(s.app);
     Studio::settle(300);
     studio.save(s.window.get(), QStringLiteral("profile"));
+    // The foot of the profile: the settings and the limits.
+    if (auto* profile = s.app->findChild<ProfilePage*>())
+        for (QScrollArea* scroll : profile->findChildren<QScrollArea*>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    Studio::settle(200);
+    studio.save(s.window.get(), QStringLiteral("profile-limits"));
     navigator->showBottomSheet(new BrowserSettingModal, {});
     Studio::settle(200);
     studio.save(s.window.get(), QStringLiteral("dev-settings"));
