@@ -10,6 +10,8 @@
 #include "core/storage/postgres_service.h"
 #include "app/crash_capture.h"
 #include "core/injection/service_registry.h"
+#include "feature/dashboard/presentation/views/reward_chart_accessible.h"
+#include "feature/widgets/quenlo_points.h"
 #include "core/navigation/navigator.h"
 #include "core/overlay/loading_overlay.h"
 #include "theme/fonts.h"
@@ -52,6 +54,13 @@ MyApp::MyApp(QWidget* home, QWidget* parent)
 {
     setObjectName(QStringLiteral("myApp"));
     AppFonts::load();
+    // What assistive technology reads where a widget of ours is not a stock one (once per process).
+    static const bool accessible = [] {
+        QuenloPoints::installAccessibility();
+        installRewardChartAccessibility();
+        return true;
+    }();
+    (void)accessible;
     setWindowTitle(QStringLiteral("Quenlo Network"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setPalette(shellPalette());

@@ -8,6 +8,8 @@
 
 #include "app/app.h"
 #include "core/injection/service_registry.h"
+#include "feature/utils/timer_utils.h"
+#include "feature/dashboard/presentation/views/reward_bar_chart.h"
 #include "core/navigation/navigator.h"
 #include "core/overlay/loading_overlay.h"
 #include "core/platform/browser_profiles.h"
@@ -28,6 +30,7 @@
 #include "feature/widgets/text_view.h"
 #include "integration/ed25519_key_identity.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -223,13 +226,86 @@ TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
     for (const char* expected : {"On", "Off", "Dashboard", "Reward History", "Referral Program", "Copy Principal ID", "Logout"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " not reached; reached: " << names.join(QStringLiteral(" | ")).toStdString();
 
-    // Space on the focused On switches the node on.
-    QWidget* on = dashboard->status()->control()->onButton();
-    ASSERT_TRUE(visited.contains(on));
-    on->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(on, Qt::Key_Space);
+    EXPECT_TRUE(names.contains(QStringLiteral("Activity")));
+
+    // By keyboard alone: Tab to On, Enter switches the node on; Tab on to Off, Space switches it off.
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
+    QWidget* on = dashboard->status()->control()->onButton();
+    QWidget* off = dashboard->status()->control()->offButton();
+    const auto tabTo = [&](QWidget* target) {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+            processEvents();
+        }
+        return QApplication::focusWidget() == target;
+    };
+    ASSERT_TRUE(tabTo(on));
+    QTest::keyClick(on, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+    ASSERT_TRUE(tabTo(off));
+    QTest::keyClick(off, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !controller.state().isActive && !controller.state().wsClientId.has_value(); }));
+}
+
+// What a screen reader is given for the dashboard: the controls with their roles and names, the
+// balance as a number with its unit, and the chart as a table of its days.
+TEST_F(NodeScreensTest, TheDashboardsAccessibleTreeNamesItsControlsFiguresAndChart)
+{
+    signedIn();
+    openApp({1440, 900});
+    DashboardView* dashboard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dashboard = app->findChild<DashboardView*>();
+        return dashboard && !LoadingOverlay::isShown();
+    }));
+    RewardBarChart* chart = dashboard->findChild<RewardBarChart*>();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(waitUntil([&] { return !chart->rows().isEmpty(); }));
+
+    struct Node {
+        QAccessible::Role role;
+        QString name;
+    };
+    QList<Node> nodes;
+    QAccessibleInterface* table = nullptr;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 40 || node->state().invisible)
+            return;
+        nodes.append({node->role(), node->text(QAccessible::Name)});
+        if (node->tableInterface())
+            table = node;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window.get()), 0);
+    const auto has = [&](QAccessible::Role role, const QString& name) {
+        return std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) { return n.role == role && n.name == name; });
+    };
+    for (const char* button : {"On", "Off", "Copy Principal ID", "Logout"})
+        EXPECT_TRUE(has(QAccessible::Button, QString::fromLatin1(button))) << button;
+    // The balance reads as one figure with its unit.
+    const bool balanceRead = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) {
+        return n.role == QAccessible::StaticText && n.name.startsWith(QStringLiteral("Total Balance: ")) && n.name.endsWith(QStringLiteral(" points"));
+    });
+    QStringList figures;
+    for (const Node& n : nodes)
+        if (n.name.contains(QStringLiteral("oint")) || n.name.contains(QStringLiteral("alance")))
+            figures << QString::number(n.role) + QLatin1Char(' ') + n.name;
+    EXPECT_TRUE(balanceRead) << figures.join(QStringLiteral(" | ")).toStdString();
+
+    // The chart: a table with a row per bar, its day and its points.
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Reward chart"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_EQ(cells->rowCount(), chart->rows().size());
+    ASSERT_EQ(cells->columnCount(), 2);
+    EXPECT_EQ(cells->columnDescription(1), QStringLiteral("Points"));
+    const int last = cells->rowCount() - 1;
+    EXPECT_EQ(cells->cellAt(last, 0)->text(QAccessible::Name), stringDateToString(chart->rows().at(last).date));
+    EXPECT_EQ(cells->cellAt(last, 1)->text(QAccessible::Name), QuenloPoints::format(chart->rows().at(last).totalRewards) + QStringLiteral(" points"));
+    EXPECT_EQ(cells->cellAt(last, 1)->role(), QAccessible::Cell);
+    EXPECT_EQ(cells->cellAt(last, 1)->tableCellInterface()->rowIndex(), last);
+    EXPECT_EQ(table->indexOfChild(cells->cellAt(last, 1)), last * 2 + 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "feature/widgets/text_view.h"
 #include "theme/metrics.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -45,6 +46,8 @@ QuenloPoints::QuenloPoints(double value, Style style, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (style.title)
+        m_label = *style.title;
     if (style.title) {
         auto* title = new TextView(*style.title, labelRegular(TextSize::body, style.textColor), this);
         title->setObjectName(QStringLiteral("pointsTitle"));
@@ -67,12 +70,35 @@ QuenloPoints::QuenloPoints(double value, Style style, QWidget* parent)
     row->addWidget(m_text, 0, Qt::AlignVCenter);
     row->addStretch(1);
     column->addLayout(row);
+    updateAccessibleName();
 }
 
 void QuenloPoints::setValue(double value)
 {
     m_value = value;
     m_text->setText(format(value));
+    updateAccessibleName();
+}
+
+void QuenloPoints::setAccessibleLabel(const QString& label)
+{
+    m_label = label;
+    updateAccessibleName();
+}
+
+void QuenloPoints::updateAccessibleName()
+{
+    const QString figure = valueText() + QStringLiteral(" points");
+    setAccessibleName(m_label.isEmpty() ? figure : m_label + QStringLiteral(": ") + figure);
+}
+
+void QuenloPoints::installAccessibility()
+{
+    QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+        if (className == QLatin1String("qn::QuenloPoints") && object && object->isWidgetType())
+            return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
+        return nullptr;
+    });
 }
 
 QString QuenloPoints::valueText() const { return m_text->text(); }

@@ -34,13 +34,21 @@ public:
     // The text shown for the value.
     [[nodiscard]] QString valueText() const;
     [[nodiscard]] TextView* valueView() const { return m_text; }
+    // What assistive technology reads for the figure: "<label>: <value> points" (the title is the
+    // label unless one is given).
+    void setAccessibleLabel(const QString& label);
+    // Screen readers read the figure as one static text with its unit.
+    static void installAccessibility();
 
     // The value in the en_US pattern "#,##0.00#" (the third fraction digit rounded half away from
     // zero) when it is greater than zero; "0" for zero, negative values and NaN.
     [[nodiscard]] static QString format(double value);
 
 private:
+    void updateAccessibleName();
+
     double m_value;
+    QString m_label;
     TextView* m_text = nullptr;
 };
 

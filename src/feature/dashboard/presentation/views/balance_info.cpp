@@ -16,13 +16,14 @@ BalanceInfo::BalanceInfo(QString title, QWidget* parent)
     column->setContentsMargins(Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding, Metrics::wideCardPadding);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* heading = new TextView(std::move(title), urbanistSemiBold(TextSize::subtitle), this);
+    auto* heading = new TextView(title, urbanistSemiBold(TextSize::subtitle), this);
     column->addWidget(heading);
     column->addSpacing(Metrics::sectionGap);
     const QColor yellow = AppColors::color(AppColors::accentYellow);
     m_points = new QuenloPoints(0, {.valueSize = TextSize::heading, .textColor = yellow, .iconSize = Metrics::iconSize, .iconColor = yellow,
                                     .iconBackground = AppColors::color(AppColors::panelBlack), .alignment = Qt::AlignHCenter},
                                 this);
+    m_points->setAccessibleLabel(title);
     column->addWidget(m_points);
     column->addSpacing(Metrics::sectionGap);
     m_uptime = new TextView(QString(), urbanistRegular(TextSize::body), this);

@@ -26,6 +26,7 @@ TotalEarning::TotalEarning(QWidget* parent)
                                      .iconBackground = AppColors::color(AppColors::panelBlack), .alignment = Qt::AlignHCenter},
                                  this);
     m_balance->setObjectName(QStringLiteral("totalBalance"));
+    m_balance->setAccessibleLabel(QStringLiteral("Total Balance"));
     column->addWidget(m_balance);
     column->addSpacing(Metrics::sectionGap);
     auto* row = new QHBoxLayout;
