@@ -58,6 +58,18 @@ protected:
         twitter.screenName = QStringLiteral("ada_quenlo");
         store->set(StorageKeys::twitterSession, QString::fromStdString(twitter.toJson().dump()));
     }
+    // Signed in, the app open at 1440 × 900 on its dashboard, loaded; null when it did not show.
+    DashboardView* openDashboard()
+    {
+        signedIn();
+        openApp({1440, 900});
+        DashboardView* dashboard = nullptr;
+        const bool shown = waitUntil([&] {
+            dashboard = app->findChild<DashboardView*>();
+            return dashboard && !LoadingOverlay::isShown();
+        });
+        return shown ? dashboard : nullptr;
+    }
     QList<Json> received(const std::string& text)
     {
         QList<Json> frames;
@@ -138,13 +150,8 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
 
 TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWorks)
 {
-    signedIn();
-    openApp({1440, 900});
-    DashboardView* dashboard = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        dashboard = app->findChild<DashboardView*>();
-        return dashboard && !LoadingOverlay::isShown();
-    }));
+    DashboardView* dashboard = openDashboard();
+    ASSERT_NE(dashboard, nullptr);
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
     auto* notice = app->findChild<XSessionNotice*>();
     ASSERT_NE(notice, nullptr);
@@ -197,13 +204,8 @@ TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWork
 // control, each one says what it is, and Space on "On" switches the node on.
 TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
 {
-    signedIn();
-    openApp({1440, 900});
-    DashboardView* dashboard = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        dashboard = app->findChild<DashboardView*>();
-        return dashboard && !LoadingOverlay::isShown();
-    }));
+    DashboardView* dashboard = openDashboard();
+    ASSERT_NE(dashboard, nullptr);
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     processEvents();
@@ -251,13 +253,8 @@ TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
 // balance as a number with its unit, and the chart as a table of its days.
 TEST_F(NodeScreensTest, TheDashboardsAccessibleTreeNamesItsControlsFiguresAndChart)
 {
-    signedIn();
-    openApp({1440, 900});
-    DashboardView* dashboard = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        dashboard = app->findChild<DashboardView*>();
-        return dashboard && !LoadingOverlay::isShown();
-    }));
+    DashboardView* dashboard = openDashboard();
+    ASSERT_NE(dashboard, nullptr);
     RewardBarChart* chart = dashboard->findChild<RewardBarChart*>();
     ASSERT_TRUE(chart);
     ASSERT_TRUE(waitUntil([&] { return !chart->rows().isEmpty(); }));
