@@ -23,6 +23,7 @@
 #include "core/storage/session_file.h"
 #include "app/headless.h"
 #include "core/platform/qt_system_events.h"
+#include "app/translations.h"
 #include "app/tray/node_tray.h"
 
 #include <QDateTime>
@@ -63,6 +64,8 @@ void registerCommonServices(const std::shared_ptr<qn::QtPathProvider>& paths)
     qn::Platform::registerImageCache(std::make_shared<qn::QtImageCache>(paths->applicationSupportDirectory() + QStringLiteral("/image_cache")));
     qn::Platform::registerSettings(std::make_shared<qn::AppSettings>());
     qn::Platform::registerSystemEvents(std::make_shared<qn::QtSystemEvents>());
+    // The texts in the system's language where the app has a translation for it.
+    qn::installTranslations(QLocale::system());
 }
 
 // The node without a window; exit code 2 when its session cannot be had.

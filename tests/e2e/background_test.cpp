@@ -103,6 +103,17 @@ TEST_F(BackgroundTest, WithTheTraySettingClosingHidesTheWindowAndTheNodeKeepsRun
     EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }));
 }
 
+// The app speaks the language of the system where it has a translation for it: German here.
+TEST_F(BackgroundTest, TheAppSpeaksTheLanguageOfTheSystem)
+{
+    QProcessEnvironment german;
+    german.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    startApp({}, german);
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")); }, 60000));
+    EXPECT_EQ(ui.text(QStringLiteral("startButton")), QStringLiteral("Starten"));
+}
+
 TEST_F(BackgroundTest, ClosingEndsTheProcessWithoutTheSettingOrWithoutATray)
 {
     // A tray, but the setting off (the default).

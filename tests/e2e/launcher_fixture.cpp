@@ -57,6 +57,9 @@ QProcessEnvironment LauncherFixture::launcherEnvironment(const QProcessEnvironme
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
     env.insert(QStringLiteral("QUENLO_AUTOMATION_SOCKET"), home.path() + QStringLiteral("/run/automation.sock"));
+    // The tests read the app's own English texts, whatever the language of the machine they run on.
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     const QString display = env.value(QStringLiteral("QUENLO_TEST_DISPLAY"));
     env.remove(QStringLiteral("DISPLAY"));
     if (!display.isEmpty()) {

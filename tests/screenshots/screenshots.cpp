@@ -36,6 +36,7 @@
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_page.h"
 #include "await.h"
+#include "app/translations.h"
 #include "core/async/clock.h"
 #include "feature/activity/activity_controller.h"
 #include "feature/activity/activity_page.h"
@@ -129,10 +130,13 @@ public:
         m_store->set(StorageKeys::twitterSession, QString::fromStdString(twitter.toJson().dump()));
     }
 
+    // Put after every picture's name (e.g. "-de" for the German ones).
+    void setSuffix(const QString& suffix) { m_suffix = suffix; }
+
     void save(QWidget* window, const QString& name)
     {
         settle(300);
-        const QString path = m_output + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(window->width()) + QStringLiteral(".png");
+        const QString path = m_output + QLatin1Char('/') + name + m_suffix + QLatin1Char('-') + QString::number(window->width()) + QStringLiteral(".png");
         if (!window->grab().save(path))
             std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         else
@@ -151,6 +155,7 @@ public:
 
 private:
     QString m_output;
+    QString m_suffix;
     test::LocalnetProcess& m_localnet;
     std::shared_ptr<test::MemoryStore> m_store;
 };
@@ -379,6 +384,20 @@ int run(const QString& output, const QStringList& only)
              homeScreens(studio, {1440, 900}, true);
              homeScreens(studio, {1920, 1080}, false);
              homeScreens(studio, {600, 900}, false);
+         }},
+        // The screens in German ("-de" after the names), for text that does not fit.
+        {QStringLiteral("german"), [&] {
+             const QLocale previous;
+             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+             installTranslations(QLocale());
+             studio.setSuffix(QStringLiteral("-de"));
+             homeScreens(studio, {1440, 900}, false);
+             homeScreens(studio, {600, 900}, false);
+             accountScreens(studio, {1440, 900});
+             accountScreens(studio, {600, 900});
+             studio.setSuffix(QString());
+             QLocale::setDefault(previous);
+             installTranslations(previous);
          }},
     };
     for (const auto& [name, render] : screens) {

@@ -68,16 +68,16 @@ NodeTray::NodeTray(std::function<void()> openWindow, QObject* parent)
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_menu = std::make_unique<QMenu>();
-    QAction* open = m_menu->addAction(QStringLiteral("Open Quenlo Network"));
+    QAction* open = m_menu->addAction(QCoreApplication::translate("Tray", "Open Quenlo Network"));
     connect(open, &QAction::triggered, this, [this] {
         if (m_openWindow)
             m_openWindow();
     });
     m_menu->addSeparator();
-    m_toggle = m_menu->addAction(QStringLiteral("Switch On"));
+    m_toggle = m_menu->addAction(QCoreApplication::translate("Tray", "Switch On"));
     connect(m_toggle, &QAction::triggered, this, [this] { ServiceRegistry::instance().get<NodeSwitch>().set(m_status == Status::off); });
     m_menu->addSeparator();
-    QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
+    QAction* quit = m_menu->addAction(QCoreApplication::translate("Tray", "Quit"));
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 
     m_icon = new QSystemTrayIcon(statusIcon(Status::off), this);
@@ -115,11 +115,11 @@ QString NodeTray::toolTip() const
 {
     switch (m_status) {
     case Status::connecting:
-        return QStringLiteral("Quenlo Network: connecting…");
+        return QCoreApplication::translate("Tray", "Quenlo Network: connecting…");
     case Status::on:
-        return QStringLiteral("Quenlo Network: the node is on");
+        return QCoreApplication::translate("Tray", "Quenlo Network: the node is on");
     default:
-        return QStringLiteral("Quenlo Network: the node is off");
+        return QCoreApplication::translate("Tray", "Quenlo Network: the node is off");
     }
 }
 
@@ -131,7 +131,7 @@ void NodeTray::apply(const HomeScreenState& state)
         m_icon->setIcon(statusIcon(next));
         m_icon->setToolTip(toolTip());
     }
-    m_toggle->setText(m_status == Status::off ? QStringLiteral("Switch On") : QStringLiteral("Switch Off"));
+    m_toggle->setText(m_status == Status::off ? QCoreApplication::translate("Tray", "Switch On") : QCoreApplication::translate("Tray", "Switch Off"));
     m_toggle->setEnabled(ServiceRegistry::instance().get<NodeSwitch>().available());
     if (state.snackbarMessage && Platform::settings().desktopNotifications())
         m_icon->showMessage(QStringLiteral("Quenlo Network"), *state.snackbarMessage, QSystemTrayIcon::Warning, 8000);

@@ -9,6 +9,7 @@
 #include "feature/widgets/save_location.h"
 #include "feature/widgets/width_chooser.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QPalette>
@@ -55,9 +56,9 @@ void ActivityPage::push(QWidget* context)
 void ActivityPage::exportCsv()
 {
     const QString name = QStringLiteral("quenlo-activity-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
-    const QString path = saveLocationChooser()(this, {.title = QStringLiteral("Export activity"),
+    const QString path = saveLocationChooser()(this, {.title = QCoreApplication::translate("Activity", "Export activity"),
                                                       .suggested = suggestedSavePath(name),
-                                                      .filter = QStringLiteral("CSV files (*.csv)")});
+                                                      .filter = QCoreApplication::translate("Activity", "CSV files (*.csv)")});
     if (path.isEmpty())
         return;
     spawn([](QPointer<ActivityPage> self, QString target) -> QCoro::Task<> {
@@ -65,9 +66,9 @@ void ActivityPage::exportCsv()
         if (!self)
             co_return;
         if (ok)
-            showSnackBar(self, QStringLiteral("Activity exported to ") + QDir::toNativeSeparators(target));
+            showSnackBar(self, QCoreApplication::translate("Activity", "Activity exported to ") + QDir::toNativeSeparators(target));
         else
-            showSnackBar(self, QStringLiteral("The activity could not be exported to ") + QDir::toNativeSeparators(target), true);
+            showSnackBar(self, QCoreApplication::translate("Activity", "The activity could not be exported to ") + QDir::toNativeSeparators(target), true);
         emit self->exported(ok);
     }(QPointer<ActivityPage>(this), path));
 }

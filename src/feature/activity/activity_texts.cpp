@@ -1,5 +1,6 @@
 #include "feature/activity/activity_texts.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace qn {
@@ -18,9 +19,16 @@ namespace {
 
 QString kindText(const QString& kind)
 {
-    if (kind.isEmpty())
-        return kind;
-    return kind.left(1).toUpper() + kind.mid(1);
+    // The kinds as stored ("profile", "post", "follow list", "page"), in the user's language.
+    if (kind == QLatin1String("profile"))
+        return QCoreApplication::translate("Activity", "Profile");
+    if (kind == QLatin1String("post"))
+        return QCoreApplication::translate("Activity", "Post");
+    if (kind == QLatin1String("follow list"))
+        return QCoreApplication::translate("Activity", "Follow list");
+    if (kind == QLatin1String("page"))
+        return QCoreApplication::translate("Activity", "Page");
+    return kind;
 }
 
 QString outcomeText(const ActivityRecord& r)
@@ -28,23 +36,23 @@ QString outcomeText(const ActivityRecord& r)
     const auto withReason = [&r](const QString& text) { return r.reason.isEmpty() ? text : text + QStringLiteral(": ") + r.reason; };
     switch (r.outcome) {
     case ActivityOutcome::running:
-        return QStringLiteral("Running");
+        return QCoreApplication::translate("Activity", "Running");
     case ActivityOutcome::sent:
-        return QStringLiteral("Sent");
+        return QCoreApplication::translate("Activity", "Sent");
     case ActivityOutcome::waiting:
-        return QStringLiteral("Waiting for the connection");
+        return QCoreApplication::translate("Activity", "Waiting for the connection");
     case ActivityOutcome::failed:
-        return withReason(QStringLiteral("Failed"));
+        return withReason(QCoreApplication::translate("Activity", "Failed"));
     case ActivityOutcome::refused:
-        return withReason(QStringLiteral("Refused"));
+        return withReason(QCoreApplication::translate("Activity", "Refused"));
     case ActivityOutcome::loginWall:
-        return QStringLiteral("X asked to sign in");
+        return QCoreApplication::translate("Activity", "X asked to sign in");
     case ActivityOutcome::stopped:
-        return QStringLiteral("Stopped");
+        return QCoreApplication::translate("Activity", "Stopped");
     case ActivityOutcome::paused:
-        return withReason(QStringLiteral("Paused"));
+        return withReason(QCoreApplication::translate("Activity", "Paused"));
     case ActivityOutcome::lost:
-        return withReason(QStringLiteral("Not sent"));
+        return withReason(QCoreApplication::translate("Activity", "Not sent"));
     }
     return QString();
 }

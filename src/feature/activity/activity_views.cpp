@@ -12,6 +12,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,9 +24,9 @@ namespace {
 constexpr int kButtonWidth = 170;
 constexpr int kLabelGap = 2; // a label over its value
 
-QString noteText() { return QStringLiteral("What the node did with your X account and your connection, newest first. Kept on this computer only."); }
+QString noteText() { return QCoreApplication::translate("Activity", "What the node did with your X account and your connection, newest first. Kept on this computer only."); }
 
-QString emptyText() { return QStringLiteral("No activity yet"); }
+QString emptyText() { return QCoreApplication::translate("Activity", "No activity yet"); }
 
 TextView* note(QWidget* parent, int maxLines)
 {
@@ -87,10 +88,10 @@ QWidget* activityCard(const ActivityRecord& record, QWidget* parent)
     column->addWidget(pill, 0, Qt::AlignLeft);
     // Four columns of fixed shares, so that the figures line up from card to card.
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(labelled(QStringLiteral("Time"), t.time, card), 5);
-    bottom->addLayout(labelled(QStringLiteral("Duration"), t.duration, card), 3);
-    bottom->addLayout(labelled(QStringLiteral("Records"), t.records, card), 2);
-    bottom->addLayout(labelled(QStringLiteral("Reward"), t.reward, card, Qt::AlignRight), 2);
+    bottom->addLayout(labelled(QCoreApplication::translate("Activity", "Time"), t.time, card), 5);
+    bottom->addLayout(labelled(QCoreApplication::translate("Activity", "Duration"), t.duration, card), 3);
+    bottom->addLayout(labelled(QCoreApplication::translate("Activity", "Records"), t.records, card), 2);
+    bottom->addLayout(labelled(QCoreApplication::translate("Activity", "Reward"), t.reward, card, Qt::AlignRight), 2);
     column->addLayout(bottom);
     return card;
 }
@@ -103,14 +104,14 @@ ActivityButtons::ActivityButtons(const ActivityActions& actions, QWidget* parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Metrics::inlineGap);
-    m_export = outlinedButton(QStringLiteral("Export CSV"), actions.exportCsv, this);
+    m_export = outlinedButton(QCoreApplication::translate("Activity", "Export CSV"), actions.exportCsv, this);
     m_export->setObjectName(QStringLiteral("exportActivity"));
-    m_clear = outlinedButton(QStringLiteral("Clear activity"), {}, this);
+    m_clear = outlinedButton(QCoreApplication::translate("Activity", "Clear activity"), {}, this);
     m_clear->setObjectName(QStringLiteral("clearActivity"));
     m_clear->setAction([this, clear = actions.clear] {
         if (!m_confirming) {
             m_confirming = true;
-            m_clear->setText(QStringLiteral("Confirm clear"));
+            m_clear->setText(QCoreApplication::translate("Activity", "Confirm clear"));
             m_clear->setAccessibleName(m_clear->text());
             return;
         }
@@ -126,22 +127,22 @@ ActivityButtons::ActivityButtons(const ActivityActions& actions, QWidget* parent
 void ActivityButtons::resetClear()
 {
     m_confirming = false;
-    m_clear->setText(QStringLiteral("Clear activity"));
+    m_clear->setText(QCoreApplication::translate("Activity", "Clear activity"));
     m_clear->setAccessibleName(m_clear->text());
 }
 
 ActivityTableBody::ActivityTableBody(QWidget* parent)
-    : TextTableBody({{QStringLiteral("Time"), 1.1},
-                     {QStringLiteral("Kind"), 0.7},
-                     {QStringLiteral("Address"), 1.7},
-                     {QStringLiteral("Duration"), 0.7},
-                     {QStringLiteral("Records"), 0.6},
-                     {QStringLiteral("Outcome"), 1.3},
-                     {QStringLiteral("Reward"), 0.6}},
+    : TextTableBody({{QCoreApplication::translate("Activity", "Time"), 1.1},
+                     {QCoreApplication::translate("Activity", "Kind"), 0.7},
+                     {QCoreApplication::translate("Activity", "Address"), 1.7},
+                     {QCoreApplication::translate("Activity", "Duration"), 0.7},
+                     {QCoreApplication::translate("Activity", "Records"), 0.6},
+                     {QCoreApplication::translate("Activity", "Outcome"), 1.3},
+                     {QCoreApplication::translate("Activity", "Reward"), 0.6}},
                     parent)
 {
     setObjectName(QStringLiteral("activityTable"));
-    setAccessibleName(QStringLiteral("Activity"));
+    setAccessibleName(QCoreApplication::translate("Activity", "Activity"));
     // The outcome in accent yellow, or in red when the job's records did not reach the backend.
     setCellColor([this](int row, int column) -> std::optional<QColor> {
         if (column != 5 || row >= m_problems.size())
@@ -198,7 +199,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
     auto* bar = new QHBoxLayout(pagingBar);
     bar->setContentsMargins(Metrics::wideCardPadding, Metrics::listGap, Metrics::sectionGap, Metrics::inlineGap);
     bar->setSpacing(0);
-    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::body), pagingBar));
+    bar->addWidget(new TextView(QCoreApplication::translate("Activity", "Rows per page:"), urbanistRegular(TextSize::body), pagingBar));
     bar->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30, 50, 100}, [this](int rows) { m_actions.pageChange(1, rows); }, pagingBar);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
@@ -224,7 +225,7 @@ MobileActivityView::MobileActivityView(ActivityActions actions, QWidget* parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("mobileActivityView"));
-    const NarrowPage frame(this, {.title = QStringLiteral("Activity")});
+    const NarrowPage frame(this, {.title = QCoreApplication::translate("Activity", "Activity")});
     QWidget* body = frame.body();
     QVBoxLayout* column = frame.column();
     column->addSpacing(Metrics::inlineGap);

@@ -12,6 +12,7 @@
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/toggle_switch.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -66,35 +67,35 @@ NodeSettingsCard::NodeSettingsCard(QWidget* parent)
     : Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, parent)
 {
     setObjectName(QStringLiteral("nodeSettingsCard"));
-    QVBoxLayout* column = cardColumn(this, QStringLiteral("Settings"));
+    QVBoxLayout* column = cardColumn(this, QCoreApplication::translate("Profile", "Settings"));
     AppSettings& settings = Platform::settings();
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
 
     if (StartAtLogin* login = Platform::startAtLogin()) {
-        m_startAtLogin = addRow(this, column, QStringLiteral("startAtLoginSwitch"), QStringLiteral("Start at login"),
-                                tray ? QStringLiteral("The node starts in the tray when you log in.")
-                                     : QStringLiteral("The node starts when you log in."),
+        m_startAtLogin = addRow(this, column, QStringLiteral("startAtLoginSwitch"), QCoreApplication::translate("Profile", "Start at login"),
+                                tray ? QCoreApplication::translate("Profile", "The node starts in the tray when you log in.")
+                                     : QCoreApplication::translate("Profile", "The node starts when you log in."),
                                 login->isEnabled());
         connect(m_startAtLogin, &QAbstractButton::toggled, this, [this, login](bool on) {
             if (login->setEnabled(on))
                 return;
             const QSignalBlocker quiet(m_startAtLogin);
             m_startAtLogin->setChecked(login->isEnabled());
-            showSnackBar(this, QStringLiteral("Could not change the start at login"), true);
+            showSnackBar(this, QCoreApplication::translate("Profile", "Could not change the start at login"), true);
         });
     }
     if (tray) {
-        m_tray = addRow(this, column, QStringLiteral("keepRunningInTraySwitch"), QStringLiteral("Keep running in the tray when the window is closed"),
-                        QStringLiteral("The node keeps working; quit from the tray menu."), settings.keepRunningInTray());
+        m_tray = addRow(this, column, QStringLiteral("keepRunningInTraySwitch"), QCoreApplication::translate("Profile", "Keep running in the tray when the window is closed"),
+                        QCoreApplication::translate("Profile", "The node keeps working; quit from the tray menu."), settings.keepRunningInTray());
         connect(m_tray, &QAbstractButton::toggled, this, [](bool on) { Platform::settings().setKeepRunningInTray(on); });
     }
-    m_rememberOn = addRow(this, column, QStringLiteral("rememberOnSwitch"), QStringLiteral("Switch the node on at start"),
-                          QStringLiteral("When you left it on, the node is switched on again the next time the app starts."),
+    m_rememberOn = addRow(this, column, QStringLiteral("rememberOnSwitch"), QCoreApplication::translate("Profile", "Switch the node on at start"),
+                          QCoreApplication::translate("Profile", "When you left it on, the node is switched on again the next time the app starts."),
                           settings.rememberOn());
     connect(m_rememberOn, &QAbstractButton::toggled, this, [](bool on) { Platform::settings().setRememberOn(on); });
     if (tray) {
-        m_notifications = addRow(this, column, QStringLiteral("desktopNotificationsSwitch"), QStringLiteral("Desktop notifications"),
-                                 QStringLiteral("The node's notices also appear as notifications of the desktop."), settings.desktopNotifications());
+        m_notifications = addRow(this, column, QStringLiteral("desktopNotificationsSwitch"), QCoreApplication::translate("Profile", "Desktop notifications"),
+                                 QCoreApplication::translate("Profile", "The node's notices also appear as notifications of the desktop."), settings.desktopNotifications());
         connect(m_notifications, &QAbstractButton::toggled, this, [](bool on) { Platform::settings().setDesktopNotifications(on); });
     }
 }
@@ -103,16 +104,16 @@ NodeLimitsCard::NodeLimitsCard(QWidget* parent)
     : Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, parent)
 {
     setObjectName(QStringLiteral("nodeLimitsCard"));
-    QVBoxLayout* column = cardColumn(this, QStringLiteral("Limits"));
+    QVBoxLayout* column = cardColumn(this, QCoreApplication::translate("Profile", "Limits"));
     AppSettings& settings = Platform::settings();
-    m_battery = addRow(this, column, QStringLiteral("pauseOnBatterySwitch"), QStringLiteral("Pause on battery power"),
-                       QStringLiteral("The node stays connected but declines jobs while the computer runs on battery."), settings.pauseOnBattery());
+    m_battery = addRow(this, column, QStringLiteral("pauseOnBatterySwitch"), QCoreApplication::translate("Profile", "Pause on battery power"),
+                       QCoreApplication::translate("Profile", "The node stays connected but declines jobs while the computer runs on battery."), settings.pauseOnBattery());
     connect(m_battery, &QAbstractButton::toggled, this, [](bool on) {
         Platform::settings().setPauseOnBattery(on);
         applyLimits();
     });
-    m_metered = addRow(this, column, QStringLiteral("pauseOnMeteredSwitch"), QStringLiteral("Pause on a metered connection"),
-                       QStringLiteral("The node declines jobs while the network is metered, such as a phone's hotspot."), settings.pauseOnMetered());
+    m_metered = addRow(this, column, QStringLiteral("pauseOnMeteredSwitch"), QCoreApplication::translate("Profile", "Pause on a metered connection"),
+                       QCoreApplication::translate("Profile", "The node declines jobs while the network is metered, such as a phone's hotspot."), settings.pauseOnMetered());
     connect(m_metered, &QAbstractButton::toggled, this, [](bool on) {
         Platform::settings().setPauseOnMetered(on);
         applyLimits();
@@ -121,10 +122,10 @@ NodeLimitsCard::NodeLimitsCard(QWidget* parent)
     row->setSpacing(Metrics::sectionGap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Metrics::tightGap);
-    auto* heading = new TextView(QStringLiteral("Job windows at once"), urbanistSemiBold(TextSize::body), this);
+    auto* heading = new TextView(QCoreApplication::translate("Profile", "Job windows at once"), urbanistSemiBold(TextSize::body), this);
     heading->setMaxLines(2);
     texts->addWidget(heading);
-    auto* note = new TextView(QStringLiteral("More windows finish more jobs, and use more memory and data. Further jobs wait their turn."),
+    auto* note = new TextView(QCoreApplication::translate("Profile", "More windows finish more jobs, and use more memory and data. Further jobs wait their turn."),
                               urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     note->setMaxLines(3);
     texts->addWidget(note);
@@ -137,7 +138,7 @@ NodeLimitsCard::NodeLimitsCard(QWidget* parent)
         applyLimits();
     }, this);
     m_windows->setObjectName(QStringLiteral("jobWindowsDropdown"));
-    m_windows->setAccessibleName(QStringLiteral("Job windows at once"));
+    m_windows->setAccessibleName(QCoreApplication::translate("Profile", "Job windows at once"));
     m_windows->showValue(settings.maxJobWindows());
     row->addWidget(m_windows, 0, Qt::AlignVCenter);
     column->addLayout(row);

@@ -23,6 +23,7 @@
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/twitter_status.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -81,15 +82,15 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
         std::function<void()> action;
     };
     const Entry entries[] = {
-        {QStringLiteral("Dashboard"), QStringLiteral("assets/icons/ic_quenlo.svg"), QStringLiteral("profileDashboard"),
+        {QCoreApplication::translate("Profile", "Dashboard"), QStringLiteral("assets/icons/ic_quenlo.svg"), QStringLiteral("profileDashboard"),
          [this, refresh] { MobileDashboardView::push(this, refresh); }},
-        {QStringLiteral("Reward History"), QStringLiteral("assets/icons/ic_history.svg"), QStringLiteral("profileRewardHistory"),
+        {QCoreApplication::translate("Profile", "Reward History"), QStringLiteral("assets/icons/ic_history.svg"), QStringLiteral("profileRewardHistory"),
          [this] { RewardPage::push(this); }},
-        {QStringLiteral("Referral Program"), QStringLiteral("assets/icons/ic_gift.svg"), QStringLiteral("profileReferral"),
+        {QCoreApplication::translate("Profile", "Referral Program"), QStringLiteral("assets/icons/ic_gift.svg"), QStringLiteral("profileReferral"),
          [this] { ReferralPage::push(this); }},
-        {QStringLiteral("Activity"), QStringLiteral("assets/icons/ic_activity.svg"), QStringLiteral("profileActivity"),
+        {QCoreApplication::translate("Profile", "Activity"), QStringLiteral("assets/icons/ic_activity.svg"), QStringLiteral("profileActivity"),
          [this] { ActivityPage::push(this); }},
-        {QStringLiteral("Logout"), QStringLiteral("assets/icons/ic_logout.svg"), QStringLiteral("profileLogout"), onLogout},
+        {QCoreApplication::translate("Profile", "Logout"), QStringLiteral("assets/icons/ic_logout.svg"), QStringLiteral("profileLogout"), onLogout},
     };
     for (const Entry& entry : entries) {
         auto* item = new DefaultMenuItem(entry.title, entry.icon, entry.action, false, menu);

@@ -10,6 +10,7 @@
 #include "feature/widgets/default_menu_item.h"
 #include "feature/widgets/principal_id.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -40,7 +41,7 @@ HomeDesktopNav::HomeDesktopNav(const QList<DesktopMenu>& menus, int activeId, st
     m_principal = new PrincipalId(controller.principalId(), this);
     column->addWidget(m_principal);
     column->addSpacing(Metrics::sectionGap);
-    auto* logout = new DefaultButton(QStringLiteral("Logout"),
+    auto* logout = new DefaultButton(QCoreApplication::translate("Shell", "Logout"),
                                      {.textColor = Qt::white, .fillColor = Qt::black, .borderColor = Qt::white, .height = Metrics::compactControlHeight},
                                      std::move(onLogout), this);
     logout->setObjectName(QStringLiteral("logoutButton"));

@@ -11,6 +11,7 @@
 #include "feature/widgets/text_view.h"
 #include "theme/metrics.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -22,11 +23,11 @@ HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void()> on
 {
     setObjectName(QStringLiteral("homeDesktopView"));
     m_menus = {
-        {1, QStringLiteral("Dashboard"), [] { return static_cast<QWidget*>(new DashboardPage); },
+        {1, QCoreApplication::translate("Shell", "Dashboard"), [] { return static_cast<QWidget*>(new DashboardPage); },
          QStringLiteral("assets/icons/ic_quenlo.svg")},
-        {2, QStringLiteral("Reward History"), [] { return static_cast<QWidget*>(new RewardPage); }, QStringLiteral("assets/icons/ic_history.svg")},
-        {3, QStringLiteral("Referral Program"), [] { return static_cast<QWidget*>(new ReferralPage); }, QStringLiteral("assets/icons/ic_gift.svg")},
-        {4, QStringLiteral("Activity"), [] { return static_cast<QWidget*>(new ActivityPage); }, QStringLiteral("assets/icons/ic_activity.svg")},
+        {2, QCoreApplication::translate("Shell", "Reward History"), [] { return static_cast<QWidget*>(new RewardPage); }, QStringLiteral("assets/icons/ic_history.svg")},
+        {3, QCoreApplication::translate("Shell", "Referral Program"), [] { return static_cast<QWidget*>(new ReferralPage); }, QStringLiteral("assets/icons/ic_gift.svg")},
+        {4, QCoreApplication::translate("Shell", "Activity"), [] { return static_cast<QWidget*>(new ActivityPage); }, QStringLiteral("assets/icons/ic_activity.svg")},
     };
     // A separate "Dashboard" entry: entries are compared by id.
     m_activeMenu = m_menus.first();
@@ -54,7 +55,7 @@ HomeDesktopView::HomeDesktopView(TwitterEntity twitter, std::function<void()> on
     header->addSpacing(Metrics::inlineGap);
     m_avatar = new RoundedImage(twitter.thumbnail, Metrics::iconButtonSize, m_main);
     m_avatar->setObjectName(QStringLiteral("accountAvatar"));
-    m_avatar->setAccessibleName(QStringLiteral("Profile"));
+    m_avatar->setAccessibleName(QCoreApplication::translate("Shell", "Profile"));
     m_avatar->setAction([this] { ProfilePage::push(this); });
     header->addWidget(m_avatar, 0, Qt::AlignVCenter);
     column->addLayout(header);

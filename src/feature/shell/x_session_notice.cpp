@@ -8,6 +8,7 @@
 #include "theme/palette.h"
 #include "theme/textstyle.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,11 +39,11 @@ XSessionNotice::XSessionNotice(std::function<void()> onSignIn, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(Metrics::sectionGap);
     row->addStretch(1);
-    auto* later = new TextButton(QStringLiteral("Later"), urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::mutedGrey)}),
+    auto* later = new TextButton(QCoreApplication::translate("Shell", "Later"), urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::mutedGrey)}),
                                  [this] { hide(); }, this);
     later->setObjectName(QStringLiteral("xSessionNoticeLater"));
     row->addWidget(later);
-    auto* signIn = new DefaultButton(QStringLiteral("Sign in to X"),
+    auto* signIn = new DefaultButton(QCoreApplication::translate("Shell", "Sign in to X"),
                                      {.textSize = TextSize::body,
                                       .textColor = AppColors::color(AppColors::panelBlack),
                                       .fillColor = AppColors::color(AppColors::accentYellow),

@@ -9,6 +9,7 @@
 #include "feature/widgets/error_log_modal.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -22,13 +23,13 @@ AppVersion::AppVersion(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_notice = new TextView(QStringLiteral("Keep the node on to earn rewards"), urbanistSemiBold(TextSize::body), this);
+    m_notice = new TextView(QCoreApplication::translate("Widgets", "Keep the node on to earn rewards"), urbanistSemiBold(TextSize::body), this);
     m_notice->setObjectName(QStringLiteral("versionNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_notice);
     column->addSpacing(Metrics::sectionGap);
-    m_versionLine = new TextView(QStringLiteral("Version: "), urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
+    m_versionLine = new TextView(QCoreApplication::translate("Widgets", "Version: "), urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     m_versionLine->setObjectName(QStringLiteral("versionLine"));
     m_versionLine->setAlignment(Qt::AlignCenter);
     m_versionLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -38,7 +39,7 @@ AppVersion::AppVersion(QWidget* parent)
 
     // The platform answers at once here; the line shows "Version: " until it has.
     m_version = Platform::appInfo().version();
-    m_versionLine->setText(QStringLiteral("Version: ") + m_version.value_or(QString()));
+    m_versionLine->setText(QCoreApplication::translate("Widgets", "Version: ") + m_version.value_or(QString()));
 }
 
 bool AppVersion::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include "feature/widgets/default_snack_bar.h"
 #include "feature/widgets/save_location.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "core/async/spawn.h"
@@ -52,12 +53,12 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
     column->addSpacing(Metrics::sectionGap);
-    column->addWidget(new TextView(QStringLiteral("Dev Setting"), urbanistSemiBold(TextSize::subtitle, {.color = Qt::black}), this));
+    column->addWidget(new TextView(QCoreApplication::translate("Widgets", "Dev Setting"), urbanistSemiBold(TextSize::subtitle, {.color = Qt::black}), this));
     column->addSpacing(Metrics::sectionGap);
-    m_view = addRow(this, column, QStringLiteral("Enable Browser View"), StorageKeys::isBrowserViewEnabled);
-    m_console = addRow(this, column, QStringLiteral("Enable Browser Console"), StorageKeys::isBrowserConsoleEnabled);
+    m_view = addRow(this, column, QCoreApplication::translate("Widgets", "Enable Browser View"), StorageKeys::isBrowserViewEnabled);
+    m_console = addRow(this, column, QCoreApplication::translate("Widgets", "Enable Browser Console"), StorageKeys::isBrowserConsoleEnabled);
     column->addSpacing(Metrics::sectionGap);
-    m_diagnostics = new DefaultButton(QStringLiteral("Save diagnostics…"),
+    m_diagnostics = new DefaultButton(QCoreApplication::translate("Widgets", "Save diagnostics…"),
                                       {.textSize = TextSize::body,
                                        .textColor = Qt::white,
                                        .fillColor = Qt::black,
@@ -107,9 +108,9 @@ BrowserSettingModal::BrowserSettingModal(QWidget* parent)
 
 void BrowserSettingModal::saveDiagnostics()
 {
-    const QString path = saveLocationChooser()(this, {.title = QStringLiteral("Save diagnostics"),
+    const QString path = saveLocationChooser()(this, {.title = QCoreApplication::translate("Widgets", "Save diagnostics"),
                                                       .suggested = suggestedSavePath(DiagnosticsBundle::defaultFileName()),
-                                                      .filter = QStringLiteral("Compressed archives (*.tar.gz)")});
+                                                      .filter = QCoreApplication::translate("Widgets", "Compressed archives (*.tar.gz)")});
     if (path.isEmpty())
         return;
     m_diagnostics->setLoading(true);
@@ -120,10 +121,10 @@ void BrowserSettingModal::saveDiagnostics()
             co_return;
         self->m_diagnostics->setLoading(false);
         if (written) {
-            showSnackBar(self, QStringLiteral("Diagnostics saved to ") + QDir::toNativeSeparators(target));
+            showSnackBar(self, QCoreApplication::translate("Widgets", "Diagnostics saved to ") + QDir::toNativeSeparators(target));
         } else {
-            Log::error(QStringLiteral("The diagnostics could not be saved: ") + written.error());
-            showSnackBar(self, QStringLiteral("The diagnostics could not be saved: ") + written.error(), true);
+            Log::error(QCoreApplication::translate("Widgets", "The diagnostics could not be saved: ") + written.error());
+            showSnackBar(self, QCoreApplication::translate("Widgets", "The diagnostics could not be saved: ") + written.error(), true);
         }
         emit self->diagnosticsSaved(written.has_value());
     }(QPointer<BrowserSettingModal>(this), path));

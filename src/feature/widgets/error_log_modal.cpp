@@ -13,6 +13,7 @@
 #include "feature/widgets/sheet_handle.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -127,7 +128,7 @@ ErrorLogModal::ErrorLogModal(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
     column->addSpacing(Metrics::sectionGap);
-    auto* title = new TextView(QStringLiteral("Error Logs"), urbanistBold(TextSize::subtitle, Qt::black), this);
+    auto* title = new TextView(QCoreApplication::translate("Widgets", "Error Logs"), urbanistBold(TextSize::subtitle, Qt::black), this);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(Metrics::listGap);
 
@@ -149,7 +150,7 @@ ErrorLogModal::ErrorLogModal(QWidget* parent)
                               .arg(AppColors::css(AppColors::sheetScrollHandle)));
     m_list->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
-    m_empty = new TextView(QStringLiteral("No logs found"), urbanistBold(TextSize::body, Qt::black), this);
+    m_empty = new TextView(QCoreApplication::translate("Widgets", "No logs found"), urbanistBold(TextSize::body, Qt::black), this);
     m_empty->setObjectName(QStringLiteral("noLogsFound"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -158,7 +159,7 @@ ErrorLogModal::ErrorLogModal(QWidget* parent)
     column->addSpacing(Metrics::inlineGap);
 
     const QColor red = AppColors::color(AppColors::alertRed);
-    auto* clear = new DefaultButton(QStringLiteral("Clear Logs"),
+    auto* clear = new DefaultButton(QCoreApplication::translate("Widgets", "Clear Logs"),
                                     {.textSize = TextSize::body, .textColor = Qt::white, .fillColor = red, .borderColor = red, .height = 48},
                                     [this] { clearLogs(); }, this);
     clear->setObjectName(QStringLiteral("clearLogsButton"));
@@ -210,7 +211,7 @@ void ErrorLogModal::copyEntry(int row)
     spawn([](QPointer<ErrorLogModal> self, QString text) -> QCoro::Task<> {
         co_await Platform::clipboard().setText(text);
         if (self && self->isVisible())
-            showSnackBar(self, QStringLiteral("Error Log Copied to Clipboard"));
+            showSnackBar(self, QCoreApplication::translate("Widgets", "Error Log Copied to Clipboard"));
     }(QPointer<ErrorLogModal>(this), report(m_entries[static_cast<size_t>(row)])));
 }
 

@@ -6,6 +6,7 @@
 #include "feature/widgets/rounded_image.h"
 #include "theme/metrics.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 
 namespace qn {
@@ -27,12 +28,12 @@ HomeMobileHeader::HomeMobileHeader(Form form, std::optional<TwitterEntity> twitt
                                      },
                                      this);
         close->setObjectName(QStringLiteral("closeButton"));
-        close->setAccessibleName(QStringLiteral("Close"));
+        close->setAccessibleName(QCoreApplication::translate("Widgets", "Close"));
         row->addWidget(close);
     } else if (twitter) {
         m_avatar = new RoundedImage(twitter->thumbnail, Metrics::iconButtonSize, this);
         m_avatar->setObjectName(QStringLiteral("profileAvatar"));
-        m_avatar->setAccessibleName(QStringLiteral("Profile"));
+        m_avatar->setAccessibleName(QCoreApplication::translate("Widgets", "Profile"));
         m_avatar->setAction([this] { Navigator::pushRoute(this, QStringLiteral("profile")); });
         row->addWidget(m_avatar);
     } else {

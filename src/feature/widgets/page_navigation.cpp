@@ -7,6 +7,7 @@
 #include "theme/palette.h"
 #include "theme/textstyle.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QFontMetrics>
@@ -24,13 +25,13 @@ QString accessibleText(const PageNavItem& item)
 {
     switch (item.kind) {
     case PageNavItem::Kind::first:
-        return QStringLiteral("First page");
+        return QCoreApplication::translate("Widgets", "First page");
     case PageNavItem::Kind::previous:
-        return QStringLiteral("Previous page");
+        return QCoreApplication::translate("Widgets", "Previous page");
     case PageNavItem::Kind::next:
-        return QStringLiteral("Next page");
+        return QCoreApplication::translate("Widgets", "Next page");
     case PageNavItem::Kind::last:
-        return QStringLiteral("Last page");
+        return QCoreApplication::translate("Widgets", "Last page");
     default:
         return QString::number(item.page);
     }
@@ -197,10 +198,10 @@ ButtonIcon* pagingArrow(bool forward, std::function<void()> action, QWidget* par
                                   std::move(action), parent);
     if (!forward) {
         button->setObjectName(QStringLiteral("previousPage"));
-        button->setAccessibleName(QStringLiteral("Previous page"));
+        button->setAccessibleName(QCoreApplication::translate("Widgets", "Previous page"));
     } else {
         button->setObjectName(QStringLiteral("nextPage"));
-        button->setAccessibleName(QStringLiteral("Next page"));
+        button->setAccessibleName(QCoreApplication::translate("Widgets", "Next page"));
     }
     return button;
 }

@@ -5,12 +5,13 @@
 #include "core/platform/platform.h"
 #include "feature/widgets/default_snack_bar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace qn {
 
 PrincipalId::PrincipalId(QString principal, QWidget* parent)
-    : DefaultButton(QStringLiteral("Copy Principal ID"),
+    : DefaultButton(QCoreApplication::translate("Widgets", "Copy Principal ID"),
                     {.textSize = TextSize::body,
                      .textColor = Qt::white,
                      .fillColor = Qt::black,
@@ -29,7 +30,7 @@ void PrincipalId::copy()
     spawn([](QPointer<PrincipalId> self, QString text) -> QCoro::Task<> {
         co_await Platform::clipboard().setText(text);
         if (self && self->isVisible())
-            showSnackBar(self, QStringLiteral("Principal ID Copied to Clipboard"));
+            showSnackBar(self, QCoreApplication::translate("Widgets", "Principal ID Copied to Clipboard"));
     }(QPointer<PrincipalId>(this), m_principal));
 }
 

@@ -4,6 +4,7 @@
 #include "feature/widgets/text_view.h"
 #include "theme/metrics.h"
 
+#include <QCoreApplication>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -88,7 +89,7 @@ void QuenloPoints::setAccessibleLabel(const QString& label)
 
 void QuenloPoints::updateAccessibleName()
 {
-    const QString figure = valueText() + QStringLiteral(" points");
+    const QString figure = valueText() + QCoreApplication::translate("Widgets", " points");
     setAccessibleName(m_label.isEmpty() ? figure : m_label + QStringLiteral(": ") + figure);
 }
 

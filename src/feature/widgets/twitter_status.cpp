@@ -9,6 +9,7 @@
 #include "feature/widgets/status_pill.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 
 namespace qn {
@@ -28,11 +29,11 @@ TwitterStatus::TwitterStatus(QWidget* parent)
                                    .padding = 4},
                                   {}, this));
     row->addSpacing(Metrics::inlineGap);
-    row->addWidget(new TextView(QStringLiteral("X (Twitter)"), urbanistSemiBold(TextSize::body), this));
+    row->addWidget(new TextView(QCoreApplication::translate("Widgets", "X (Twitter)"), urbanistSemiBold(TextSize::body), this));
     row->addSpacing(Metrics::inlineGap);
     row->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_xverified.svg"), Metrics::iconSize, Metrics::iconSize, std::nullopt, this));
     row->addStretch(1);
-    auto* pill = new StatusPill(QStringLiteral("Connected"), AppColors::color(AppColors::successGreen), this);
+    auto* pill = new StatusPill(QCoreApplication::translate("Widgets", "Connected"), AppColors::color(AppColors::successGreen), this);
     pill->setObjectName(QStringLiteral("twitterConnectedPill"));
     row->addWidget(pill);
     // While X shows this computer its login wall, the link stands but the node cannot read X.
@@ -40,9 +41,9 @@ TwitterStatus::TwitterStatus(QWidget* parent)
         HomeController& node = ServiceRegistry::instance().get<HomeController>();
         const auto show = [pill](const HomeScreenState& state) {
             if (state.xSessionLapsed)
-                pill->set(QStringLiteral("Signed out"), AppColors::color(AppColors::pendingOrange));
+                pill->set(QCoreApplication::translate("Widgets", "Signed out"), AppColors::color(AppColors::pendingOrange));
             else
-                pill->set(QStringLiteral("Connected"), AppColors::color(AppColors::successGreen));
+                pill->set(QCoreApplication::translate("Widgets", "Connected"), AppColors::color(AppColors::successGreen));
         };
         show(node.screenState());
         node.listenScreen(this, show);

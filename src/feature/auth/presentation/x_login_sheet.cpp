@@ -6,6 +6,7 @@
 #include "core/platform/web_engine.h"
 #include "feature/widgets/default_snack_bar.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -43,7 +44,7 @@ QPointer<BottomSheet> openXLoginSheet(QWidget* context, const QString& url, std:
             nullptr);
     } catch (const WebEngineUnavailable& e) {
         Log::error(QString::fromStdString(e.what()));
-        showSnackBar(context, QStringLiteral("The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help."), true);
+        showSnackBar(context, QCoreApplication::translate("SignIn", "The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help."), true);
         return nullptr;
     }
     *sheet = navigator->showBottomSheet(webview, {.heightFactor = 0.8});

@@ -13,6 +13,7 @@
 #include "feature/widgets/text_view.h"
 #include "theme/metrics.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -31,10 +32,10 @@ DashboardView::DashboardView(std::function<void()> refresh, QWidget* parent)
     m_grid->setHorizontalSpacing(Metrics::cardGap);
     m_grid->setVerticalSpacing(Metrics::cardGap);
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_total = new BalanceInfo(QStringLiteral("Total Balance"), body);
+    m_total = new BalanceInfo(QCoreApplication::translate("Dashboard", "Total Balance"), body);
     m_total->setObjectName(QStringLiteral("totalBalanceCard"));
     m_total->points()->valueView()->setObjectName(QStringLiteral("totalBalanceValue"));
-    m_today = new BalanceInfo(QStringLiteral("Today's Earnings"), body);
+    m_today = new BalanceInfo(QCoreApplication::translate("Dashboard", "Today's Earnings"), body);
     m_today->setObjectName(QStringLiteral("todaysEarningsCard"));
     m_status = new DesktopApplicationStatus(body);
     scroll->column()->addLayout(m_grid);

@@ -16,6 +16,7 @@
 #include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -96,7 +97,7 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     QWidget* body = nullptr;
     QVBoxLayout* column = nullptr;
     if (narrow) {
-        const NarrowPage frame(this, {.title = QStringLiteral("Referral Program")});
+        const NarrowPage frame(this, {.title = QCoreApplication::translate("Referral", "Referral Program")});
         body = frame.body();
         column = frame.column();
     } else {
@@ -106,16 +107,16 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
         layout->addWidget(scroll);
         body = scroll->body();
         column = scroll->column();
-        auto* title = new TextView(QStringLiteral("Referral Program"), urbanistSemiBold(TextSize::heading), body);
+        auto* title = new TextView(QCoreApplication::translate("Referral", "Referral Program"), urbanistSemiBold(TextSize::heading), body);
         title->setMaxLines(2);
         column->addWidget(title);
     }
     column->addSpacing(Metrics::sectionGap);
 
-    m_total = pointsCard(QStringLiteral("Total Referral Rewards"), narrow, body, m_cards);
-    m_week = pointsCard(QStringLiteral("This week's Referral Rewards:"), narrow, body, m_cards);
-    m_qualified = countCard(QStringLiteral("Qualified Referrals"), narrow, body, m_cards);
-    m_pending = countCard(QStringLiteral("Pending Referrals"), narrow, body, m_cards);
+    m_total = pointsCard(QCoreApplication::translate("Referral", "Total Referral Rewards"), narrow, body, m_cards);
+    m_week = pointsCard(QCoreApplication::translate("Referral", "This week's Referral Rewards:"), narrow, body, m_cards);
+    m_qualified = countCard(QCoreApplication::translate("Referral", "Qualified Referrals"), narrow, body, m_cards);
+    m_pending = countCard(QCoreApplication::translate("Referral", "Pending Referrals"), narrow, body, m_cards);
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_grid);
@@ -131,7 +132,7 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     const QColor grey = AppColors::color(AppColors::mutedGrey);
-    auto* invite = new TextView(QStringLiteral("Invite your friends to get more rewards!"), urbanistRegular(TextSize::subtitle), codeCard);
+    auto* invite = new TextView(QCoreApplication::translate("Referral", "Invite your friends to get more rewards!"), urbanistRegular(TextSize::subtitle), codeCard);
     invite->setMaxLines(0);
     texts->addWidget(invite);
     texts->addSpacing(Metrics::sectionGap);
@@ -139,7 +140,7 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     explanation->setMaxLines(0);
     texts->addWidget(explanation);
     texts->addSpacing(narrow ? Metrics::largeGap : Metrics::sectionGap);
-    auto* codeTitle = new TextView(QStringLiteral("Referral Code"), urbanistRegular(TextSize::body, grey), codeCard);
+    auto* codeTitle = new TextView(QCoreApplication::translate("Referral", "Referral Code"), urbanistRegular(TextSize::body, grey), codeCard);
     codeTitle->setMaxLines(2);
     texts->addWidget(codeTitle);
     texts->addSpacing(narrow ? Metrics::inlineGap : Metrics::blockGap);
@@ -149,7 +150,7 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     texts->addWidget(m_code);
     texts->addSpacing(narrow ? Metrics::largeGap : Metrics::spacerGap);
     const QColor yellow = AppColors::color(AppColors::accentYellow);
-    m_copy = new DefaultButton(QStringLiteral("Copy Referral Code"),
+    m_copy = new DefaultButton(QCoreApplication::translate("Referral", "Copy Referral Code"),
                                {.textColor = yellow, .fillColor = Qt::black, .borderColor = yellow},
                                [this] { copyCode(); }, codeCard);
     m_copy->setObjectName(QStringLiteral("copyReferralCode"));
@@ -235,7 +236,7 @@ void ReferralView::copyCode()
     spawn([](QPointer<ReferralView> self, QString code) -> QCoro::Task<> {
         co_await Platform::clipboard().setText(code);
         if (self && self->isVisible())
-            showSnackBar(self, QStringLiteral("Referral Code ") + code + QStringLiteral(" Copied to Clipboard"));
+            showSnackBar(self, QCoreApplication::translate("Referral", "Referral Code ") + code + QCoreApplication::translate("Referral", " Copied to Clipboard"));
     }(QPointer<ReferralView>(this), *m_codeValue));
 }
 

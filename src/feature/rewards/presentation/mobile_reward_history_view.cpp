@@ -10,6 +10,7 @@
 #include "feature/widgets/panel.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -39,13 +40,13 @@ QWidget* rewardCard(const RewardHistoryEntity& row, QWidget* parent)
     const QColor grey = AppColors::color(AppColors::mutedGrey);
     auto* left = new QVBoxLayout;
     left->setSpacing(kLabelGap);
-    left->addWidget(new TextView(QStringLiteral("Date"), labelRegular(TextSize::caption, grey), card));
+    left->addWidget(new TextView(QCoreApplication::translate("Rewards", "Date"), labelRegular(TextSize::caption, grey), card));
     left->addWidget(new TextView(t.date, labelRegular(TextSize::body), card));
     bottom->addLayout(left);
     bottom->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(kLabelGap);
-    auto* pointsTitle = new TextView(QStringLiteral("Reward Points"), labelRegular(TextSize::caption, grey), card);
+    auto* pointsTitle = new TextView(QCoreApplication::translate("Rewards", "Reward Points"), labelRegular(TextSize::caption, grey), card);
     pointsTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(pointsTitle, 0, Qt::AlignRight);
     auto* points = new TextView(t.points, urbanistSemiBold(TextSize::subtitle), card);
@@ -63,16 +64,16 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
     , m_onPageChange(std::move(onPageChange))
 {
     setObjectName(QStringLiteral("mobileRewardHistoryView"));
-    const NarrowPage frame(this, {.title = QStringLiteral("Reward History")});
+    const NarrowPage frame(this, {.title = QCoreApplication::translate("Rewards", "Reward History")});
     QWidget* body = frame.body();
     QVBoxLayout* column = frame.column();
     column->addSpacing(Metrics::inlineGap);
-    auto* note = new TextView(QStringLiteral("Shows the history of the nodes you provide to your clients"),
+    auto* note = new TextView(QCoreApplication::translate("Rewards", "Shows the history of the nodes you provide to your clients"),
                               labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), body);
     note->setMaxLines(0);
     column->addWidget(note);
     column->addSpacing(Metrics::sectionGap);
-    m_failure = new TextView(QStringLiteral("This page could not be loaded. Showing the last page that did."),
+    m_failure = new TextView(QCoreApplication::translate("Rewards", "This page could not be loaded. Showing the last page that did."),
                              urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::alertRed)}), body);
     m_failure->setObjectName(QStringLiteral("rewardLoadFailed"));
     m_failure->setMaxLines(0);
@@ -82,7 +83,7 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
     m_cards->setSpacing(Metrics::listGap);
     column->addLayout(m_cards);
     const QColor faded = AppColors::withOpacity(AppColors::white, AppColors::fadedTextOpacity);
-    m_empty = new TextView(QStringLiteral("No reward history found"), labelRegular(TextSize::body, faded), body);
+    m_empty = new TextView(QCoreApplication::translate("Rewards", "No reward history found"), labelRegular(TextSize::body, faded), body);
     m_empty->setObjectName(QStringLiteral("noRewardHistory"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty);
@@ -92,7 +93,7 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
     auto* rowsLayout = new QHBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
-    rowsLayout->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::caption), rows));
+    rowsLayout->addWidget(new TextView(QCoreApplication::translate("Rewards", "Rows per page:"), urbanistRegular(TextSize::caption), rows));
     rowsLayout->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30}, [this](int count) { m_onPageChange(1, count); }, rows);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));

@@ -9,6 +9,7 @@
 #include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ constexpr int kSidePadding = Metrics::wideCardPadding; // of the paging bar
 } // namespace
 
 RewardTableBody::RewardTableBody(QWidget* parent)
-    : TextTableBody({{QStringLiteral("Date"), 1.2}, {QStringLiteral("Reward Type"), 1}, {QStringLiteral("Reward Points"), 0.67}, {QStringLiteral("Status"), 0.67}},
+    : TextTableBody({{QCoreApplication::translate("Rewards", "Date"), 1.2}, {QCoreApplication::translate("Rewards", "Reward Type"), 1}, {QCoreApplication::translate("Rewards", "Reward Points"), 0.67}, {QCoreApplication::translate("Rewards", "Status"), 0.67}},
                     parent)
 {
     setObjectName(QStringLiteral("rewardTable"));
@@ -38,7 +39,7 @@ void RewardTableBody::setRows(const QList<RewardHistoryEntity>& rows)
         const RewardRowTexts t = rewardRowTexts(row);
         texts.append({t.date, t.type, t.points, t.status});
     }
-    setTexts(texts, {QString(), QStringLiteral("No reward history found"), QString(), QString()});
+    setTexts(texts, {QString(), QCoreApplication::translate("Rewards", "No reward history found"), QString(), QString()});
 }
 
 RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
@@ -49,12 +50,12 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
-    auto* note = new TextView(QStringLiteral("Shows the history of the nodes you provide to your clients"),
+    auto* note = new TextView(QCoreApplication::translate("Rewards", "Shows the history of the nodes you provide to your clients"),
                               labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     note->setMaxLines(2);
     column->addWidget(note);
     column->addSpacing(Metrics::sectionGap);
-    m_failure = new TextView(QStringLiteral("This page could not be loaded. Showing the last page that did."),
+    m_failure = new TextView(QCoreApplication::translate("Rewards", "This page could not be loaded. Showing the last page that did."),
                              urbanistSemiBold(TextSize::body, {.color = AppColors::color(AppColors::alertRed)}), this);
     m_failure->setObjectName(QStringLiteral("rewardLoadFailed"));
     m_failure->setMaxLines(2);
@@ -82,7 +83,7 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     auto* bar = new QHBoxLayout(m_pagingBar);
     bar->setContentsMargins(kSidePadding, Metrics::listGap, Metrics::sectionGap, Metrics::inlineGap);
     bar->setSpacing(0);
-    bar->addWidget(new TextView(QStringLiteral("Rows per page:"), urbanistRegular(TextSize::body), m_pagingBar));
+    bar->addWidget(new TextView(QCoreApplication::translate("Rewards", "Rows per page:"), urbanistRegular(TextSize::body), m_pagingBar));
     bar->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30, 50, 100}, [this](int rows) { m_onPageChange(1, rows); }, m_pagingBar);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));

@@ -1,5 +1,7 @@
 #include "feature/rewards/presentation/reward_rows.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace qn {
@@ -19,11 +21,11 @@ RewardRowTexts rewardRowTexts(const RewardHistoryEntity& row)
     RewardRowTexts texts;
     texts.date = row.completeAt.toLocalTime().toString(QStringLiteral("MM/dd/yy HH:mm"));
     if (row.type == QLatin1String("uptime"))
-        texts.type = QStringLiteral("Uptime Reward");
+        texts.type = QCoreApplication::translate("Rewards", "Uptime Reward");
     else if (row.type == QLatin1String("referral"))
-        texts.type = QStringLiteral("Referral Reward");
+        texts.type = QCoreApplication::translate("Rewards", "Referral Reward");
     else
-        texts.type = QStringLiteral("Task Reward");
+        texts.type = QCoreApplication::translate("Rewards", "Task Reward");
     texts.points = QString::number(row.amount, 'f', 3);
     texts.status = row.state.isEmpty() ? QString() : row.state.left(1).toUpper() + row.state.mid(1).toLower();
     return texts;

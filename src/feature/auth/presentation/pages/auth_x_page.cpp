@@ -11,6 +11,7 @@
 #include "feature/widgets/button_icon.h"
 #include "theme/metrics.h"
 
+#include <QCoreApplication>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -35,7 +36,7 @@ AuthXPage::AuthXPage(QWidget* parent)
                                 },
                                 view);
     m_close->setObjectName(QStringLiteral("closeButton"));
-    m_close->setAccessibleName(QStringLiteral("Back"));
+    m_close->setAccessibleName(QCoreApplication::translate("SignIn", "Back"));
 
     controller.listen(this, [this](const AppState& state) {
         Navigator* navigator = Navigator::of(this);

@@ -6,6 +6,7 @@
 #include "feature/widgets/default_image.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -14,7 +15,7 @@ AuthInternetIdentityView::AuthInternetIdentityView(std::function<void()> onStart
     : AuthLayout(parent)
 {
     setObjectName(QStringLiteral("authInternetIdentityView"));
-    auto* welcome = new TextView(QStringLiteral("Welcome To"), urbanistRegular(TextSize::body), this);
+    auto* welcome = new TextView(QCoreApplication::translate("SignIn", "Welcome To"), urbanistRegular(TextSize::body), this);
     body()->addWidget(welcome, 0, Qt::AlignHCenter);
     body()->addSpacing(Metrics::listGap);
     body()->addWidget(new DefaultImage(QStringLiteral("assets/images/logo_quenlo.png"), Metrics::logoWidth, Metrics::logoHeight, std::nullopt, this), 0,
@@ -24,7 +25,7 @@ AuthInternetIdentityView::AuthInternetIdentityView(std::function<void()> onStart
     body()->addWidget(new DefaultImage(QStringLiteral("assets/icons/ic_globe.svg"), picture, picture, std::nullopt, this), 0, Qt::AlignHCenter);
 
     const QColor yellow = AppColors::color(AppColors::accentYellow);
-    auto* start = new DefaultButton(QStringLiteral("Start"),
+    auto* start = new DefaultButton(QCoreApplication::translate("SignIn", "Start"),
                                     {.textColor = Qt::black, .fillColor = yellow, .borderColor = yellow},
                                     std::move(onStart), this);
     start->setObjectName(QStringLiteral("startButton"));

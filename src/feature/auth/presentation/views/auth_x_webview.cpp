@@ -12,6 +12,7 @@
 #include "theme/metrics.h"
 #include "theme/textstyle.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,7 +152,7 @@ AuthXWebview::AuthXWebview(QString url, std::function<void(const QString& callba
     layout->setContentsMargins(0, 10, 0, 0);
     layout->setSpacing(Metrics::listGap);
     layout->addWidget(new SheetHandle(this), 0, Qt::AlignHCenter);
-    auto* title = new TextView(QStringLiteral("Login with Twitter"), labelSemiBold(TextSize::body, {.color = Qt::black}), this);
+    auto* title = new TextView(QCoreApplication::translate("SignIn", "Login with Twitter"), labelSemiBold(TextSize::body, {.color = Qt::black}), this);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
     // The profile that keeps the X session: what the user signs in to here is the session the

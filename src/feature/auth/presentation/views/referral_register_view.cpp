@@ -9,6 +9,7 @@
 #include "feature/widgets/text_field.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -20,28 +21,28 @@ ReferralRegisterView::ReferralRegisterView(std::function<void()> onSkip, std::fu
     , m_onSubmit(std::move(onSubmit))
 {
     setObjectName(QStringLiteral("referralRegisterView"));
-    body()->addWidget(new TextView(QStringLiteral("Referral Code"), urbanistLight(), this), 0, Qt::AlignHCenter);
+    body()->addWidget(new TextView(QCoreApplication::translate("SignIn", "Referral Code"), urbanistLight(), this), 0, Qt::AlignHCenter);
     body()->addSpacing(Metrics::blockGap);
     const int picture = Metrics::signInPictureSize;
     body()->addWidget(new DefaultImage(QStringLiteral("assets/images/referral_page.png"), picture, picture, std::nullopt, this), 0, Qt::AlignHCenter);
     body()->addSpacing(Metrics::signInPictureGap);
 
-    auto* box = new TextField(QStringLiteral("Enter your invitation code"), this);
+    auto* box = new TextField(QCoreApplication::translate("SignIn", "Enter your invitation code"), this);
     m_field = box->lineEdit();
     m_field->setObjectName(QStringLiteral("referralCodeField"));
-    m_field->setAccessibleName(QStringLiteral("Referral code"));
+    m_field->setAccessibleName(QCoreApplication::translate("SignIn", "Referral code"));
     m_field->setMaxLength(12);
     body()->addWidget(box);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { verify(); });
 
     const QColor yellow = AppColors::color(AppColors::accentYellow);
-    auto* verifyButton = new DefaultButton(QStringLiteral("Verify"),
+    auto* verifyButton = new DefaultButton(QCoreApplication::translate("SignIn", "Verify"),
                                            {.textColor = Qt::black, .fillColor = yellow, .borderColor = yellow},
                                            [this] { verify(); }, this);
     verifyButton->setObjectName(QStringLiteral("verifyButton"));
     actions()->addWidget(verifyButton);
     actions()->addSpacing(Metrics::inlineGap);
-    auto* skip = new TextButton(QStringLiteral("Skip"), urbanistSemiBold(TextSize::body, {.underline = true}), [this] {
+    auto* skip = new TextButton(QCoreApplication::translate("SignIn", "Skip"), urbanistSemiBold(TextSize::body, {.underline = true}), [this] {
         if (m_onSkip)
             m_onSkip();
     }, this);
@@ -56,7 +57,7 @@ void ReferralRegisterView::verify()
 {
     const QString code = m_field->text();
     if (code.isEmpty()) {
-        showSnackBar(this, QStringLiteral("Please enter a referral code"));
+        showSnackBar(this, QCoreApplication::translate("SignIn", "Please enter a referral code"));
         return;
     }
     if (m_onSubmit)

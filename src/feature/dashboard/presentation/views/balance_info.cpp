@@ -5,6 +5,7 @@
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -35,7 +36,7 @@ BalanceInfo::BalanceInfo(QString title, QWidget* parent)
 void BalanceInfo::set(double value, const QString& uptime)
 {
     m_points->setValue(value);
-    m_uptime->setText(QStringLiteral("Uptime: ") + uptime);
+    m_uptime->setText(QCoreApplication::translate("Dashboard", "Uptime: ") + uptime);
 }
 
 } // namespace qn

@@ -10,6 +10,7 @@
 #include "feature/widgets/text_view.h"
 #include "feature/widgets/twitter_status.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -24,13 +25,13 @@ constexpr int kBlockGap = 20; // between the card's four blocks
 void DesktopApplicationStatus::statusFor(bool running, bool connecting, QString& text, QColor& fill)
 {
     if (connecting) {
-        text = QStringLiteral("Connecting...");
+        text = QCoreApplication::translate("Dashboard", "Connecting...");
         fill = AppColors::color(AppColors::pendingOrange);
     } else if (running) {
-        text = QStringLiteral("Connected");
+        text = QCoreApplication::translate("Dashboard", "Connected");
         fill = AppColors::color(AppColors::successGreen);
     } else {
-        text = QStringLiteral("Disconnected");
+        text = QCoreApplication::translate("Dashboard", "Disconnected");
         fill = AppColors::color(AppColors::alertRed);
     }
 }
@@ -50,7 +51,7 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
                                    .height = Metrics::iconBoxSize,
                                    .padding = 8},
                                   {}, this));
-    auto* title = new TextView(QStringLiteral("Connection Status"), urbanistSemiBold(TextSize::body), this);
+    auto* title = new TextView(QCoreApplication::translate("Dashboard", "Connection Status"), urbanistSemiBold(TextSize::body), this);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     top->addWidget(title, 1);
     QString text;
@@ -67,9 +68,9 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     column->addWidget(m_paused);
     column->addSpacing(kBlockGap);
     auto* figures = new QHBoxLayout;
-    m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::white, this);
+    m_quality = new RowText(QCoreApplication::translate("Dashboard", "Network Quality: "), networkQualityText(0), Qt::white, this);
     m_quality->setObjectName(QStringLiteral("networkQuality"));
-    m_ping = new RowText(QStringLiteral("Ping: "), pingText(0), Qt::white, this);
+    m_ping = new RowText(QCoreApplication::translate("Dashboard", "Ping: "), pingText(0), Qt::white, this);
     m_ping->setObjectName(QStringLiteral("ping"));
     figures->addWidget(m_quality);
     figures->addStretch(1);

@@ -6,6 +6,7 @@
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -29,16 +30,16 @@ DesktopBalanceContainer::DesktopBalanceContainer(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     column->setSpacing(0);
-    column->addWidget(new TextView(QStringLiteral("Balance"), labelSemiBold(TextSize::heading), this));
+    column->addWidget(new TextView(QCoreApplication::translate("Dashboard", "Balance"), labelSemiBold(TextSize::heading), this));
     column->addSpacing(Metrics::blockGap);
     const TextStyle uptime = labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey));
-    m_total = figure(QStringLiteral("Total Balance"), this);
+    m_total = figure(QCoreApplication::translate("Dashboard", "Total Balance"), this);
     column->addWidget(m_total);
     column->addSpacing(Metrics::sectionGap);
     m_totalUptime = new TextView(QString(), uptime, this);
     column->addWidget(m_totalUptime);
     column->addSpacing(Metrics::blockGap);
-    m_today = figure(QStringLiteral("Today's Earnings"), this);
+    m_today = figure(QCoreApplication::translate("Dashboard", "Today's Earnings"), this);
     column->addWidget(m_today);
     column->addSpacing(Metrics::sectionGap);
     m_todayUptime = new TextView(QString(), uptime, this);
@@ -51,8 +52,8 @@ void DesktopBalanceContainer::setState(const HomeScreenState& state)
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_total->setValue(user ? user->balance : 0);
     m_today->setValue(user ? user->todaysEarnings : 0);
-    m_totalUptime->setText(QStringLiteral("Uptime: ") + formatDurationHumanReadable(user ? std::optional<QString>(user->totalUptime) : std::nullopt));
-    m_todayUptime->setText(QStringLiteral("Uptime: ") + formatDurationHumanReadable(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
+    m_totalUptime->setText(QCoreApplication::translate("Dashboard", "Uptime: ") + formatDurationHumanReadable(user ? std::optional<QString>(user->totalUptime) : std::nullopt));
+    m_todayUptime->setText(QCoreApplication::translate("Dashboard", "Uptime: ") + formatDurationHumanReadable(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
 }
 
 } // namespace qn

@@ -6,6 +6,7 @@
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -25,7 +26,7 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(Metrics::sectionGap);
-    header->addWidget(new TextView(QStringLiteral("Reward Statistics"), labelSemiBold(TextSize::heading), this));
+    header->addWidget(new TextView(QCoreApplication::translate("Dashboard", "Reward Statistics"), labelSemiBold(TextSize::heading), this));
     auto* button = new ButtonIcon(QStringLiteral("assets/icons/ic_refresh.svg"),
                                   {.background = Qt::transparent,
                                    .tint = AppColors::color(AppColors::accentYellow),
@@ -34,12 +35,12 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
                                    .padding = 0},
                                   std::move(refresh), this);
     button->setObjectName(QStringLiteral("refreshChart"));
-    button->setAccessibleName(QStringLiteral("Refresh"));
+    button->setAccessibleName(QCoreApplication::translate("Dashboard", "Refresh"));
     header->addWidget(button);
     header->addStretch(1);
     column->addLayout(header);
     column->addSpacing(Metrics::sectionGap);
-    auto* note = new TextView(QStringLiteral("This graph shows the total sum of node participation and referral and mission rewards."),
+    auto* note = new TextView(QCoreApplication::translate("Dashboard", "This graph shows the total sum of node participation and referral and mission rewards."),
                               labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
     note->setMaxLines(2);
     column->addWidget(note);
@@ -48,7 +49,7 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("chartScroll"));
     // Focused by Tab, the arrow keys scroll through the days.
-    m_scroll->setAccessibleName(QStringLiteral("Reward chart"));
+    m_scroll->setAccessibleName(QCoreApplication::translate("Dashboard", "Reward chart"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignRight | Qt::AlignTop); // a short chart sits at the right edge

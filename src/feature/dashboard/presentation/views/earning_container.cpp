@@ -10,6 +10,7 @@
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -26,7 +27,7 @@ EarningContainer::EarningContainer(QWidget* parent)
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     inner->setSpacing(0);
-    inner->addWidget(new TextView(QStringLiteral("Today's Earnings"), urbanistSemiBold(TextSize::subtitle), card));
+    inner->addWidget(new TextView(QCoreApplication::translate("Dashboard", "Today's Earnings"), urbanistSemiBold(TextSize::subtitle), card));
     inner->addSpacing(Metrics::inlineGap);
     auto* row = new QHBoxLayout;
     const QColor yellow = AppColors::color(AppColors::accentYellow);
@@ -35,7 +36,7 @@ EarningContainer::EarningContainer(QWidget* parent)
                                   card);
     m_earnings->setObjectName(QStringLiteral("todaysEarnings"));
     row->addWidget(m_earnings, 1);
-    m_uptime = new RowText(QStringLiteral("Uptime: "), formatDuration(std::nullopt), Qt::white, card);
+    m_uptime = new RowText(QCoreApplication::translate("Dashboard", "Uptime: "), formatDuration(std::nullopt), Qt::white, card);
     row->addWidget(m_uptime, 0, Qt::AlignVCenter);
     inner->addLayout(row);
     column->addWidget(card);

@@ -8,6 +8,7 @@
 #include "feature/widgets/narrow_page.h"
 #include "theme/metrics.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -20,7 +21,7 @@ MobileDashboardView::MobileDashboardView(std::function<void()> refresh, QWidget*
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
-    const NarrowPage frame(this, {.title = QStringLiteral("Dashboard")});
+    const NarrowPage frame(this, {.title = QCoreApplication::translate("Dashboard", "Dashboard")});
     QWidget* body = frame.body();
     QVBoxLayout* column = frame.column();
     column->addSpacing(Metrics::sectionGap);

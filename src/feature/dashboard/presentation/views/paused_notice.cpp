@@ -4,6 +4,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -20,7 +21,22 @@ PausedNotice::PausedNotice(QWidget* parent)
     hide();
 }
 
-QString PausedNotice::textFor(const QString& reason) { return QStringLiteral("Paused %1. New jobs are declined until that changes.").arg(reason); }
+namespace {
+
+// The reasons the node gives, for the translator; a reason not among them is shown as given.
+[[maybe_unused]] constexpr const char* kReasons[] = {
+    QT_TRANSLATE_NOOP("Dashboard", "on battery power"),
+    QT_TRANSLATE_NOOP("Dashboard", "on a metered connection"),
+};
+
+} // namespace
+
+QString PausedNotice::textFor(const QString& reason)
+{
+    const QByteArray key = reason.toUtf8();
+    return QCoreApplication::translate("Dashboard", "Paused %1. New jobs are declined until that changes.")
+        .arg(QCoreApplication::translate("Dashboard", key.constData()));
+}
 
 void PausedNotice::setReason(const std::optional<QString>& reason)
 {

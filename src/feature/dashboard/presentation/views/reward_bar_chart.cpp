@@ -6,6 +6,7 @@
 #include "feature/dashboard/presentation/views/chart_data_utils.h"
 #include "feature/utils/timer_utils.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,10 +109,10 @@ QString RewardBarChart::breakdownText(int index) const
     const ChartEntity& row = m_rows[index];
     QString text;
     if (row.uptimeRewards > 0)
-        text += tooltipItem(QStringLiteral("Uptime Earnings"), formatNumber(row.uptimeRewards));
+        text += tooltipItem(QCoreApplication::translate("Dashboard", "Uptime Earnings"), formatNumber(row.uptimeRewards));
     if (row.jobRewards > 0)
-        text += tooltipItem(QStringLiteral("Task Earnings"), formatNumber(row.jobRewards));
-    text += tooltipItem(QStringLiteral("\nTotal"), formatNumber(row.totalRewards), false);
+        text += tooltipItem(QCoreApplication::translate("Dashboard", "Task Earnings"), formatNumber(row.jobRewards));
+    text += tooltipItem(QCoreApplication::translate("Dashboard", "\nTotal"), formatNumber(row.totalRewards), false);
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "feature/utils/timer_utils.h"
 #include "feature/widgets/quenlo_points.h"
 
+#include <QCoreApplication>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kColumns = 2; // the day, the points
 
-QString columnTitle(int column) { return column == 0 ? QStringLiteral("Day") : QStringLiteral("Points"); }
+QString columnTitle(int column) { return column == 0 ? QCoreApplication::translate("Dashboard", "Day") : QCoreApplication::translate("Dashboard", "Points"); }
 
 // One cell of the chart's table: the day of a bar, or its points.
 class ChartCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -43,7 +44,7 @@ public:
         const ChartEntity& day = m_chart->rows().at(m_row);
         if (m_column == 0)
             return stringDateToString(day.date);
-        return QuenloPoints::format(day.totalRewards) + QStringLiteral(" points");
+        return QuenloPoints::format(day.totalRewards) + QCoreApplication::translate("Dashboard", " points");
     }
     void setText(QAccessible::Text, const QString&) override {}
     [[nodiscard]] QRect rect() const override
@@ -85,7 +86,7 @@ private:
 class ChartAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit ChartAccessible(RewardBarChart* chart)
-        : QAccessibleWidget(chart, QAccessible::Table, QStringLiteral("Reward chart"))
+        : QAccessibleWidget(chart, QAccessible::Table, QCoreApplication::translate("Dashboard", "Reward chart"))
     {
     }
     ~ChartAccessible() override
@@ -103,9 +104,9 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return QStringLiteral("Reward chart");
+            return QCoreApplication::translate("Dashboard", "Reward chart");
         if (t == QAccessible::Description)
-            return QStringLiteral("Points earned per day, %1 days").arg(rowCount());
+            return QCoreApplication::translate("Dashboard", "Points earned per day, %1 days").arg(rowCount());
         return QAccessibleWidget::text(t);
     }
     [[nodiscard]] int childCount() const override { return rowCount() * kColumns; }

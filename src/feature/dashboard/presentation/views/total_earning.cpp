@@ -7,6 +7,7 @@
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/text_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -19,27 +20,27 @@ TotalEarning::TotalEarning(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding);
     column->setSpacing(0);
-    column->addWidget(new TextView(QStringLiteral("Total Balance"), urbanistSemiBold(TextSize::subtitle, {.color = Qt::black}), this));
+    column->addWidget(new TextView(QCoreApplication::translate("Dashboard", "Total Balance"), urbanistSemiBold(TextSize::subtitle, {.color = Qt::black}), this));
     column->addSpacing(Metrics::inlineGap);
     const QColor yellow = AppColors::color(AppColors::accentYellow);
     m_balance = new QuenloPoints(0, {.valueSize = TextSize::figure, .textColor = Qt::black, .iconSize = Metrics::iconSize, .iconColor = yellow,
                                      .iconBackground = AppColors::color(AppColors::panelBlack), .alignment = Qt::AlignHCenter},
                                  this);
     m_balance->setObjectName(QStringLiteral("totalBalance"));
-    m_balance->setAccessibleLabel(QStringLiteral("Total Balance"));
+    m_balance->setAccessibleLabel(QCoreApplication::translate("Dashboard", "Total Balance"));
     column->addWidget(m_balance);
     column->addSpacing(Metrics::sectionGap);
     auto* row = new QHBoxLayout;
     row->setSpacing(Metrics::inlineGap);
     auto* figures = new QVBoxLayout;
     figures->setSpacing(Metrics::tightGap);
-    m_quality = new RowText(QStringLiteral("Network Quality: "), networkQualityText(0), Qt::black, this);
-    m_ping = new RowText(QStringLiteral("Ping: "), pingText(0), Qt::black, this);
+    m_quality = new RowText(QCoreApplication::translate("Dashboard", "Network Quality: "), networkQualityText(0), Qt::black, this);
+    m_ping = new RowText(QCoreApplication::translate("Dashboard", "Ping: "), pingText(0), Qt::black, this);
     figures->addWidget(m_quality);
     figures->addWidget(m_ping);
     row->addLayout(figures);
     row->addStretch(1);
-    m_uptime = new RowText(QStringLiteral("Uptime: "), formatDuration(std::nullopt), Qt::black, this);
+    m_uptime = new RowText(QCoreApplication::translate("Dashboard", "Uptime: "), formatDuration(std::nullopt), Qt::black, this);
     row->addWidget(m_uptime, 0, Qt::AlignBottom);
     column->addLayout(row);
 }

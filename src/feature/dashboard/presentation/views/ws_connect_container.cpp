@@ -7,6 +7,7 @@
 #include "theme/palette.h"
 #include "theme/textstyle.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,7 @@ WsConnectContainer::WsConnectContainer(int height, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kInset, kInset, kInset, kInset);
     row->setSpacing(kInset);
-    m_on = new DefaultButton(QStringLiteral("On"), {}, [this] {
+    m_on = new DefaultButton(QCoreApplication::translate("Dashboard", "On"), {}, [this] {
         // A press that switches nothing says why in the log (the node already on or connecting, or
         // no frame holding the switch).
         if (m_running || m_connecting)
@@ -37,7 +38,7 @@ WsConnectContainer::WsConnectContainer(int height, QWidget* parent)
             Log::warning(QStringLiteral("On pressed, but no frame holds the node's switch: nothing was switched"));
     }, this);
     m_on->setObjectName(QStringLiteral("onButton"));
-    m_off = new DefaultButton(QStringLiteral("Off"), {}, [this] {
+    m_off = new DefaultButton(QCoreApplication::translate("Dashboard", "Off"), {}, [this] {
         if (m_running || m_connecting)
             ServiceRegistry::instance().get<NodeSwitch>().set(false);
     }, this);

@@ -1,0 +1,89 @@
+// The German translation: complete, installed from the locale, and shown by the screens; English
+// again when the locale says so.
+#include "app_fixture.h"
+
+#include "app/translations.h"
+#include "core/injection/service_registry.h"
+#include "feature/activity/activity_texts.h"
+#include "feature/activity/activity_views.h"
+#include "feature/dashboard/presentation/views/desktop_application_status.h"
+#include "feature/dashboard/presentation/views/paused_notice.h"
+#include "feature/profile/node_settings_card.h"
+#include "feature/rewards/presentation/reward_history_view.h"
+#include "feature/widgets/default_button.h"
+#include "feature/widgets/toggle_switch.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+namespace qn {
+namespace {
+
+TEST(TranslationFileTest, EveryTextHasItsGermanTranslation)
+{
+    QFile file(QStringLiteral(QUENLO_TRANSLATIONS_DIR "/quenlonetwork_de.ts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument ts;
+    ASSERT_TRUE(ts.setContent(&file));
+    const QDomNodeList messages = ts.elementsByTagName(QStringLiteral("message"));
+    ASSERT_GT(messages.size(), 100);
+    QStringList untranslated;
+    for (int i = 0; i < messages.size(); ++i) {
+        const QDomElement message = messages.at(i).toElement();
+        const QDomElement translation = message.firstChildElement(QStringLiteral("translation"));
+        if (translation.text().isEmpty() || translation.hasAttribute(QStringLiteral("type")))
+            untranslated << message.firstChildElement(QStringLiteral("source")).text();
+    }
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QStringLiteral(" | ")).toStdString();
+}
+
+class TranslationTest : public test::AppFixture {
+protected:
+    void TearDown() override
+    {
+        installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
+{
+    ASSERT_TRUE(installTranslations(QLocale(QLocale::German, QLocale::Germany)));
+    {
+        ActivityView activity({[](int, int) {}, [] {}, [] {}});
+        EXPECT_EQ(activity.buttons()->exportButton()->text(), QStringLiteral("CSV exportieren"));
+        EXPECT_EQ(activity.buttons()->clearButton()->text(), QStringLiteral("Aktivität löschen"));
+        EXPECT_EQ(activity.table()->columns().first().title, QStringLiteral("Zeit"));
+        EXPECT_EQ(activity.table()->cellTexts(0).at(2), QStringLiteral("Noch keine Aktivität"));
+        ActivityRecord refused;
+        refused.outcome = ActivityOutcome::refused;
+        refused.reason = QStringLiteral("private address");
+        EXPECT_EQ(activityTexts(refused).outcome, QStringLiteral("Abgelehnt: private address")) << "the node's reasons stay as given";
+
+        RewardHistoryView rewards([](int, int) {});
+        EXPECT_EQ(rewards.table()->cellTexts(0).at(1), QStringLiteral("Kein Belohnungsverlauf gefunden"));
+        EXPECT_EQ(rewards.table()->columns().at(1).title, QStringLiteral("Belohnungsart"));
+
+        NodeLimitsCard limits;
+        EXPECT_EQ(limits.batterySwitch()->accessibleName(), QStringLiteral("Im Akkubetrieb pausieren"));
+        EXPECT_EQ(PausedNotice::textFor(QStringLiteral("on battery power")),
+                  QStringLiteral("Pausiert im Akkubetrieb. Neue Aufträge werden abgelehnt, bis sich das ändert."));
+        QString status;
+        QColor fill;
+        DesktopApplicationStatus::statusFor(false, false, status, fill);
+        EXPECT_EQ(status, QStringLiteral("Getrennt"));
+    }
+
+    // A language without a translation, and English again: the texts as written.
+    EXPECT_FALSE(installTranslations(QLocale(QLocale::Japanese, QLocale::Japan)));
+    ActivityView activity({[](int, int) {}, [] {}, [] {}});
+    EXPECT_EQ(activity.buttons()->exportButton()->text(), QStringLiteral("Export CSV"));
+    EXPECT_FALSE(installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+    QString status;
+    QColor fill;
+    DesktopApplicationStatus::statusFor(false, false, status, fill);
+    EXPECT_EQ(status, QStringLiteral("Disconnected"));
+}
+
+} // namespace
+} // namespace qn

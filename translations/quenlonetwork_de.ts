@@ -1,0 +1,661 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Activity</name>
+    <message>
+        <source>Export activity</source>
+        <translation>Aktivität exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Activity exported to </source>
+        <translation>Aktivität exportiert nach </translation>
+    </message>
+    <message>
+        <source>The activity could not be exported to </source>
+        <translation>Die Aktivität konnte nicht exportiert werden nach </translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>Läuft</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Waiting for the connection</source>
+        <translation>Wartet auf die Verbindung</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>Abgelehnt</translation>
+    </message>
+    <message>
+        <source>X asked to sign in</source>
+        <translation>X verlangte eine Anmeldung</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Pausiert</translation>
+    </message>
+    <message>
+        <source>Not sent</source>
+        <translation>Nicht gesendet</translation>
+    </message>
+    <message>
+        <source>What the node did with your X account and your connection, newest first. Kept on this computer only.</source>
+        <translation>Was der Node mit deinem X-Konto und deiner Verbindung getan hat, das Neueste zuerst. Nur auf diesem Computer gespeichert.</translation>
+    </message>
+    <message>
+        <source>No activity yet</source>
+        <translation>Noch keine Aktivität</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Datensätze</translation>
+    </message>
+    <message>
+        <source>Reward</source>
+        <translation>Belohnung</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>CSV exportieren</translation>
+    </message>
+    <message>
+        <source>Clear activity</source>
+        <translation>Aktivität löschen</translation>
+    </message>
+    <message>
+        <source>Confirm clear</source>
+        <translation>Löschen bestätigen</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Rows per page:</source>
+        <translation>Zeilen pro Seite:</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Post</source>
+        <translation>Beitrag</translation>
+    </message>
+    <message>
+        <source>Follow list</source>
+        <translation>Folgeliste</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>Seite</translation>
+    </message>
+</context>
+<context>
+    <name>Dashboard</name>
+    <message>
+        <source>Total Balance</source>
+        <translation>Gesamtguthaben</translation>
+    </message>
+    <message>
+        <source>Today&apos;s Earnings</source>
+        <translation>Heutige Einnahmen</translation>
+    </message>
+    <message>
+        <source>Uptime: </source>
+        <translation>Laufzeit: </translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbinde...</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>Connection Status</source>
+        <translation>Verbindungsstatus</translation>
+    </message>
+    <message>
+        <source>Network Quality: </source>
+        <translation>Netzqualität: </translation>
+    </message>
+    <message>
+        <source>Ping: </source>
+        <translation>Ping: </translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Guthaben</translation>
+    </message>
+    <message>
+        <source>Reward Statistics</source>
+        <translation>Belohnungsstatistik</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>This graph shows the total sum of node participation and referral and mission rewards.</source>
+        <translation>Diese Grafik zeigt die Gesamtsumme der Belohnungen für Node-Teilnahme, Empfehlungen und Missionen.</translation>
+    </message>
+    <message>
+        <source>Reward chart</source>
+        <translation>Belohnungsdiagramm</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Paused %1. New jobs are declined until that changes.</source>
+        <translation>Pausiert %1. Neue Aufträge werden abgelehnt, bis sich das ändert.</translation>
+    </message>
+    <message>
+        <source>Uptime Earnings</source>
+        <translation>Laufzeit-Einnahmen</translation>
+    </message>
+    <message>
+        <source>Task Earnings</source>
+        <translation>Auftrags-Einnahmen</translation>
+    </message>
+    <message>
+        <source>
+Total</source>
+        <translation>
+Gesamt</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Punkte</translation>
+    </message>
+    <message>
+        <source> points</source>
+        <translation> Punkte</translation>
+    </message>
+    <message>
+        <source>Points earned per day, %1 days</source>
+        <translation>Verdiente Punkte pro Tag, %1 Tage</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>on battery power</source>
+        <translation>im Akkubetrieb</translation>
+    </message>
+    <message>
+        <source>on a metered connection</source>
+        <translation>bei einer getakteten Verbindung</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>The node starts in the tray when you log in.</source>
+        <translation>Der Node startet im Infobereich, wenn du dich anmeldest.</translation>
+    </message>
+    <message>
+        <source>The node starts when you log in.</source>
+        <translation>Der Node startet, wenn du dich anmeldest.</translation>
+    </message>
+    <message>
+        <source>Could not change the start at login</source>
+        <translation>Der Start bei der Anmeldung konnte nicht geändert werden</translation>
+    </message>
+    <message>
+        <source>Keep running in the tray when the window is closed</source>
+        <translation>Im Infobereich weiterlaufen, wenn das Fenster geschlossen wird</translation>
+    </message>
+    <message>
+        <source>The node keeps working; quit from the tray menu.</source>
+        <translation>Der Node arbeitet weiter; beenden über das Menü im Infobereich.</translation>
+    </message>
+    <message>
+        <source>Switch the node on at start</source>
+        <translation>Node beim Start einschalten</translation>
+    </message>
+    <message>
+        <source>When you left it on, the node is switched on again the next time the app starts.</source>
+        <translation>Wenn du ihn eingeschaltet gelassen hast, wird der Node beim nächsten Start der App wieder eingeschaltet.</translation>
+    </message>
+    <message>
+        <source>Desktop notifications</source>
+        <translation>Desktop-Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>The node&apos;s notices also appear as notifications of the desktop.</source>
+        <translation>Die Hinweise des Nodes erscheinen auch als Benachrichtigungen des Desktops.</translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Grenzen</translation>
+    </message>
+    <message>
+        <source>Pause on battery power</source>
+        <translation>Im Akkubetrieb pausieren</translation>
+    </message>
+    <message>
+        <source>The node stays connected but declines jobs while the computer runs on battery.</source>
+        <translation>Der Node bleibt verbunden, lehnt aber Aufträge ab, solange der Computer im Akkubetrieb läuft.</translation>
+    </message>
+    <message>
+        <source>Pause on a metered connection</source>
+        <translation>Bei getakteter Verbindung pausieren</translation>
+    </message>
+    <message>
+        <source>The node declines jobs while the network is metered, such as a phone&apos;s hotspot.</source>
+        <translation>Der Node lehnt Aufträge ab, solange das Netz getaktet ist, etwa der Hotspot eines Telefons.</translation>
+    </message>
+    <message>
+        <source>Job windows at once</source>
+        <translation>Auftragsfenster gleichzeitig</translation>
+    </message>
+    <message>
+        <source>More windows finish more jobs, and use more memory and data. Further jobs wait their turn.</source>
+        <translation>Mehr Fenster erledigen mehr Aufträge und brauchen mehr Speicher und Daten. Weitere Aufträge warten, bis sie an der Reihe sind.</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Reward History</source>
+        <translation>Belohnungsverlauf</translation>
+    </message>
+    <message>
+        <source>Referral Program</source>
+        <translation>Empfehlungsprogramm</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+</context>
+<context>
+    <name>Referral</name>
+    <message>
+        <source>Referral Program</source>
+        <translation>Empfehlungsprogramm</translation>
+    </message>
+    <message>
+        <source>Total Referral Rewards</source>
+        <translation>Empfehlungsbelohnungen gesamt</translation>
+    </message>
+    <message>
+        <source>This week&apos;s Referral Rewards:</source>
+        <translation>Empfehlungsbelohnungen dieser Woche:</translation>
+    </message>
+    <message>
+        <source>Qualified Referrals</source>
+        <translation>Gültige Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Pending Referrals</source>
+        <translation>Offene Empfehlungen</translation>
+    </message>
+    <message>
+        <source>Invite your friends to get more rewards!</source>
+        <translation>Lade deine Freunde ein, um mehr Belohnungen zu erhalten!</translation>
+    </message>
+    <message>
+        <source>Referral Code</source>
+        <translation>Empfehlungscode</translation>
+    </message>
+    <message>
+        <source>Copy Referral Code</source>
+        <translation>Empfehlungscode kopieren</translation>
+    </message>
+    <message>
+        <source>Referral Code </source>
+        <translation>Empfehlungscode </translation>
+    </message>
+    <message>
+        <source> Copied to Clipboard</source>
+        <translation> in die Zwischenablage kopiert</translation>
+    </message>
+</context>
+<context>
+    <name>Rewards</name>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Reward Points</source>
+        <translation>Belohnungspunkte</translation>
+    </message>
+    <message>
+        <source>Reward History</source>
+        <translation>Belohnungsverlauf</translation>
+    </message>
+    <message>
+        <source>Shows the history of the nodes you provide to your clients</source>
+        <translation>Zeigt den Verlauf der Nodes, die du deinen Kunden bereitstellst</translation>
+    </message>
+    <message>
+        <source>This page could not be loaded. Showing the last page that did.</source>
+        <translation>Diese Seite konnte nicht geladen werden. Angezeigt wird die zuletzt geladene.</translation>
+    </message>
+    <message>
+        <source>No reward history found</source>
+        <translation>Kein Belohnungsverlauf gefunden</translation>
+    </message>
+    <message>
+        <source>Rows per page:</source>
+        <translation>Zeilen pro Seite:</translation>
+    </message>
+    <message>
+        <source>Reward Type</source>
+        <translation>Belohnungsart</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Uptime Reward</source>
+        <translation>Laufzeitbelohnung</translation>
+    </message>
+    <message>
+        <source>Referral Reward</source>
+        <translation>Empfehlungsbelohnung</translation>
+    </message>
+    <message>
+        <source>Task Reward</source>
+        <translation>Auftragsbelohnung</translation>
+    </message>
+</context>
+<context>
+    <name>Shell</name>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Reward History</source>
+        <translation>Belohnungsverlauf</translation>
+    </message>
+    <message>
+        <source>Referral Program</source>
+        <translation>Empfehlungsprogramm</translation>
+    </message>
+    <message>
+        <source>Activity</source>
+        <translation>Aktivität</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Sign in to X</source>
+        <translation>Bei X anmelden</translation>
+    </message>
+</context>
+<context>
+    <name>SignIn</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Welcome To</source>
+        <translation>Willkommen bei</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Connect with X</source>
+        <translation>Mit X verbinden</translation>
+    </message>
+    <message>
+        <source>You need to connect to receive rewards</source>
+        <translation>Verbinde dich, um Belohnungen zu erhalten</translation>
+    </message>
+    <message>
+        <source>Login with Twitter</source>
+        <translation>Mit Twitter anmelden</translation>
+    </message>
+    <message>
+        <source>Referral Code</source>
+        <translation>Empfehlungscode</translation>
+    </message>
+    <message>
+        <source>Enter your invitation code</source>
+        <translation>Gib deinen Einladungscode ein</translation>
+    </message>
+    <message>
+        <source>Referral code</source>
+        <translation>Empfehlungscode</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Please enter a referral code</source>
+        <translation>Bitte gib einen Empfehlungscode ein</translation>
+    </message>
+    <message>
+        <source>The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help.</source>
+        <translation>Die Anmeldeseite kann nicht angezeigt werden: Die Web-Engine fehlt. Eine Neuinstallation der App kann helfen.</translation>
+    </message>
+</context>
+<context>
+    <name>Tray</name>
+    <message>
+        <source>Open Quenlo Network</source>
+        <translation>Quenlo Network öffnen</translation>
+    </message>
+    <message>
+        <source>Switch On</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Quenlo Network: connecting…</source>
+        <translation>Quenlo Network: verbinde…</translation>
+    </message>
+    <message>
+        <source>Quenlo Network: the node is on</source>
+        <translation>Quenlo Network: Der Node ist eingeschaltet</translation>
+    </message>
+    <message>
+        <source>Quenlo Network: the node is off</source>
+        <translation>Quenlo Network: Der Node ist ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>Switch Off</source>
+        <translation>Ausschalten</translation>
+    </message>
+</context>
+<context>
+    <name>Widgets</name>
+    <message>
+        <source>Keep the node on to earn rewards</source>
+        <translation>Node an lassen, Belohnungen sammeln</translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>Dev Setting</source>
+        <translation>Entwicklereinstellungen</translation>
+    </message>
+    <message>
+        <source>Enable Browser View</source>
+        <translation>Browseransicht aktivieren</translation>
+    </message>
+    <message>
+        <source>Enable Browser Console</source>
+        <translation>Browserkonsole aktivieren</translation>
+    </message>
+    <message>
+        <source>Save diagnostics…</source>
+        <translation>Diagnose speichern…</translation>
+    </message>
+    <message>
+        <source>Save diagnostics</source>
+        <translation>Diagnose speichern</translation>
+    </message>
+    <message>
+        <source>Compressed archives (*.tar.gz)</source>
+        <translation>Komprimierte Archive (*.tar.gz)</translation>
+    </message>
+    <message>
+        <source>Diagnostics saved to </source>
+        <translation>Diagnose gespeichert unter </translation>
+    </message>
+    <message>
+        <source>The diagnostics could not be saved: </source>
+        <translation>Die Diagnose konnte nicht gespeichert werden: </translation>
+    </message>
+    <message>
+        <source>Error Logs</source>
+        <translation>Fehlerprotokolle</translation>
+    </message>
+    <message>
+        <source>No logs found</source>
+        <translation>Keine Protokolle gefunden</translation>
+    </message>
+    <message>
+        <source>Clear Logs</source>
+        <translation>Protokolle löschen</translation>
+    </message>
+    <message>
+        <source>Error Log Copied to Clipboard</source>
+        <translation>Fehlerprotokoll in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>Erste Seite</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Vorherige Seite</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Letzte Seite</translation>
+    </message>
+    <message>
+        <source>Copy Principal ID</source>
+        <translation>Principal-ID kopieren</translation>
+    </message>
+    <message>
+        <source>Principal ID Copied to Clipboard</source>
+        <translation>Principal-ID in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source> points</source>
+        <translation> Punkte</translation>
+    </message>
+    <message>
+        <source>X (Twitter)</source>
+        <translation>X (Twitter)</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Abgemeldet</translation>
+    </message>
+</context>
+</TS>
