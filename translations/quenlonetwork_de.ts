@@ -242,6 +242,21 @@ Gesamt</translation>
     </message>
 </context>
 <context>
+    <name>Node</name>
+    <message>
+        <source>Sign in again to switch the node on: no signed-in account was found.</source>
+        <translation>Melde dich erneut an, um den Node einzuschalten: Es wurde kein angemeldetes Konto gefunden.</translation>
+    </message>
+    <message>
+        <source>Retrying WebSocket connection in %1 seconds... (attempt %2)</source>
+        <translation>Neuer Verbindungsversuch in %1 Sekunden... (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Your X session on this computer has ended. Sign in to X again to keep earning.</source>
+        <translation>Deine X-Sitzung auf diesem Computer ist abgelaufen. Melde dich erneut bei X an, um weiter zu verdienen.</translation>
+    </message>
+</context>
+<context>
     <name>Profile</name>
     <message>
         <source>Settings</source>
@@ -428,6 +443,13 @@ Gesamt</translation>
     <message>
         <source>Task Reward</source>
         <translation>Auftragsbelohnung</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>Signing out could not remove your session from the system keychain. It will be removed when the app starts again.</source>
+        <translation>Beim Abmelden konnte deine Sitzung nicht aus dem Schlüsselbund des Systems entfernt werden. Sie wird beim nächsten Start der App entfernt.</translation>
     </message>
 </context>
 <context>

@@ -72,7 +72,7 @@ private:
         // desktop sign-in on this account, or the one its session file carried: sign in to X in
         // the desktop app again (and export the session again).
         if (state.xSessionLapsed && !m_lapseTold)
-            line(QStringLiteral("quenlonetwork: ") + QString::fromLatin1(XWeb::kSessionEnded));
+            line(QStringLiteral("quenlonetwork: ") + QCoreApplication::translate("Node", XWeb::kSessionEnded));
         m_lapseTold = state.xSessionLapsed;
     }
     static void line(const QString& text)

@@ -10,6 +10,7 @@
 #include "feature/dashboard/presentation/views/paused_notice.h"
 #include "feature/profile/node_settings_card.h"
 #include "feature/rewards/presentation/reward_history_view.h"
+#include "feature/shell/x_session_notice.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/toggle_switch.h"
 
@@ -72,6 +73,10 @@ TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
         QColor fill;
         DesktopApplicationStatus::statusFor(false, false, status, fill);
         EXPECT_EQ(status, QStringLiteral("Getrennt"));
+        // A notice of the node itself.
+        QWidget frame;
+        auto* lapsed = new XSessionNotice([] {}, &frame);
+        EXPECT_TRUE(lapsed->accessibleName().startsWith(QStringLiteral("Deine X-Sitzung"))) << lapsed->accessibleName().toStdString();
     }
 
     // A language without a translation, and English again: the texts as written.

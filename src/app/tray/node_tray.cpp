@@ -139,7 +139,7 @@ void NodeTray::apply(const HomeScreenState& state)
     if (state.xSessionLapsed != m_xSessionLapsed) {
         m_xSessionLapsed = state.xSessionLapsed;
         if (m_xSessionLapsed && Platform::settings().desktopNotifications())
-            m_icon->showMessage(QStringLiteral("Quenlo Network"), QString::fromLatin1(XWeb::kSessionEnded), QSystemTrayIcon::Warning, 8000);
+            m_icon->showMessage(QStringLiteral("Quenlo Network"), QCoreApplication::translate("Node", XWeb::kSessionEnded), QSystemTrayIcon::Warning, 8000);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,7 +23,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNoSession = QStringLiteral("Sign in again to switch the node on: no signed-in account was found.");
+// Notices of the node: in the user's language on the screens, in English in the logs.
+constexpr const char* kNoSession = QT_TRANSLATE_NOOP("Node", "Sign in again to switch the node on: no signed-in account was found.");
+constexpr const char* kRetrying = QT_TRANSLATE_NOOP("Node", "Retrying WebSocket connection in %1 seconds... (attempt %2)");
 
 } // namespace
 
@@ -113,7 +116,7 @@ QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWeb
             if (m_principal.isEmpty()) {
                 Log::warning(QStringLiteral("setActive: no principal is stored; the node stays off"));
                 m_wantOn = false;
-                emitState(state().setOff().copyWith({.snackbarMessage = kNoSession}));
+                emitState(state().setOff().copyWith({.snackbarMessage = QCoreApplication::translate("Node", kNoSession)}));
                 co_return;
             }
             co_await openChannel(turn);
@@ -302,9 +305,8 @@ QCoro::Task<> HomeController::retry(quint64 turn)
     }
     const int attempt = state().reconnectAttempts + 1;
     const int delay = _getRetryDelay(attempt);
-    const QString text = QStringLiteral("Retrying WebSocket connection in %1 seconds... (attempt %2)").arg(delay).arg(attempt);
-    Log::warning(text);
-    update({.snackbarMessage = text, .reconnectAttempts = attempt});
+    Log::warning(QString::fromLatin1(kRetrying).arg(delay).arg(attempt));
+    update({.snackbarMessage = QCoreApplication::translate("Node", kRetrying).arg(delay).arg(attempt), .reconnectAttempts = attempt});
     m_retryTimer = Clock::current().periodic(std::chrono::seconds(delay), [this, turn] {
         m_retryTimer.cancel(); // fires once
         spawn(reconnect(turn));

@@ -28,11 +28,11 @@ XSessionNotice::XSessionNotice(std::function<void()> onSignIn, QWidget* parent)
 {
     setObjectName(QStringLiteral("xSessionNotice"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QString::fromLatin1(XWeb::kSessionEnded));
+    setAccessibleName(QCoreApplication::translate("Node", XWeb::kSessionEnded));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Metrics::cardPadding, Metrics::sectionGap, Metrics::cardPadding, Metrics::sectionGap);
     column->setSpacing(Metrics::listGap);
-    m_text = new TextView(QString::fromLatin1(XWeb::kSessionEnded), urbanistSemiBold(TextSize::body), this);
+    m_text = new TextView(QCoreApplication::translate("Node", XWeb::kSessionEnded), urbanistSemiBold(TextSize::body), this);
     m_text->setObjectName(QStringLiteral("xSessionNoticeMessage"));
     m_text->setMaxLines(0);
     column->addWidget(m_text);

@@ -12,6 +12,7 @@
 #include "core/overlay/loading_overlay.h"
 #include "integration/ed25519_key_identity.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 namespace qn {
@@ -211,7 +212,7 @@ QCoro::Task<> AppController::onLogout()
     Platform::settings().setSignOutPending(!failure.isEmpty());
     if (!failure.isEmpty()) {
         Log::error(QStringLiteral("Sign-out could not erase the session ") + failure, currentStackTrace());
-        update({.snackBarMessage = QString::fromLatin1(kEraseFailed), .appAction = AppAction::none});
+        update({.snackBarMessage = QCoreApplication::translate("Session", kEraseFailed), .appAction = AppAction::none});
     } else {
         update({.appAction = AppAction::none});
     }

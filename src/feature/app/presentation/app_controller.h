@@ -41,8 +41,8 @@ public:
     void setSignOutStep(std::function<QCoro::Task<>()> step) { m_signOutStep = std::move(step); }
     [[nodiscard]] bool signingOut() const { return m_signingOut; }
 
-    static constexpr const char* kEraseFailed =
-        "Signing out could not remove your session from the system keychain. It will be removed when the app starts again.";
+    static constexpr const char* kEraseFailed = QT_TRANSLATE_NOOP(
+        "Session", "Signing out could not remove your session from the system keychain. It will be removed when the app starts again.");
 
 private:
     void update(const AppStateChanges& changes) { emitState(state().copyWith(changes)); }

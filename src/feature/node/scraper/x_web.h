@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <QString>
 #include <QUrl>
 
@@ -26,7 +27,7 @@ public:
     [[nodiscard]] bool isLoginWall(const QString& probeAnswer) const;
 
     // What the user is told when the X session has ended.
-    static constexpr const char* kSessionEnded = "Your X session on this computer has ended. Sign in to X again to keep earning.";
+    static constexpr const char* kSessionEnded = QT_TRANSLATE_NOOP("Node", "Your X session on this computer has ended. Sign in to X again to keep earning.");
 
 private:
     QUrl m_origin;
