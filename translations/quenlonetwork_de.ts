@@ -127,6 +127,14 @@
         <source>Page</source>
         <translation>Seite</translation>
     </message>
+    <message>
+        <source>Rows per page</source>
+        <translation>Zeilen pro Seite</translation>
+    </message>
+    <message>
+        <source>Activity table</source>
+        <translation>Aktivitätstabelle</translation>
+    </message>
 </context>
 <context>
     <name>Dashboard</name>
@@ -443,6 +451,14 @@ Gesamt</translation>
     <message>
         <source>Task Reward</source>
         <translation>Auftragsbelohnung</translation>
+    </message>
+    <message>
+        <source>Rows per page</source>
+        <translation>Zeilen pro Seite</translation>
+    </message>
+    <message>
+        <source>Reward history table</source>
+        <translation>Tabelle des Belohnungsverlaufs</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 #include "feature/widgets/page_navigation.h"
 #include "feature/widgets/save_location.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -208,6 +209,54 @@ TEST_F(ActivityScreensTest, TheNarrowListShowsCardsWithArrows)
     EXPECT_EQ(view->pageText(), QStringLiteral("2 / 2"));
     EXPECT_TRUE(view->previousButton()->isVisible());
     EXPECT_FALSE(view->nextButton()->isVisible());
+}
+
+// By keyboard alone: every control of the page is reached by Tab and has a name; Enter and Space
+// work the buttons.
+TEST_F(ActivityScreensTest, EveryControlIsReachedByTabAndNamedAndWorksByKeyboard)
+{
+    record(35);
+    ActivityPage* page = show(1440);
+    root->activateWindow();
+    QApplication::setActiveWindow(root.get());
+    processEvents();
+    QList<QWidget*> visited;
+    QStringList unnamed;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), Qt::Key_Tab);
+        processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || visited.contains(focused))
+            break;
+        visited << focused;
+        if (focused->accessibleName().trimmed().isEmpty())
+            unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char('#') + focused->objectName();
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << "controls without a name: " << unnamed.join(QStringLiteral(", ")).toStdString();
+    QStringList names;
+    for (QWidget* w : visited)
+        names << w->accessibleName();
+    for (const char* expected : {"Export CSV", "Clear activity", "2"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " not reached; reached: " << names.join(QStringLiteral(" | ")).toStdString();
+
+    auto* view = page->findChild<ActivityView*>();
+    DefaultButton* clear = view->buttons()->clearButton();
+    ASSERT_TRUE(visited.contains(clear));
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Return);
+    processEvents();
+    EXPECT_EQ(clear->text(), QStringLiteral("Confirm clear"));
+    // Space on page 2 of the navigation shows that page.
+    PageButton* second = nullptr;
+    for (PageButton* button : view->navigation()->buttons())
+        if (button->item().kind == PageNavItem::Kind::page && button->item().page == 2)
+            second = button;
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(visited.contains(second));
+    second->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(second, Qt::Key_Space);
+    loaded(page);
+    EXPECT_EQ(page->controller().state().slice.currentPage, 2);
 }
 
 } // namespace

@@ -190,6 +190,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(slimScrollBarStyle());
     scroll->setWidget(m_body);
+    scroll->setAccessibleName(QCoreApplication::translate("Activity", "Activity table"));
     inner->addWidget(scroll, 1);
     auto* divider = new Panel(AppColors::color(AppColors::pagingDivider), 0, card);
     divider->setFixedHeight(1);
@@ -203,6 +204,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
     bar->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30, 50, 100}, [this](int rows) { m_actions.pageChange(1, rows); }, pagingBar);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
+    m_rows->setAccessibleName(QCoreApplication::translate("Activity", "Rows per page"));
     bar->addWidget(m_rows);
     bar->addStretch(1);
     m_navigation = new PageNavigationBar([this](int page) { m_actions.pageChange(page, m_limit); }, pagingBar);

@@ -97,6 +97,7 @@ MobileRewardHistoryView::MobileRewardHistoryView(PageChange onPageChange, QWidge
     rowsLayout->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30}, [this](int count) { m_onPageChange(1, count); }, rows);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
+    m_rows->setAccessibleName(QCoreApplication::translate("Rewards", "Rows per page"));
     rowsLayout->addWidget(m_rows);
     m_paging = new NarrowPagingBar([this](int step) {
         if (m_pagination)

@@ -73,6 +73,7 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setStyleSheet(slimScrollBarStyle());
     m_scroll->setWidget(m_body);
+    m_scroll->setAccessibleName(QCoreApplication::translate("Rewards", "Reward history table"));
     m_body->setAutoFillBackground(false);
     inner->addWidget(m_scroll, 1);
     m_divider = new Panel(AppColors::color(AppColors::pagingDivider), 0, card);
@@ -87,6 +88,7 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     bar->addSpacing(Metrics::inlineGap);
     m_rows = new Dropdown({10, 20, 30, 50, 100}, [this](int rows) { m_onPageChange(1, rows); }, m_pagingBar);
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
+    m_rows->setAccessibleName(QCoreApplication::translate("Rewards", "Rows per page"));
     bar->addWidget(m_rows);
     bar->addStretch(1);
     m_navigation = new PageNavigationBar([this](int page) { m_onPageChange(page, m_shownLimit); }, m_pagingBar);
