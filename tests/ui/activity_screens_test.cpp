@@ -2,6 +2,7 @@
 // as they run, export and a clear that asks first, in both layouts.
 #include "app_fixture.h"
 #include "await.h"
+#include "tab_walk.h"
 
 #include "app/app.h"
 #include "core/injection/service_registry.h"
@@ -17,7 +18,6 @@
 #include "feature/widgets/page_navigation.h"
 #include "feature/widgets/save_location.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -217,25 +217,10 @@ TEST_F(ActivityScreensTest, EveryControlIsReachedByTabAndNamedAndWorksByKeyboard
 {
     record(35);
     ActivityPage* page = show(1440);
-    root->activateWindow();
-    QApplication::setActiveWindow(root.get());
-    processEvents();
-    QList<QWidget*> visited;
-    QStringList unnamed;
-    for (int i = 0; i < 40; ++i) {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), Qt::Key_Tab);
-        processEvents();
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused || visited.contains(focused))
-            break;
-        visited << focused;
-        if (focused->accessibleName().trimmed().isEmpty())
-            unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char('#') + focused->objectName();
-    }
-    EXPECT_TRUE(unnamed.isEmpty()) << "controls without a name: " << unnamed.join(QStringLiteral(", ")).toStdString();
-    QStringList names;
-    for (QWidget* w : visited)
-        names << w->accessibleName();
+    const test::TabWalk walk = test::walkByTab(root.get(), 40);
+    const QList<QWidget*>& visited = walk.visited;
+    EXPECT_TRUE(walk.unnamed.isEmpty()) << "controls without a name: " << walk.unnamed.join(QStringLiteral(", ")).toStdString();
+    const QStringList names = walk.names();
     for (const char* expected : {"Export CSV", "Clear activity", "2"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " not reached; reached: " << names.join(QStringLiteral(" | ")).toStdString();
 

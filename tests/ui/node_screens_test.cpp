@@ -4,6 +4,7 @@
 #include "await_advancing.h"
 #include "job_pages.h"
 #include "screen_fixture.h"
+#include "tab_walk.h"
 #include "x_session.h"
 
 #include "app/app.h"
@@ -206,25 +207,9 @@ TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
 {
     DashboardView* dashboard = openDashboard();
     ASSERT_NE(dashboard, nullptr);
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    processEvents();
-    QList<QWidget*> visited;
-    QStringList unnamed;
-    for (int i = 0; i < 60; ++i) {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
-        processEvents();
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused || visited.contains(focused))
-            break;
-        visited << focused;
-        if (focused->accessibleName().trimmed().isEmpty())
-            unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char('#') + focused->objectName();
-    }
-    EXPECT_TRUE(unnamed.isEmpty()) << "controls without a name: " << unnamed.join(QStringLiteral(", ")).toStdString();
-    QStringList names;
-    for (QWidget* w : visited)
-        names << w->accessibleName();
+    const test::TabWalk walk = test::walkByTab(window.get());
+    EXPECT_TRUE(walk.unnamed.isEmpty()) << "controls without a name: " << walk.unnamed.join(QStringLiteral(", ")).toStdString();
+    const QStringList names = walk.names();
     for (const char* expected : {"On", "Off", "Dashboard", "Reward History", "Referral Program", "Copy Principal ID", "Logout"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " not reached; reached: " << names.join(QStringLiteral(" | ")).toStdString();
 
