@@ -21,7 +21,8 @@ namespace qn {
 
 namespace {
 
-ToggleSwitch* addRow(QWidget* card, QVBoxLayout* column, const QString& name, const QString& title, const QString& detail, bool on)
+// A row of a settings card: its title and explanation, with room at the end for its control.
+QHBoxLayout* settingRow(QWidget* card, QVBoxLayout* column, const QString& title, const QString& detail)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(Metrics::sectionGap);
@@ -34,12 +35,18 @@ ToggleSwitch* addRow(QWidget* card, QVBoxLayout* column, const QString& name, co
     note->setMaxLines(3);
     texts->addWidget(note);
     row->addLayout(texts, 1);
+    column->addLayout(row);
+    return row;
+}
+
+ToggleSwitch* addRow(QWidget* card, QVBoxLayout* column, const QString& name, const QString& title, const QString& detail, bool on)
+{
+    QHBoxLayout* row = settingRow(card, column, title, detail);
     auto* toggle = new ToggleSwitch(card, true);
     toggle->setObjectName(name);
     toggle->setAccessibleName(title);
     toggle->setChecked(on);
     row->addWidget(toggle, 0, Qt::AlignVCenter);
-    column->addLayout(row);
     return toggle;
 }
 
@@ -118,30 +125,17 @@ NodeLimitsCard::NodeLimitsCard(QWidget* parent)
         Platform::settings().setPauseOnMetered(on);
         applyLimits();
     });
-    auto* row = new QHBoxLayout;
-    row->setSpacing(Metrics::sectionGap);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(Metrics::tightGap);
-    auto* heading = new TextView(QCoreApplication::translate("Profile", "Job windows at once"), urbanistSemiBold(TextSize::body), this);
-    heading->setMaxLines(2);
-    texts->addWidget(heading);
-    auto* note = new TextView(QCoreApplication::translate("Profile", "More windows finish more jobs, and use more memory and data. Further jobs wait their turn."),
-                              urbanistRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), this);
-    note->setMaxLines(3);
-    texts->addWidget(note);
-    row->addLayout(texts, 1);
-    QList<int> choices;
-    for (int n = 1; n <= 4; ++n)
-        choices << n;
-    m_windows = new Dropdown(choices, [](int windows) {
+    const QString windowsTitle = QCoreApplication::translate("Profile", "Job windows at once");
+    QHBoxLayout* row = settingRow(this, column, windowsTitle,
+                                  QCoreApplication::translate("Profile", "More windows finish more jobs, and use more memory and data. Further jobs wait their turn."));
+    m_windows = new Dropdown({1, 2, 3, 4}, [](int windows) {
         Platform::settings().setMaxJobWindows(windows);
         applyLimits();
     }, this);
     m_windows->setObjectName(QStringLiteral("jobWindowsDropdown"));
-    m_windows->setAccessibleName(QCoreApplication::translate("Profile", "Job windows at once"));
+    m_windows->setAccessibleName(windowsTitle);
     m_windows->showValue(settings.maxJobWindows());
     row->addWidget(m_windows, 0, Qt::AlignVCenter);
-    column->addLayout(row);
 }
 
 } // namespace qn

@@ -462,47 +462,51 @@ void ActivityLog::rewardCredited(const QString& jobId, double reward)
     QMetaObject::invokeMethod(this, &ActivityLog::changed, Qt::QueuedConnection);
 }
 
-QCoro::Task<ActivitySlice> ActivityLog::page(int page, int limit)
+template <typename Work>
+auto ActivityLog::ask(Work work) -> QFuture<std::invoke_result_t<Work, Store&>>
 {
-    auto promise = std::make_shared<QPromise<ActivitySlice>>();
-    QFuture<ActivitySlice> future = promise->future();
+    using Result = std::invoke_result_t<Work, Store&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
     promise->start();
-    post([store = m_store, promise, page, limit] {
-        promise->addResult(store->page(page, limit));
+    post([store = m_store, promise, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<Result>) {
+            work(*store);
+        } else {
+            promise->addResult(work(*store));
+        }
         promise->finish();
     });
-    co_return co_await future;
+    return future;
+}
+
+// Each answer is held in a local before it is awaited: GCC 12 destroys a temporary awaited inside a
+// coroutine too early.
+QCoro::Task<ActivitySlice> ActivityLog::page(int page, int limit)
+{
+    QFuture<ActivitySlice> answer = ask([page, limit](Store& store) { return store.page(page, limit); });
+    co_return co_await answer;
 }
 
 QCoro::Task<bool> ActivityLog::exportCsv(QString file)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    post([store = m_store, promise, file] {
-        bool ok = false;
-        if (const std::optional<QList<ActivityRecord>> records = store->all()) {
-            QSaveFile out(file);
-            ok = out.open(QIODevice::WriteOnly) && out.write(csv(*records)) >= 0 && out.commit();
-            if (!ok)
-                store->report(QStringLiteral("The activity could not be exported to %1: %2").arg(file, out.errorString()));
-        }
-        promise->addResult(ok);
-        promise->finish();
+    QFuture<bool> answer = ask([file](Store& store) {
+        const std::optional<QList<ActivityRecord>> records = store.all();
+        if (!records)
+            return false;
+        QSaveFile out(file);
+        const bool ok = out.open(QIODevice::WriteOnly) && out.write(csv(*records)) >= 0 && out.commit();
+        if (!ok)
+            store.report(QStringLiteral("The activity could not be exported to %1: %2").arg(file, out.errorString()));
+        return ok;
     });
-    co_return co_await future;
+    co_return co_await answer;
 }
 
 QCoro::Task<> ActivityLog::clear()
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    post([store = m_store, promise] {
-        store->clear();
-        promise->finish();
-    });
-    co_await future;
+    QFuture<void> answer = ask([](Store& store) { store.clear(); });
+    co_await answer;
     emit changed();
 }
 

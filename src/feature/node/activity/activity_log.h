@@ -2,12 +2,14 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class QThread;
 
@@ -117,6 +119,9 @@ public:
 private:
     template <typename Work>
     void post(Work&& work);
+    // Runs `work` (given the store) on the log's thread, after every write asked for before it.
+    template <typename Work>
+    auto ask(Work work) -> QFuture<std::invoke_result_t<Work, Store&>>;
 
     QString m_path;
     QThread* m_thread;
