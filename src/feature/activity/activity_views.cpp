@@ -4,6 +4,7 @@
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/dropdown.h"
+#include "feature/widgets/list_card.h"
 #include "feature/widgets/narrow_page.h"
 #include "feature/widgets/page_navigation.h"
 #include "feature/widgets/panel.h"
@@ -65,11 +66,7 @@ QVBoxLayout* labelled(const QString& label, const QString& value, QWidget* card,
 QWidget* activityCard(const ActivityRecord& record, QWidget* parent)
 {
     const ActivityTexts t = activityTexts(record);
-    auto* card = new Panel(AppColors::color(AppColors::panelBlack), Metrics::compactCardRadius, parent);
-    card->setObjectName(QStringLiteral("activityCard"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(Metrics::listGap);
+    const auto [card, column] = makeListCard(QStringLiteral("activityCard"), parent);
     auto* top = new QHBoxLayout;
     auto* kind = new TextView(t.kind, urbanistSemiBold(TextSize::subtitle), card);
     top->addWidget(kind, 0, Qt::AlignBaseline);
@@ -78,14 +75,7 @@ QWidget* activityCard(const ActivityRecord& record, QWidget* parent)
     address->setElide(true);
     top->addWidget(address, 1, Qt::AlignBaseline);
     column->addLayout(top);
-    const QRgb tone = t.problem ? AppColors::alertRed : AppColors::accentYellow;
-    auto* pill = new Panel(AppColors::withOpacity(tone, 0.2), Metrics::chipRadius, card);
-    auto* pillRow = new QHBoxLayout(pill);
-    pillRow->setContentsMargins(10, 4, 10, 4); // the outcome clear of the pill's rounded ends
-    auto* outcome = new TextView(t.outcome, labelRegular(TextSize::caption, AppColors::color(tone)), pill);
-    outcome->setMaxLines(0);
-    pillRow->addWidget(outcome);
-    column->addWidget(pill, 0, Qt::AlignLeft);
+    column->addWidget(tintedPill(t.outcome, t.problem ? AppColors::alertRed : AppColors::accentYellow, card, 0), 0, Qt::AlignLeft);
     // Four columns of fixed shares, so that the figures line up from card to card.
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(labelled(QCoreApplication::translate("Activity", "Time"), t.time, card), 5);

@@ -5,6 +5,7 @@
 #include "feature/rewards/presentation/reward_rows.h"
 #include "feature/widgets/button_icon.h"
 #include "feature/widgets/dropdown.h"
+#include "feature/widgets/list_card.h"
 #include "feature/widgets/narrow_page.h"
 #include "feature/widgets/page_navigation.h"
 #include "feature/widgets/panel.h"
@@ -23,18 +24,10 @@ constexpr int kLabelGap = 2; // a label over its value
 QWidget* rewardCard(const RewardHistoryEntity& row, QWidget* parent)
 {
     const RewardRowTexts t = rewardRowTexts(row);
-    auto* card = new Panel(AppColors::color(AppColors::panelBlack), Metrics::compactCardRadius, parent);
-    card->setObjectName(QStringLiteral("rewardCard"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(Metrics::listGap);
+    const auto [card, column] = makeListCard(QStringLiteral("rewardCard"), parent);
     auto* top = new QHBoxLayout;
     top->addWidget(new TextView(t.type, urbanistSemiBold(TextSize::subtitle), card), 1);
-    auto* pill = new Panel(AppColors::withOpacity(AppColors::accentYellow, 0.2), Metrics::chipRadius, card);
-    auto* pillRow = new QHBoxLayout(pill);
-    pillRow->setContentsMargins(10, 4, 10, 4); // the status clear of the pill's rounded ends
-    pillRow->addWidget(new TextView(t.status, labelRegular(TextSize::caption, AppColors::color(AppColors::accentYellow)), pill));
-    top->addWidget(pill, 0, Qt::AlignVCenter);
+    top->addWidget(tintedPill(t.status, AppColors::accentYellow, card), 0, Qt::AlignVCenter);
     column->addLayout(top);
     auto* bottom = new QHBoxLayout;
     const QColor grey = AppColors::color(AppColors::mutedGrey);
