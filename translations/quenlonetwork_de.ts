@@ -360,6 +360,109 @@ Gesamt</translation>
     </message>
 </context>
 <context>
+    <name>Reasons</name>
+    <message>
+        <source>scheme not allowed</source>
+        <translation>Schema nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>private address</source>
+        <translation>private Adresse</translation>
+    </message>
+    <message>
+        <source>private host name</source>
+        <translation>privater Hostname</translation>
+    </message>
+    <message>
+        <source>invalid address</source>
+        <translation>ungültige Adresse</translation>
+    </message>
+    <message>
+        <source>host not found</source>
+        <translation>Host nicht gefunden</translation>
+    </message>
+    <message>
+        <source>the window is closed</source>
+        <translation>das Fenster ist geschlossen</translation>
+    </message>
+    <message>
+        <source>the page returned an unexpected value</source>
+        <translation>die Seite gab einen unerwarteten Wert zurück</translation>
+    </message>
+    <message>
+        <source>the page&apos;s renderer ended before it answered</source>
+        <translation>der Renderer der Seite endete vor seiner Antwort</translation>
+    </message>
+    <message>
+        <source>the page gave no answer within %1 s</source>
+        <translation>die Seite antwortete nicht innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>the page was still working on its answer after %1 s</source>
+        <translation>die Seite arbeitete nach %1 s noch an ihrer Antwort</translation>
+    </message>
+    <message>
+        <source>download not allowed</source>
+        <translation>Download nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>new window not allowed</source>
+        <translation>neues Fenster nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>permission not allowed</source>
+        <translation>Berechtigung nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>certificate error</source>
+        <translation>Zertifikatsfehler</translation>
+    </message>
+    <message>
+        <source>sign-in prompt not allowed</source>
+        <translation>Anmeldeaufforderung nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>file chooser not allowed</source>
+        <translation>Dateiauswahl nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>the node was switched on anew</source>
+        <translation>der Knoten wurde neu eingeschaltet</translation>
+    </message>
+    <message>
+        <source>the node was switched off</source>
+        <translation>der Knoten wurde ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>on battery power</source>
+        <translation>im Akkubetrieb</translation>
+    </message>
+    <message>
+        <source>on a metered connection</source>
+        <translation>bei einer getakteten Verbindung</translation>
+    </message>
+    <message>
+        <source>the user signed out</source>
+        <translation>der Benutzer hat sich abgemeldet</translation>
+    </message>
+    <message>
+        <source>the page gave no result</source>
+        <translation>die Seite lieferte kein Ergebnis</translation>
+    </message>
+    <message>
+        <source>nothing was collected</source>
+        <translation>nichts wurde gesammelt</translation>
+    </message>
+    <message>
+        <source>the page did not finish loading within %1 s</source>
+        <translation>die Seite wurde nicht innerhalb von %1 s fertig geladen</translation>
+    </message>
+    <message>
+        <source>X&apos;s login wall</source>
+        <translation>X verlangt eine Anmeldung</translation>
+    </message>
+</context>
+<context>
     <name>Referral</name>
     <message>
         <source>Referral Program</source>

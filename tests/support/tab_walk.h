@@ -1,10 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QImage>
 #include <QList>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+
+#include <vector>
 
 namespace qn::test {
 
@@ -40,6 +46,43 @@ inline TabWalk walkByTab(QWidget* window, int limit = 60)
         if (focused->accessibleName().trimmed().isEmpty())
             walk.unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char('#') + focused->objectName();
     }
+    return walk;
+}
+
+// Whether `control` looks different with the keyboard's focus than without it: the theme shows
+// where the focus is. The window is grabbed a little around the control, for rings its frame draws.
+inline bool showsFocus(QWidget* control)
+{
+    QWidget* window = control->window();
+    control->setFocus(Qt::TabFocusReason);
+    // Into view, as Tab brings it: scroll areas scroll to the control they pass the focus to.
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            area->ensureWidgetVisible(control);
+    QCoreApplication::processEvents();
+    const QRect around(control->mapTo(window, QPoint(-4, -4)), control->size() + QSize(8, 8));
+    control->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage without = window->grab(around).toImage();
+    control->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    return window->grab(around).toImage() != without;
+}
+
+// Walks `window` by Tab and checks what a keyboard user needs of what it reaches: every control
+// says what it is, the `expected` ones are among them, and each shows when it has the focus.
+inline TabWalk expectKeyboardReady(QWidget* window, const std::vector<const char*>& expected)
+{
+    const TabWalk walk = walkByTab(window);
+    EXPECT_TRUE(walk.unnamed.isEmpty()) << "controls without a name: " << walk.unnamed.join(QStringLiteral(", ")).toStdString();
+    const QStringList names = walk.names();
+    for (const char* name : expected)
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name << " not reached; reached: " << names.join(QStringLiteral(" | ")).toStdString();
+    QStringList unseen;
+    for (QWidget* control : walk.visited)
+        if (!showsFocus(control))
+            unseen << QString::fromLatin1(control->metaObject()->className()) + QLatin1Char('#') + control->accessibleName();
+    EXPECT_TRUE(unseen.isEmpty()) << "focus not shown on: " << unseen.join(QStringLiteral(", ")).toStdString();
     return walk;
 }
 

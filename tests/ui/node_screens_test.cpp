@@ -234,6 +234,44 @@ TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
     EXPECT_TRUE(waitUntil([&] { return !controller.state().isActive && !controller.state().wsClientId.has_value(); }));
 }
 
+// Every page of the signed-in app by keyboard alone: Enter on a side bar entry (or the avatar)
+// opens its page, Tab reaches the page's controls, each says what it is and each shows the focus.
+TEST_F(NodeScreensTest, EveryPageOpensByKeyboardAndItsControlsAreNamedAndShowTheirFocus)
+{
+    ASSERT_NE(openDashboard(), nullptr);
+    const struct {
+        const char* entry;
+        const char* page;
+        std::vector<const char*> controls;
+    } pages[] = {
+        {"Reward History", "qn::RewardPage", {"Reward history table", "Rows per page"}},
+        {"Referral Program", "qn::ReferralPage", {"Copy Referral Code"}},
+        {"Activity", "qn::ActivityPage", {"Export CSV", "Clear activity"}},
+        {"Dashboard", "qn::DashboardView", {"On", "Off", "Copy Principal ID"}},
+        // Last: the profile is a page pushed above the frame, closed again with its own button.
+        {"Profile", "qn::ProfilePage", {"Close", "Logout", "Pause on battery power", "Job windows at once"}},
+    };
+    const auto shownPage = [&](const char* className) {
+        for (QWidget* w : app->findChildren<QWidget*>())
+            if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.entry);
+        QWidget* entry = nullptr;
+        for (QWidget* w : test::walkByTab(window.get()).visited)
+            if (w->accessibleName() == QString::fromLatin1(p.entry))
+                entry = w;
+        ASSERT_NE(entry, nullptr) << "no control named " << p.entry;
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return shownPage(p.page) != nullptr && !LoadingOverlay::isShown(); })) << p.page << " did not open";
+        processEvents();
+        test::expectKeyboardReady(window.get(), p.controls);
+    }
+}
+
 // What a screen reader is given for the dashboard: the controls with their roles and names, the
 // balance as a number with its unit, and the chart as a table of its days.
 TEST_F(NodeScreensTest, TheDashboardsAccessibleTreeNamesItsControlsFiguresAndChart)

@@ -7,6 +7,7 @@
 #include "screen_fixture.h"
 #include "x_session.h"
 #include "single_instance.h"
+#include "tab_walk.h"
 
 #include "app/app.h"
 #include "core/injection/service_registry.h"
@@ -143,6 +144,40 @@ TEST_F(SignInScreensTest, StartLinkXRefusedThenAcceptedCodeReachesHomeAndSignOut
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<AuthInternetIdentityPage*>(root()->content()) != nullptr; }));
     EXPECT_EQ(navigator()->depth(), 1);
     EXPECT_FALSE(store->get(StorageKeys::twitterSession).has_value());
+}
+
+// The sign-in screens by keyboard alone: Tab reaches each control, each says what it is and shows
+// the focus, and Enter on Start goes on to the X linking screen; the referral screen takes its
+// code from the keyboard too.
+TEST_F(SignInScreensTest, TheSignInScreensWorkByKeyboardAndTheirControlsAreNamedAndShowTheirFocus)
+{
+    openApp();
+    ASSERT_TRUE(waitUntil([&] { return root() && qobject_cast<AuthInternetIdentityPage*>(root()->content()) && !LoadingOverlay::isShown(); }));
+    const auto check = [&](const char* screen, std::vector<const char*> controls) {
+        SCOPED_TRACE(screen);
+        return test::expectKeyboardReady(window.get(), controls);
+    };
+    const test::TabWalk start = check("start", {});
+    QWidget* startButton = find<QWidget>(QStringLiteral("startButton"));
+    ASSERT_TRUE(start.visited.contains(startButton));
+    startButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(startButton, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AuthXPage*>(navigator()->top()) != nullptr && !LoadingOverlay::isShown(); }));
+    const test::TabWalk linkX = check("link X", {});
+    EXPECT_TRUE(linkX.visited.contains(find<QWidget>(QStringLiteral("connectXButton"))));
+
+    navigator()->push(new ReferralRegisterPage);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ReferralRegisterPage*>(navigator()->top()) != nullptr; }));
+    processEvents();
+    const test::TabWalk referral = check("referral code", {});
+    auto* field = find<QLineEdit>(QStringLiteral("referralCodeField"));
+    ASSERT_TRUE(referral.visited.contains(field));
+    EXPECT_TRUE(referral.visited.contains(find<QWidget>(QStringLiteral("verifyButton"))));
+    // Typed and sent from the keyboard: an empty code is refused with a notice.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_NE(toast(), nullptr);
+    EXPECT_EQ(toast()->message(), QStringLiteral("Please enter a referral code"));
 }
 
 TEST_F(SignInScreensTest, TheLoginSheetRecognisesCallbackCancelAndXPages)

@@ -3,11 +3,14 @@
 #include "app_fixture.h"
 
 #include "app/translations.h"
+#include "core/network/address_policy.h"
+#include "core/platform/web_sandbox.h"
 #include "core/injection/service_registry.h"
 #include "feature/activity/activity_texts.h"
 #include "feature/activity/activity_views.h"
 #include "feature/dashboard/presentation/views/desktop_application_status.h"
 #include "feature/dashboard/presentation/views/paused_notice.h"
+#include "feature/node/scraper/desktop_scrap_service.h"
 #include "feature/profile/node_settings_card.h"
 #include "feature/rewards/presentation/reward_history_view.h"
 #include "feature/shell/x_session_notice.h"
@@ -59,7 +62,7 @@ TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
         ActivityRecord refused;
         refused.outcome = ActivityOutcome::refused;
         refused.reason = QStringLiteral("private address");
-        EXPECT_EQ(activityTexts(refused).outcome, QStringLiteral("Abgelehnt: private address")) << "the node's reasons stay as given";
+        EXPECT_EQ(activityTexts(refused).outcome, QStringLiteral("Abgelehnt: private Adresse"));
 
         RewardHistoryView rewards([](int, int) {});
         EXPECT_EQ(rewards.table()->cellTexts(0).at(1), QStringLiteral("Kein Belohnungsverlauf gefunden"));
@@ -88,6 +91,31 @@ TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
     QColor fill;
     DesktopApplicationStatus::statusFor(false, false, status, fill);
     EXPECT_EQ(status, QStringLiteral("Disconnected"));
+}
+
+TEST_F(TranslationTest, TheNodesReasonsReadInGermanAndThePagesOwnWordsStayAsTheyCame)
+{
+    ASSERT_TRUE(installTranslations(QLocale(QLocale::German, QLocale::Germany)));
+    // The reasons as the node records them (in English, numbers filled in), and how the activity
+    // page shows them.
+    const std::pair<QString, QString> reasons[] = {
+        {QString::fromLatin1(AddressPolicy::kPrivateAddress), QStringLiteral("private Adresse")},
+        {QString::fromLatin1(AddressPolicy::kHostNotFound), QStringLiteral("Host nicht gefunden")},
+        {QString::fromLatin1(DesktopScrapService::kLoginWallReason), QStringLiteral("X verlangt eine Anmeldung")},
+        {QString::fromLatin1(sandboxRule::download), QStringLiteral("Download nicht erlaubt")},
+        {QStringLiteral("the page gave no answer within 30 s"), QStringLiteral("die Seite antwortete nicht innerhalb von 30 s")},
+        {QStringLiteral("the page was still working on its answer after 1200 s"), QStringLiteral("die Seite arbeitete nach 1200 s noch an ihrer Antwort")},
+        {QStringLiteral("the page did not finish loading within 60 s"), QStringLiteral("die Seite wurde nicht innerhalb von 60 s fertig geladen")},
+        {QStringLiteral("on a metered connection"), QStringLiteral("bei einer getakteten Verbindung")},
+        {QStringLiteral("the user signed out"), QStringLiteral("der Benutzer hat sich abgemeldet")},
+        // A rule with the engine's words after it: the rule translated, the words kept.
+        {QStringLiteral("certificate error: The certificate has expired"), QStringLiteral("Zertifikatsfehler: The certificate has expired")},
+        // A script's own error, numbers and all, and an empty reason.
+        {QStringLiteral("TypeError: x is undefined at line 12"), QStringLiteral("TypeError: x is undefined at line 12")},
+        {QString(), QString()},
+    };
+    for (const auto& [english, german] : reasons)
+        EXPECT_EQ(reasonText(english), german) << english.toStdString();
 }
 
 } // namespace

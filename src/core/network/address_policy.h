@@ -20,13 +20,14 @@ namespace qn {
 // *.home.arpa, single labels).
 class AddressPolicy {
 public:
-    // Why an address is refused: one of the rule texts below.
+    // Why an address is refused: one of the rule texts below (recorded in English; screens show them
+    // translated).
     using Refusal = std::optional<QString>;
-    static constexpr const char* kSchemeNotAllowed = "scheme not allowed";
-    static constexpr const char* kPrivateAddress = "private address";
-    static constexpr const char* kPrivateHostName = "private host name";
-    static constexpr const char* kInvalidAddress = "invalid address";
-    static constexpr const char* kHostNotFound = "host not found";
+    static constexpr const char* kSchemeNotAllowed = QT_TRANSLATE_NOOP("Reasons", "scheme not allowed");
+    static constexpr const char* kPrivateAddress = QT_TRANSLATE_NOOP("Reasons", "private address");
+    static constexpr const char* kPrivateHostName = QT_TRANSLATE_NOOP("Reasons", "private host name");
+    static constexpr const char* kInvalidAddress = QT_TRANSLATE_NOOP("Reasons", "invalid address");
+    static constexpr const char* kHostNotFound = QT_TRANSLATE_NOOP("Reasons", "host not found");
 
     // What an address is for: the window's page itself, or something the page loads (frames
     // included). These may also be data:, blob:, about:blank and about:srcdoc (they reach no host)

@@ -155,7 +155,7 @@ public:
     QCoro::Task<std::optional<QString>> evaluate(QString script) override
     {
         if (!m_view)
-            throw ScriptError("the window is closed");
+            throw ScriptError(QT_TRANSLATE_NOOP("Reasons", "the window is closed"));
         auto pending = std::make_shared<PendingEvaluation>();
         m_view->page()->runJavaScript(QtWebViewWindowService::evaluationWrapper(script), QWebEngineScript::MainWorld,
                                       [pending](const QVariant& value) {
@@ -177,7 +177,7 @@ public:
             if (answered)
                 break;
             if (!m_view)
-                throw ScriptError("the window is closed");
+                throw ScriptError(QT_TRANSLATE_NOOP("Reasons", "the window is closed"));
             waited += kAnswerCheck;
             const std::optional<QString> verdict = lostAnswer(renderer, lastTicks, idle, waited);
             if (verdict)
@@ -188,7 +188,7 @@ public:
             co_return std::nullopt;
         const QVariantList tagged = value.toList();
         if (tagged.size() != 2)
-            throw ScriptError("the page returned an unexpected value");
+            throw ScriptError(QT_TRANSLATE_NOOP("Reasons", "the page returned an unexpected value"));
         const QString tag = tagged[0].toString();
         const QString text = tagged[1].toString();
         if (tag == QLatin1String("e"))
@@ -223,14 +223,14 @@ private:
         const qint64 pid = m_view->page()->renderProcessPid();
         const std::optional<qint64> ticks = cpuTicks(pid);
         if (pid <= 0 || (renderer > 0 && pid != renderer) || (lastTicks && !ticks))
-            return QStringLiteral("the page's renderer ended before it answered");
+            return QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page's renderer ended before it answered"));
         const bool busy = ticks && lastTicks && *ticks > *lastTicks;
         lastTicks = ticks;
         idle = busy ? std::chrono::milliseconds(0) : idle + kAnswerCheck;
         if (idle >= kIdleLimit)
-            return QStringLiteral("the page gave no answer within %1 s").arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+            return QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page gave no answer within %1 s")).arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
         if (waited >= kBusyLimit)
-            return QStringLiteral("the page was still working on its answer after %1 s").arg(std::chrono::duration_cast<std::chrono::seconds>(kBusyLimit).count());
+            return QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page was still working on its answer after %1 s")).arg(std::chrono::duration_cast<std::chrono::seconds>(kBusyLimit).count());
         return std::nullopt;
     }
 

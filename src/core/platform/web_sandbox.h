@@ -17,12 +17,12 @@ using RefusalHandler = std::function<void(const QUrl& address, const QString& ru
 
 // Rule texts of the refusals that are not about an address.
 namespace sandboxRule {
-inline constexpr const char* download = "download not allowed";
-inline constexpr const char* newWindow = "new window not allowed";
-inline constexpr const char* permission = "permission not allowed";
-inline constexpr const char* certificate = "certificate error";
-inline constexpr const char* authentication = "sign-in prompt not allowed";
-inline constexpr const char* fileChooser = "file chooser not allowed";
+inline constexpr const char* download = QT_TRANSLATE_NOOP("Reasons", "download not allowed");
+inline constexpr const char* newWindow = QT_TRANSLATE_NOOP("Reasons", "new window not allowed");
+inline constexpr const char* permission = QT_TRANSLATE_NOOP("Reasons", "permission not allowed");
+inline constexpr const char* certificate = QT_TRANSLATE_NOOP("Reasons", "certificate error");
+inline constexpr const char* authentication = QT_TRANSLATE_NOOP("Reasons", "sign-in prompt not allowed");
+inline constexpr const char* fileChooser = QT_TRANSLATE_NOOP("Reasons", "file chooser not allowed");
 } // namespace sandboxRule
 
 // Checks every request of a profile's pages (documents, frames, sub-resources, workers,

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace qn {
 
@@ -13,6 +16,47 @@ QString durationText(qint64 milliseconds)
     if (seconds < 3600)
         return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
     return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+namespace {
+
+// The translation of a reason as the node records it, if there is one: the numbers in it (seconds,
+// counts) stand where the translator saw the placeholders %1, %2, …
+std::optional<QString> translated(const QString& english)
+{
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    QString key;
+    QStringList numbers;
+    qsizetype at = 0;
+    for (auto it = number.globalMatch(english); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        numbers << m.captured();
+        key += english.mid(at, m.capturedStart() - at) + QLatin1Char('%') + QString::number(numbers.size());
+        at = m.capturedEnd();
+    }
+    key += english.mid(at);
+    const QByteArray source = key.toUtf8();
+    QString text = QCoreApplication::translate("Reasons", source.constData());
+    if (text == key)
+        return std::nullopt;
+    for (const QString& n : numbers)
+        text = text.arg(n);
+    return text;
+}
+
+} // namespace
+
+QString reasonText(const QString& reason)
+{
+    if (const std::optional<QString> whole = translated(reason))
+        return *whole;
+    // A rule with the engine's own words after it ("certificate error: …"): the rule translated.
+    const qsizetype colon = reason.indexOf(QStringLiteral(": "));
+    if (colon > 0)
+        if (const std::optional<QString> rule = translated(reason.left(colon)))
+            return *rule + reason.mid(colon);
+    // Words of a page or of the engine (a script's error) are shown as they came.
+    return reason;
 }
 
 namespace {
@@ -33,7 +77,7 @@ QString kindText(const QString& kind)
 
 QString outcomeText(const ActivityRecord& r)
 {
-    const auto withReason = [&r](const QString& text) { return r.reason.isEmpty() ? text : text + QStringLiteral(": ") + r.reason; };
+    const auto withReason = [&r](const QString& text) { return r.reason.isEmpty() ? text : text + QStringLiteral(": ") + reasonText(r.reason); };
     switch (r.outcome) {
     case ActivityOutcome::running:
         return QCoreApplication::translate("Activity", "Running");

@@ -20,5 +20,8 @@ struct ActivityTexts {
 
 [[nodiscard]] ActivityTexts activityTexts(const ActivityRecord& record);
 [[nodiscard]] QString durationText(qint64 milliseconds);
+// Why a job ended as the node recorded it (in English), in the user's language where the text is
+// one of the node's own; a page's or the engine's own words stay as they are.
+[[nodiscard]] QString reasonText(const QString& reason);
 
 } // namespace qn

@@ -8,14 +8,12 @@
 #include "feature/widgets/narrow_page.h"
 #include "feature/widgets/page_navigation.h"
 #include "feature/widgets/panel.h"
-#include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qn {
@@ -175,13 +173,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
     inner->setSpacing(0);
     m_body = new ActivityTableBody;
     inner->addWidget(new TextTableHeader(m_body, card));
-    auto* scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(slimScrollBarStyle());
-    scroll->setWidget(m_body);
-    scroll->setAccessibleName(QCoreApplication::translate("Activity", "Activity table"));
-    inner->addWidget(scroll, 1);
+    inner->addWidget(tableScrollArea(m_body, QCoreApplication::translate("Activity", "Activity table"), card), 1);
     auto* divider = new Panel(AppColors::color(AppColors::pagingDivider), 0, card);
     divider->setFixedHeight(1);
     inner->addWidget(divider);

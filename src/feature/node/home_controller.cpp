@@ -102,7 +102,7 @@ QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWeb
         m_retryTimer.cancel();
         closeChannel();
         m_scrapService.stopAll();
-        dropWaitingResults(active ? QStringLiteral("the node was switched on anew") : QStringLiteral("the node was switched off"));
+        dropWaitingResults(QString::fromLatin1(active ? QT_TRANSLATE_NOOP("Reasons", "the node was switched on anew") : QT_TRANSLATE_NOOP("Reasons", "the node was switched off")));
         emitState(state().setOff());
         if (active) {
             m_lastWebView = webView;
@@ -352,9 +352,9 @@ void HomeController::refreshPause()
 {
     std::optional<QString> reason;
     if (m_events && m_limits.pauseOnBattery && m_events->onBattery())
-        reason = QStringLiteral("on battery power");
+        reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on battery power"));
     else if (m_events && m_limits.pauseOnMetered && m_events->metered())
-        reason = QStringLiteral("on a metered connection");
+        reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on a metered connection"));
     if (reason == state().pausedReason)
         return;
     Log::info(reason ? QStringLiteral("The node is paused: ") + *reason : QStringLiteral("The node takes jobs again"));
@@ -406,7 +406,7 @@ QCoro::Task<> HomeController::signOut()
     m_speedTestTimer.cancel();
     closeChannel();
     m_scrapService.stopAll();
-    dropWaitingResults(QStringLiteral("the user signed out"));
+    dropWaitingResults(QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the user signed out")));
     m_principal.clear();
     m_lastWebView.reset();
     m_lastSpeedTestMs.reset();

@@ -57,6 +57,11 @@ void RoundedImage::paintEvent(QPaintEvent*)
         target.moveCenter(QRectF(rect()).center());
         p.drawImage(target, m_image);
     }
+    if (m_action && hasFocus()) {
+        p.setClipping(false);
+        p.setPen(QPen(AppColors::color(AppColors::accentYellow), 2));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 } // namespace qn

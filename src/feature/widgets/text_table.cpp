@@ -1,5 +1,7 @@
 #include "feature/widgets/text_table.h"
 
+#include "feature/widgets/focus_ring.h"
+#include "feature/widgets/scroll_column.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/textstyle.h"
@@ -7,6 +9,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace qn {
 
@@ -105,6 +108,18 @@ void TextTableHeader::paintEvent(QPaintEvent*)
         p.drawText(QRectF(edges[c], 0, edges[c + 1] - edges[c], height()), Qt::AlignLeft | Qt::AlignVCenter, columns[c].title);
     p.setPen(AppColors::color(AppColors::tableHeaderRule));
     p.drawLine(kSidePadding, height() - 1, width() - kSidePadding, height() - 1);
+}
+
+QScrollArea* tableScrollArea(TextTableBody* body, const QString& name, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(slimScrollBarStyle());
+    scroll->setWidget(body);
+    scroll->setAccessibleName(name);
+    FocusRing::attach(scroll, Metrics::compactCardRadius);
+    return scroll;
 }
 
 } // namespace qn

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QScrollArea;
+
 #include <functional>
 #include <optional>
 
@@ -61,5 +63,9 @@ protected:
 private:
     const TextTableBody* m_body;
 };
+
+// The scrolling part of a table card: `body` in a frameless, slim-barred scroll area named `name`
+// for screen readers; the keyboard scrolls it, and a ring shows when it has the focus.
+[[nodiscard]] QScrollArea* tableScrollArea(TextTableBody* body, const QString& name, QWidget* parent);
 
 } // namespace qn

@@ -149,7 +149,7 @@ QCoro::Task<> DesktopScrapService::run(ResultCallback onResult, ScrapJob job, Fa
         co_await scrapFollowList(result, job, failure);
     else
         co_await scrapHtml(result, job, failure);
-    failure(JobFailure::failed, QStringLiteral("the page gave no result"));
+    failure(JobFailure::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page gave no result")));
 }
 
 QCoro::Task<> DesktopScrapService::scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
@@ -364,7 +364,7 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
     if (!error.isEmpty())
         co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + error, trace);
     if (onFailure && !delivered)
-        onFailure(JobFailure::failed, !error.isEmpty() ? error : (!evalError.isEmpty() ? evalError : QStringLiteral("nothing was collected")));
+        onFailure(JobFailure::failed, !error.isEmpty() ? error : (!evalError.isEmpty() ? evalError : QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "nothing was collected"))));
     co_await Clock::current().sleep(5s);
     window->close();
     co_await FileLogger::logScrap(kWindowClosed);
@@ -379,7 +379,7 @@ QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::c
         if (co_await window.evaluate(QString::fromLatin1(kPageLoadedCheck)) == QStringLiteral("true"))
             co_return;
         if (Clock::current().steadyMs() >= deadline)
-            throw std::runtime_error("the page did not finish loading within " + std::to_string(limit.count() / 1000) + " s");
+            throw std::runtime_error(QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page did not finish loading within %1 s")).arg(limit.count() / 1000).toStdString());
         co_await Clock::current().sleep(250ms);
     }
 }

@@ -65,7 +65,7 @@ public:
     // The scraping script itself.
     [[nodiscard]] static const QString& scrapingScript();
     // The job met X's login wall: its window closes and it fails as a lapsed X session.
-    static constexpr const char* kLoginWallReason = "X's login wall";
+    static constexpr const char* kLoginWallReason = QT_TRANSLATE_NOOP("Reasons", "X's login wall");
     static void endAtLoginWall(WebViewWindow& window, const FailureCallback& onFailure);
     // Whether what the polls read holds no record: nothing, an empty text, null or an empty list.
     [[nodiscard]] static bool carriesNoRecords(const std::optional<QString>& result);

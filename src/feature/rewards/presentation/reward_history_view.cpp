@@ -6,7 +6,6 @@
 #include "feature/widgets/dropdown.h"
 #include "feature/widgets/page_navigation.h"
 #include "feature/widgets/panel.h"
-#include "feature/widgets/scroll_column.h"
 #include "feature/widgets/text_view.h"
 
 #include <QCoreApplication>
@@ -68,12 +67,7 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     inner->setSpacing(0);
     m_body = new RewardTableBody;
     inner->addWidget(new TextTableHeader(m_body, card));
-    m_scroll = new QScrollArea(card);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(slimScrollBarStyle());
-    m_scroll->setWidget(m_body);
-    m_scroll->setAccessibleName(QCoreApplication::translate("Rewards", "Reward history table"));
+    m_scroll = tableScrollArea(m_body, QCoreApplication::translate("Rewards", "Reward history table"), card);
     m_body->setAutoFillBackground(false);
     inner->addWidget(m_scroll, 1);
     m_divider = new Panel(AppColors::color(AppColors::pagingDivider), 0, card);

@@ -4,6 +4,7 @@
 #include "theme/palette.h"
 #include "feature/dashboard/presentation/views/reward_bar_chart.h"
 #include "feature/widgets/button_icon.h"
+#include "feature/widgets/focus_ring.h"
 #include "feature/widgets/text_view.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
     m_scroll->setWidget(m_chart);
     m_chart->setAutoFillBackground(false); // setWidget() turned it on: the card shows through
     m_scroll->viewport()->installEventFilter(this);
+    FocusRing::attach(m_scroll, Metrics::controlRadius);
     column->addWidget(m_scroll, 1);
 }
 
