@@ -8,7 +8,11 @@
 //       bench/side_by_side.sh
 #include "fakes.h"
 #include "memory_store.h"
+#include "bench_localnet.h"
+#include "process_memory.h"
 
+#include "core/network/egress_guard.h"
+#include "core/platform/browser_profiles.h"
 #include "core/platform/platform.h"
 #include "core/platform/qt_web_view_window.h"
 #include "core/platform/web_engine.h"
@@ -36,64 +40,9 @@
 
 namespace {
 
-// Parent of each process, from /proc.
-std::map<qint64, qint64> parents()
-{
-    std::map<qint64, qint64> out;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() > 1)
-            out[pid] = fields[1].toLongLong();
-    }
-    return out;
-}
-
-qint64 pssKiB(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-// This process and its descendants, without `excluded` and its descendants.
-std::vector<qint64> processTree(qint64 root, qint64 excluded)
-{
-    const std::map<qint64, qint64> parent = parents();
-    std::vector<qint64> tree;
-    for (const auto& [pid, ppid] : parent) {
-        qint64 p = pid;
-        while (p > 1 && p != excluded) {
-            if (p == root) {
-                tree.push_back(pid);
-                break;
-            }
-            const auto it = parent.find(p);
-            p = it == parent.end() ? 0 : it->second;
-        }
-    }
-    return tree;
-}
-
-qint64 treePssKiB(qint64 root, qint64 excluded)
-{
-    qint64 total = 0;
-    for (const qint64 pid : processTree(root, excluded))
-        total += pssKiB(pid);
-    return total;
-}
+using qn::bench::processTree;
+using qn::bench::pssKiB;
+using qn::bench::treePssKiB;
 
 // A job as the server sends it: at most 20 records, a second between scrolls.
 qn::ScrapJob benchJob(const QString& type, const QString& url, int i)
@@ -113,7 +62,10 @@ qn::ScrapJob benchJob(const QString& type, const QString& url, int i)
 qn::AddressPolicy policyFor(const QString& url)
 {
     const QUrl address(url);
-    return qn::AddressPolicy(QStringList{address.host() + QLatin1Char(':') + QString::number(address.port(80))});
+    qn::AddressPolicy policy(QStringList{address.host() + QLatin1Char(':') + QString::number(address.port(80))});
+    qn::EgressGuard::instance().setPolicy(policy); // the engine's connections reach it too
+    qn::BrowserProfiles::instance().setPolicy(policy);
+    return policy;
 }
 
 double median(std::vector<double> values)
@@ -216,15 +168,9 @@ int main(int argc, char** argv)
     const int concurrent = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     QProcess localnet;
-    localnet.start(QStringLiteral(QUENLO_LOCALNET), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ws-port"), QStringLiteral("0"),
-                                                    QStringLiteral("--x-port"), QStringLiteral("0"), QStringLiteral("--ic-port"), QStringLiteral("0"),
-                                                    QStringLiteral("--x-web-port"), QStringLiteral("0"), QStringLiteral("--exit-with-parent")});
-    if (!localnet.waitForReadyRead(15000)) {
-        std::fputs("localnet did not start\n", stderr);
+    const QString origin = qn::bench::startLocalnet(localnet);
+    if (origin.isEmpty())
         return 1;
-    }
-    const auto match = QRegularExpression(QStringLiteral("X web http://127\\.0\\.0\\.1:(\\d+)")).match(QString::fromUtf8(localnet.readLine()));
-    const QString origin = QStringLiteral("http://127.0.0.1:") + match.captured(1);
 
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));

@@ -1,0 +1,301 @@
+// Memory over many jobs: the page scraper runs jobs of every kind on localnet's X pages with the
+// X session's profile (as the node does), several windows at once and its fixed waits shortened,
+// and this process and its engine processes are sampled at quiet moments (no job window open, the
+// freed memory handed back). Prints the samples and the growth per 1,000 jobs after the first 500
+// for the app process and for the whole tree (localnet left out).
+//
+//   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME]
+//
+// Experiments change one thing of the job profile at a time:
+//   none             as the node runs
+//   no-cache         no HTTP cache
+//   memory-cache     the HTTP cache in memory, at most 8 MB
+//   clear-every-100  the HTTP cache and the visited links cleared after every 100 jobs
+//   renderers-2      at most two renderer processes (a Chromium switch)
+//   low-end          Chromium's low-end-device mode (a Chromium switch)
+#include "fakes.h"
+#include "memory_store.h"
+#include "bench_localnet.h"
+#include "process_memory.h"
+
+#include "core/async/clock.h"
+#include "core/network/egress_guard.h"
+#include "core/platform/browser_profiles.h"
+#include "core/platform/platform.h"
+#include "core/platform/qt_web_view_window.h"
+#include "core/platform/web_engine.h"
+#include "feature/node/scraper/desktop_scrap_service.h"
+#include "feature/utils/desktop_webview_utils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+#include <QCoroTask>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The system clock with every wait shortened `factor` times: the jobs' fixed waits (seconds
+// before the script, between polls, before a window closes) pass quickly, the pages load as fast
+// as they do.
+class HurriedClock final : public qn::Clock {
+public:
+    explicit HurriedClock(int factor)
+        : m_factor(std::max(1, factor))
+    {
+    }
+    [[nodiscard]] QDateTime now() const override { return m_system.now(); }
+    [[nodiscard]] qint64 steadyMs() const override { return m_system.steadyMs(); }
+    [[nodiscard]] QCoro::Task<> sleep(std::chrono::milliseconds duration) override { return m_system.sleep(duration / m_factor); }
+    [[nodiscard]] qn::TimerHandle periodic(std::chrono::milliseconds interval, std::function<void()> tick) override
+    {
+        return m_system.periodic(std::max(interval / m_factor, 1ms), std::move(tick));
+    }
+
+private:
+    qn::SystemClock m_system;
+    int m_factor;
+};
+
+struct Sample {
+    int jobs = 0;
+    qint64 appKiB = 0;
+    qint64 treeKiB = 0;
+    int processes = 0;
+    double minutes = 0;
+};
+
+Sample sample(qint64 self, qint64 excluded, int jobs, double minutes)
+{
+    Sample s{jobs, qn::bench::pssKiB(self), 0, 0, minutes};
+    for (const qint64 pid : qn::bench::processTree(self, excluded)) {
+        s.treeKiB += qn::bench::pssKiB(pid);
+        ++s.processes;
+    }
+    return s;
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Least-squares slope of the samples' memory against their jobs, per 1,000 jobs.
+double slopePerThousand(const std::vector<Sample>& samples, qint64 Sample::*field)
+{
+    if (samples.size() < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Sample& s : samples) {
+        const double x = s.jobs / 1000.0, y = (s.*field) / 1024.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = static_cast<double>(samples.size());
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+QCoro::Task<> handCookies(QString folder, QUrl origin, QByteArrayList cookies, std::optional<int>* taken)
+{
+    *taken = co_await qn::BrowserProfiles::instance().addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
+}
+
+// Signs the browser profile of the X session in on localnet's X pages, the way the app carries
+// a session over: the login's cookie is handed to the profile.
+bool signIn(const QString& origin, const QString& folder)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(origin + QStringLiteral("/i/flow/login")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network.post(request, QByteArrayLiteral("username=ada_quenlo&password=localnet-x"));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    // X's cookie names no domain; the profile is handed cookies with the host they belong to, as
+    // the browser data keeps them.
+    QByteArray cookie = reply->rawHeader("Set-Cookie");
+    reply->deleteLater();
+    if (cookie.isEmpty())
+        return false;
+    cookie += "; Domain=" + QUrl(origin).host().toLatin1();
+    std::optional<int> taken;
+    auto running = handCookies(folder, QUrl(origin), QByteArrayList{cookie}, &taken);
+    while (!taken)
+        pause(20);
+    return *taken > 0;
+}
+
+QString option(const QStringList& args, const QString& name, const QString& fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i > 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const int totalJobs = option(args, QStringLiteral("--jobs"), QStringLiteral("10000")).toInt();
+    const int windows = std::clamp(option(args, QStringLiteral("--windows"), QStringLiteral("4")).toInt(), 1, 8);
+    const int hurry = option(args, QStringLiteral("--hurry"), QStringLiteral("10")).toInt();
+    const int every = std::max(100, option(args, QStringLiteral("--every"), QStringLiteral("500")).toInt());
+    const QString experiment = option(args, QStringLiteral("--experiment"), QStringLiteral("none"));
+    const QStringList known{QStringLiteral("none"),         QStringLiteral("no-cache"),    QStringLiteral("memory-cache"),
+                            QStringLiteral("clear-every-100"), QStringLiteral("renderers-2"), QStringLiteral("low-end")};
+    if (!known.contains(experiment)) {
+        std::fprintf(stderr, "unknown experiment %s; one of: %s\n", qPrintable(experiment), qPrintable(known.join(u' ')));
+        return 2;
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (experiment == QStringLiteral("renderers-2"))
+        flags += " --renderer-process-limit=2";
+    if (experiment == QStringLiteral("low-end"))
+        flags += " --enable-low-end-device-mode";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    qn::webEngine::prepare();
+    QApplication app(argc, argv);
+    qn::Clock::install(std::make_shared<HurriedClock>(hurry));
+
+    QProcess localnet;
+    const QString origin = qn::bench::startLocalnet(localnet);
+    if (origin.isEmpty())
+        return 1;
+
+    // As in the local profile: localnet's X pages are the one private address the job pages (and
+    // the engine's connections) may reach.
+    const qn::AddressPolicy policy(QStringList{QUrl(origin).authority()});
+    qn::EgressGuard::instance().setPolicy(policy);
+    qn::BrowserProfiles::instance().setPolicy(policy);
+
+    QTemporaryDir dir;
+    qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
+    const QString folder = qn::getUserDataFolderPath();
+    if (!signIn(origin, folder)) {
+        std::fputs("the sign-in on localnet's X pages failed\n", stderr);
+        return 1;
+    }
+    const std::shared_ptr<QWebEngineProfile> profile = qn::BrowserProfiles::instance().kept(folder);
+    if (experiment == QStringLiteral("no-cache"))
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    if (experiment == QStringLiteral("memory-cache")) {
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setHttpCacheMaximumSize(8 * 1024 * 1024);
+    }
+
+    auto windowService = std::make_shared<qn::QtWebViewWindowService>(policy);
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, qn::XWeb(QUrl(origin)));
+    service.setWindowLimit(windows);
+
+    std::printf("bench_job_memory: %d jobs, %d windows, waits shortened %d times, experiment %s\n", totalJobs, windows, hurry, qPrintable(experiment));
+    std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  processes\n");
+    std::fflush(stdout);
+    const qint64 self = ::getpid();
+    QElapsedTimer wall;
+    wall.start();
+    int started = 0;
+    int results = 0;
+    int failures = 0;
+    std::map<QString, int> reasons;
+    std::vector<Sample> samples;
+    const auto quietSample = [&] {
+        while (service.runningJobs() > 0 || service.waitingJobs() > 0)
+            pause(100);
+        pause(4000); // the windows' pages let go, the freed memory handed back
+        samples.push_back(sample(self, localnet.processId(), started, wall.elapsed() / 60000.0));
+        const Sample& s = samples.back();
+        std::printf("%7d %8.1f %12.1f %13.1f %10d\n", s.jobs, s.minutes, s.appKiB / 1024.0, s.treeKiB / 1024.0, s.processes);
+        std::fflush(stdout);
+    };
+    quietSample();
+    while (started < totalJobs) {
+        // Keep the windows busy and a few jobs waiting their turn.
+        while (service.runningJobs() + service.waitingJobs() < windows + 2 && started < totalJobs) {
+            qn::ScrapJob job;
+            job.jobId = QStringLiteral("memory-%1").arg(started);
+            job.receivedAt = QDateTime::currentDateTimeUtc();
+            job.limit = 5;
+            job.baseWaitSeconds = 10;
+            // Each job its own address, as jobs name different accounts and posts.
+            switch (started % 4) {
+            case 0:
+                job.type = QStringLiteral("TWITTER_PROFILE");
+                job.url = origin + QStringLiteral("/user%1?posts=12&shown=12").arg(started);
+                break;
+            case 1:
+                job.type = QStringLiteral("TWITTER_POST");
+                job.url = origin + QStringLiteral("/user%1/status/%1?replies=3").arg(started);
+                break;
+            case 2:
+                job.type = QStringLiteral("TWITTER_FOLLOW_LIST");
+                job.url = origin + QStringLiteral("/user%1/following?cells=20").arg(started);
+                break;
+            default:
+                job.type = QStringLiteral("HTML");
+                job.url = origin + QStringLiteral("/plain?n=%1").arg(started);
+                break;
+            }
+            service.scrapper([&](const QString&, const QString&) { ++results; }, job, [&](qn::JobFailure, const QString& reason) {
+                ++failures;
+                ++reasons[reason.left(60)];
+            });
+            ++started;
+            if (experiment == QStringLiteral("clear-every-100") && started % 100 == 0) {
+                while (service.runningJobs() > 0 || service.waitingJobs() > 0)
+                    pause(100);
+                profile->clearHttpCache();
+                profile->clearAllVisitedLinks();
+            }
+            if (started % every == 0)
+                quietSample();
+        }
+        pause(50);
+    }
+    while (service.runningJobs() > 0 || service.waitingJobs() > 0)
+        pause(100);
+    if (samples.back().jobs != started)
+        quietSample();
+
+    std::vector<Sample> afterWarmUp;
+    for (const Sample& s : samples)
+        if (s.jobs >= 500)
+            afterWarmUp.push_back(s);
+    std::printf("results %d, failures %d, in %.1f min\n", results, failures, wall.elapsed() / 60000.0);
+    for (const auto& [reason, count] : reasons)
+        std::printf("  %5d  %s\n", count, qPrintable(reason));
+    std::printf("growth per 1,000 jobs after the first 500 (least squares over %zu samples): app PSS %+.2f MiB, tree PSS %+.2f MiB\n",
+                afterWarmUp.size(), slopePerThousand(afterWarmUp, &Sample::appKiB), slopePerThousand(afterWarmUp, &Sample::treeKiB));
+    windowService.reset();
+    localnet.terminate();
+    localnet.waitForFinished(5000);
+    return 0;
+}

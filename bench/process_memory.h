@@ -1,0 +1,75 @@
+#pragma once
+
+// Memory of a process and of the processes under it, read from /proc (Linux).
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace qn::bench {
+
+// Parent of each process.
+inline std::map<qint64, qint64> parents()
+{
+    std::map<qint64, qint64> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            out[pid] = fields[1].toLongLong();
+    }
+    return out;
+}
+
+// Proportional set size of one process, in KiB (0 when it is gone).
+inline qint64 pssKiB(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// `root` and its descendants, without `excluded` and its descendants.
+inline std::vector<qint64> processTree(qint64 root, qint64 excluded)
+{
+    const std::map<qint64, qint64> parent = parents();
+    std::vector<qint64> tree;
+    for (const auto& [pid, ppid] : parent) {
+        qint64 p = pid;
+        while (p > 1 && p != excluded) {
+            if (p == root) {
+                tree.push_back(pid);
+                break;
+            }
+            const auto it = parent.find(p);
+            p = it == parent.end() ? 0 : it->second;
+        }
+    }
+    return tree;
+}
+
+inline qint64 treePssKiB(qint64 root, qint64 excluded)
+{
+    qint64 total = 0;
+    for (const qint64 pid : processTree(root, excluded))
+        total += pssKiB(pid);
+    return total;
+}
+
+} // namespace qn::bench
