@@ -67,6 +67,8 @@ MyApp& ScreenFixture::openApp(QSize size)
     return *app;
 }
 
+Navigator* ScreenFixture::navigator() const { return app->navigator(); }
+
 void ScreenFixture::click(const QString& name)
 {
     auto* button = find<QAbstractButton>(name);

@@ -11,6 +11,7 @@
 
 namespace qn {
 class MyApp;
+class Navigator;
 struct ServiceAddresses;
 }
 
@@ -40,6 +41,8 @@ protected:
     {
         return window ? window->findChild<T*>(name) : nullptr;
     }
+    // The navigator of the shown application's pages.
+    [[nodiscard]] Navigator* navigator() const;
     // Clicks the button named `name` as a person would (it must be shown).
     void click(const QString& name);
     // The principal of the identity stored by the last sign-in.

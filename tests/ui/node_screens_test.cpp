@@ -272,6 +272,63 @@ TEST_F(NodeScreensTest, EveryPageOpensByKeyboardAndItsControlsAreNamedAndShowThe
     }
 }
 
+// The narrow layout by keyboard alone: the home's controls, the profile opened by Enter on the
+// header's avatar, and from its menu each page opened by Enter and closed again by Enter on Close.
+TEST_F(NodeScreensTest, TheNarrowLayoutWorksByKeyboardAndItsControlsAreNamedAndShowTheirFocus)
+{
+    signedIn();
+    openApp({600, 900});
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(QStringLiteral("homeMobileView")) != nullptr && !LoadingOverlay::isShown(); }));
+    const auto press = [&](QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Return);
+    };
+    const auto shown = [&](const char* className) {
+        return waitUntil([&] {
+            for (QWidget* w : window->findChildren<QWidget*>())
+                if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
+                    return !LoadingOverlay::isShown();
+            return false;
+        });
+    };
+    {
+        SCOPED_TRACE("home");
+        test::expectKeyboardReady(window.get(), {"On", "Off", "Profile"});
+    }
+    press(find<QWidget>(QStringLiteral("profileAvatar")));
+    ASSERT_TRUE(shown("qn::ProfilePage"));
+    {
+        SCOPED_TRACE("profile");
+        test::expectKeyboardReady(window.get(), {"Close", "Copy Principal ID", "Dashboard", "Reward History", "Referral Program", "Activity", "Logout",
+                                                 "Pause on battery power", "Job windows at once"});
+    }
+    const struct {
+        const char* entry;
+        const char* page;
+        std::vector<const char*> controls;
+    } pages[] = {
+        {"profileDashboard", "qn::MobileDashboardView", {"Close", "Refresh", "Reward chart"}},
+        {"profileRewardHistory", "qn::RewardPage", {"Close", "Rows per page"}},
+        {"profileReferral", "qn::ReferralPage", {"Close", "Copy Referral Code"}},
+        {"profileActivity", "qn::ActivityPage", {"Close", "Export CSV", "Clear activity"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.entry);
+        const int depth = navigator()->depth();
+        press(find<QWidget>(QString::fromLatin1(p.entry)));
+        ASSERT_TRUE(shown(p.page)) << p.page << " did not open";
+        ASSERT_EQ(navigator()->depth(), depth + 1);
+        const test::TabWalk walk = test::expectKeyboardReady(window.get(), p.controls);
+        QWidget* close = nullptr;
+        for (QWidget* w : walk.visited)
+            if (w->accessibleName() == QStringLiteral("Close"))
+                close = w;
+        press(close);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->depth() == depth; })) << "Close did not close " << p.page;
+    }
+}
+
 // What a screen reader is given for the dashboard: the controls with their roles and names, the
 // balance as a number with its unit, and the chart as a table of its days.
 TEST_F(NodeScreensTest, TheDashboardsAccessibleTreeNamesItsControlsFiguresAndChart)

@@ -40,7 +40,6 @@ using test::waitUntil;
 
 class SignInScreensTest : public test::ScreenFixture {
 protected:
-    [[nodiscard]] Navigator* navigator() const { return app->navigator(); }
     [[nodiscard]] AppPage* root() const { return qobject_cast<AppPage*>(app->home()); }
     [[nodiscard]] AppController& controller() const { return ServiceRegistry::instance().get<AppController>(); }
     [[nodiscard]] static SnackBarToast* toast() { return DefaultSnackBar::instance().current(); }

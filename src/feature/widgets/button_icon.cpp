@@ -9,7 +9,7 @@
 namespace qn {
 
 ButtonIcon::ButtonIcon(QString iconPath, Style style, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent)
+    : KeyButton(parent)
     , m_iconPath(std::move(iconPath))
     , m_style(std::move(style))
     , m_action(std::move(action))

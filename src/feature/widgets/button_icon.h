@@ -2,7 +2,8 @@
 
 #include "theme/metrics.h"
 
-#include <QAbstractButton>
+#include "feature/widgets/key_button.h"
+
 #include <QColor>
 
 #include <functional>
@@ -12,7 +13,7 @@ namespace qn {
 
 // A rounded box (radius 48: a circle at square sizes) in a background colour holding an asset icon
 // inside the inner padding, optionally tinted. A click runs the action when one is given.
-class ButtonIcon final : public QAbstractButton {
+class ButtonIcon final : public KeyButton {
     Q_OBJECT
 public:
     struct Style {

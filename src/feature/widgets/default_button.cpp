@@ -4,7 +4,7 @@
 #include "theme/textstyle.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -12,7 +12,7 @@
 namespace qn {
 
 DefaultButton::DefaultButton(QString label, Style style, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent)
+    : KeyButton(parent)
     , m_style(style)
     , m_action(std::move(action))
     , m_spinner(new QVariantAnimation(this))
@@ -110,14 +110,6 @@ void DefaultButton::paintEvent(QPaintEvent*)
     p.drawText(box, Qt::AlignCenter, label);
 }
 
-void DefaultButton::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
 
 void DefaultButton::enterEvent(QEnterEvent* event)
 {

@@ -3,7 +3,8 @@
 #include "theme/metrics.h"
 #include "theme/textstyle.h"
 
-#include <QAbstractButton>
+#include "feature/widgets/key_button.h"
+
 #include <QColor>
 
 #include <functional>
@@ -15,7 +16,7 @@ namespace qn {
 // The application's button: fills the available width at a fixed height, fully rounded ends, a
 // one-pixel border, the label in Urbanist SemiBold, or a spinner of the label's size while loading.
 // Every click runs the action, also while loading. Enter, Return and Space click it when focused.
-class DefaultButton : public QAbstractButton {
+class DefaultButton : public KeyButton {
     Q_OBJECT
 public:
     struct Style {
@@ -40,7 +41,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -6,14 +6,13 @@
 #include "feature/widgets/default_image.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace qn {
 
 DefaultMenuItem::DefaultMenuItem(QString title, QString iconPath, std::function<void()> action, bool selected, QWidget* parent)
-    : QAbstractButton(parent)
+    : KeyButton(parent)
     , m_iconPath(std::move(iconPath))
     , m_action(std::move(action))
     , m_selected(selected)
@@ -70,13 +69,5 @@ void DefaultMenuItem::paintEvent(QPaintEvent*)
                  DefaultImage::render(QStringLiteral("assets/icons/ic_arrow_right.svg"), QSize(icon, icon), tint, devicePixelRatioF()));
 }
 
-void DefaultMenuItem::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
 
 } // namespace qn

@@ -2,7 +2,7 @@
 
 #include "theme/metrics.h"
 
-#include <QAbstractButton>
+#include "feature/widgets/key_button.h"
 
 #include <functional>
 
@@ -10,7 +10,7 @@ namespace qn {
 
 // One tappable menu row: the icon in a grey circle, the title, and a chevron. Icon, title and
 // chevron are accent yellow when the entry is selected, white otherwise.
-class DefaultMenuItem final : public QAbstractButton {
+class DefaultMenuItem final : public KeyButton {
     Q_OBJECT
 public:
     DefaultMenuItem(QString title, QString iconPath, std::function<void()> action, bool selected = false, QWidget* parent = nullptr);
@@ -23,7 +23,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_iconPath;

@@ -40,7 +40,7 @@ QString accessibleText(const PageNavItem& item)
 } // namespace
 
 PageButton::PageButton(PageNavItem item, bool current, QWidget* parent)
-    : QAbstractButton(parent)
+    : KeyButton(parent)
     , m_item(item)
     , m_current(current)
 {

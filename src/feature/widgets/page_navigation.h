@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "feature/widgets/key_button.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -31,7 +32,7 @@ struct PageNavItem {
 
 // One button of the page navigation: a page number (yellow and bold for the current page) or a
 // first/previous/next/last chevron; at least 36 × 36, radius 6, a light veil while hovered or pressed.
-class PageButton final : public QAbstractButton {
+class PageButton final : public KeyButton {
     Q_OBJECT
 public:
     PageButton(PageNavItem item, bool current, QWidget* parent = nullptr);

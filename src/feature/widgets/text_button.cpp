@@ -4,7 +4,6 @@
 #include "theme/palette.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,7 +12,7 @@
 namespace qn {
 
 TextButton::TextButton(QString text, TextStyle style, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent)
+    : KeyButton(parent)
     , m_style(std::move(style))
     , m_action(std::move(action))
 {
@@ -48,13 +47,5 @@ void TextButton::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-void TextButton::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
 
 } // namespace qn

@@ -2,14 +2,14 @@
 
 #include "theme/textstyle.h"
 
-#include <QAbstractButton>
+#include "feature/widgets/key_button.h"
 
 #include <functional>
 
 namespace qn {
 
 // A flat button that is only its text (for instance an underlined "Skip").
-class TextButton final : public QAbstractButton {
+class TextButton final : public KeyButton {
     Q_OBJECT
 public:
     TextButton(QString text, TextStyle style, std::function<void()> action, QWidget* parent = nullptr);
@@ -18,7 +18,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TextStyle m_style;

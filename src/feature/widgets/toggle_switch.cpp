@@ -8,7 +8,7 @@
 namespace qn {
 
 ToggleSwitch::ToggleSwitch(QWidget* parent, bool onDark)
-    : QAbstractButton(parent)
+    : KeyButton(parent)
     , m_onDark(onDark)
 {
     setCheckable(true);

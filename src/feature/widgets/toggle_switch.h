@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "feature/widgets/key_button.h"
 
 namespace qn {
 
 // An on/off switch: a rounded track with a round thumb; Space toggles it when focused.
-class ToggleSwitch final : public QAbstractButton {
+class ToggleSwitch final : public KeyButton {
     Q_OBJECT
 public:
     // `onDark`: drawn for a dark surface (yellow when on) instead of a light sheet.
