@@ -13,6 +13,7 @@
 #include "app/configure_dependencies.h"
 #include "core/async/spawn.h"
 #include "core/env/app_env.h"
+#include "core/network/address_policy.h"
 #include "core/injection/service_registry.h"
 #include "core/navigation/navigator.h"
 #include "core/overlay/loading_overlay.h"
@@ -235,8 +236,8 @@ void seedActivity()
         {"a2", "TWITTER_POST", "https://x.com/ada_quenlo/status/1777", 37, ActivityOutcome::sent, 11, "", 0.5},
         {"a3", "TWITTER_FOLLOW_LIST", "https://x.com/ada_quenlo/following", 65, ActivityOutcome::sent, 100, "", 0.5},
         {"a4", "HTML", "https://example.org/news/today", 4, ActivityOutcome::sent, 1, "", std::nullopt},
-        {"a5", "HTML", "http://10.0.0.8/admin", 0, ActivityOutcome::refused, std::nullopt, "a private address", std::nullopt},
-        {"a6", "HTML", "https://example.org/slow", 120, ActivityOutcome::failed, std::nullopt, "no result", std::nullopt},
+        {"a5", "HTML", "http://10.0.0.8/admin", 0, ActivityOutcome::refused, std::nullopt, AddressPolicy::kPrivateAddress, std::nullopt},
+        {"a6", "HTML", "https://example.org/slow", 120, ActivityOutcome::failed, std::nullopt, "the page did not finish loading within 120 s", std::nullopt},
         {"a7", "TWITTER_PROFILE", "https://x.com/grace_h", 6, ActivityOutcome::loginWall, std::nullopt, "", std::nullopt},
         {"a8", "TWITTER_PROFILE", "https://x.com/grace_h", 48, ActivityOutcome::sent, 20, "", 0.5},
     };

@@ -17,13 +17,17 @@
 #include "feature/widgets/principal_id.h"
 #include "feature/widgets/quenlo_points.h"
 #include "feature/widgets/rounded_image.h"
+#include "feature/widgets/text_table.h"
 #include "feature/widgets/text_view.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace qn {
 namespace {
@@ -289,6 +293,29 @@ TEST_F(ControlsTest, NavigatorPushesPopsAndClosesSheets)
     EXPECT_TRUE(app.home()->isVisible());
     navigator->pop();
     EXPECT_EQ(navigator->depth(), 1) << "the root is never popped";
+}
+
+// A table cell too narrow for its text shows it cut short; its whole text comes as a tool tip
+// where the pointer rests, and a cell that fits has none.
+TEST_F(ControlsTest, ATableCellCutShortShowsItsWholeTextAsAToolTip)
+{
+    TextTableBody table({{QStringLiteral("Kind"), 1}, {QStringLiteral("Outcome"), 1}});
+    const QString whole = QStringLiteral("Failed: the page did not finish loading within 120 s");
+    table.setTexts({{QStringLiteral("Page"), whole}}, {});
+    table.resize(400, TextTableBody::kRowHeight);
+    table.show();
+    const QList<qreal> edges = table.columnEdges(table.width());
+    const int middle = TextTableBody::kRowHeight / 2;
+    EXPECT_EQ(table.cutText(QPoint(static_cast<int>(edges[1]) + 10, middle)), whole);
+    EXPECT_EQ(table.cutText(QPoint(static_cast<int>(edges[0]) + 10, middle)), QString()) << "a cell that fits";
+    EXPECT_EQ(table.cutText(QPoint(static_cast<int>(edges[1]) + 10, TextTableBody::kRowHeight + middle)), QString()) << "below the last row";
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(static_cast<int>(edges[1]) + 10, middle), table.mapToGlobal(QPoint(static_cast<int>(edges[1]) + 10, middle)));
+    QApplication::sendEvent(&table, &help);
+    EXPECT_EQ(QToolTip::text(), whole);
+
+    table.resize(2000, TextTableBody::kRowHeight); // wide enough: nothing is cut
+    EXPECT_EQ(table.cutText(QPoint(static_cast<int>(table.columnEdges(2000)[1]) + 10, middle)), QString());
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "theme/textstyle.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolTip>
 
 namespace qn {
 
@@ -51,6 +54,41 @@ QSize TextTableBody::sizeHint() const { return {600, static_cast<int>(std::max<q
 
 QStringList TextTableBody::cellTexts(int index) const { return m_texts.isEmpty() ? m_emptyRow : m_texts.at(index); }
 
+QRectF TextTableBody::cellBox(const QList<qreal>& edges, int row, int column) const
+{
+    return {edges[column], static_cast<qreal>(row * kRowHeight), edges[column + 1] - edges[column] - Metrics::inlineGap, static_cast<qreal>(kRowHeight)};
+}
+
+QString TextTableBody::cutText(QPoint pos) const
+{
+    const int row = pos.y() / kRowHeight;
+    if (m_texts.isEmpty() || pos.y() < 0 || row >= m_texts.size())
+        return {};
+    const QList<qreal> edges = columnEdges(width());
+    const QStringList& texts = m_texts.at(row);
+    const QFontMetrics metrics(labelRegular(TextSize::body).font());
+    for (int c = 0; c < m_columns.size() && c < texts.size(); ++c) {
+        const QRectF box = cellBox(edges, row, c);
+        if (box.contains(pos) && metrics.horizontalAdvance(texts[c]) > static_cast<int>(box.width()))
+            return texts[c];
+    }
+    return {};
+}
+
+bool TextTableBody::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = cutText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TextTableBody::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -71,7 +109,7 @@ void TextTableBody::paintEvent(QPaintEvent* event)
             else if (m_cellColor)
                 color = m_cellColor(r, static_cast<int>(c)).value_or(color);
             p.setPen(color);
-            const QRectF box(edges[c], row.top(), edges[c + 1] - edges[c] - Metrics::inlineGap, kRowHeight);
+            const QRectF box = cellBox(edges, r, c);
             p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(texts[c], Qt::ElideRight, static_cast<int>(box.width())));
         }
         if (r + 1 < count) {

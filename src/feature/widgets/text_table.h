@@ -39,11 +39,17 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     // Left edges of the columns (and the right edge of the last) in a table of `width`.
     [[nodiscard]] QList<qreal> columnEdges(qreal width) const;
+    // The whole text of the cell at `pos` when the table shows it cut short, else nothing.
+    [[nodiscard]] QString cutText(QPoint pos) const;
 
 protected:
+    // A cell cut short shows its whole text as a tool tip.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] QRectF cellBox(const QList<qreal>& edges, int row, int column) const;
+
     QList<TableColumn> m_columns;
     QList<QStringList> m_texts;
     QStringList m_emptyRow;
