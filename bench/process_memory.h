@@ -3,11 +3,13 @@
 // Memory of a process and of the processes under it, read from /proc (Linux).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -33,17 +35,29 @@ inline std::map<qint64, qint64> parents()
     return out;
 }
 
-// Proportional set size of one process, in KiB (0 when it is gone).
-inline qint64 pssKiB(qint64 pid)
+// The sum of the named lines ("Pss", "Private_Dirty", …) of one process's memory summary, in KiB
+// (0 when it is gone).
+inline qint64 rollupKiB(qint64 pid, std::initializer_list<QByteArrayView> fields)
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-    return 0;
+    qint64 total = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        for (const QByteArrayView field : fields)
+            if (colon > 0 && QByteArrayView(line).first(colon) == field)
+                total += line.mid(colon + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return total;
 }
+
+// Proportional set size of one process: its own pages, and its share of those it shares with other
+// processes (so it falls when other processes map the same libraries).
+inline qint64 pssKiB(qint64 pid) { return rollupKiB(pid, {"Pss"}); }
+
+// The pages only this process maps (unique set size): what its own growth shows in, whatever else runs.
+inline qint64 privateKiB(qint64 pid) { return rollupKiB(pid, {"Private_Clean", "Private_Dirty"}); }
 
 // `root` and its descendants, without `excluded` and its descendants.
 inline std::vector<qint64> processTree(qint64 root, qint64 excluded)
