@@ -57,6 +57,20 @@ protected:
         const bool ended = app.state() == QProcess::NotRunning || app.waitForFinished(ms);
         return ended && app.exitStatus() == QProcess::NormalExit;
     }
+    // Opens the profile page from the header's avatar, once the dashboard has loaded its data.
+    void openProfile()
+    {
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.route().value("depth", 0) == 1 && !ui.route().value("overlay", true); }, 60000))
+            << ui.route().dump();
+        ASSERT_TRUE(ui.click(QStringLiteral("accountAvatar")));
+        // Like the press on On below, a press on the avatar that opened nothing has been seen once on
+        // a loaded machine: said here, and pressed once more.
+        if (!AutomationClient::eventually([&] { return ui.route().value("depth", 0) == 2; }, 15000)) {
+            std::fprintf(stderr, "openProfile: the press on the avatar opened no page (route %s); pressing again\n", ui.route().dump().c_str());
+            ASSERT_TRUE(ui.click(QStringLiteral("accountAvatar")));
+        }
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.route().value("depth", 0) == 2; }, 30000)) << ui.route().dump();
+    }
     void switchOn()
     {
         // Pressed once the dashboard has loaded its data (a press while it loads has a test of its own).
@@ -86,7 +100,7 @@ TEST_F(BackgroundTest, WithTheTraySettingClosingHidesTheWindowAndTheNodeKeepsRun
     switchOn();
     EXPECT_TRUE(ui.route().value("trayShown", false));
     // The setting is offered on the profile page because there is a tray.
-    ASSERT_TRUE(ui.click(QStringLiteral("accountAvatar")));
+    openProfile();
     ASSERT_TRUE(ui.click(QStringLiteral("keepRunningInTraySwitch")));
     ASSERT_TRUE(AutomationClient::eventually([&] { return readSetting(QStringLiteral("window/keepRunningInTray")); }));
 
@@ -153,7 +167,7 @@ TEST_F(BackgroundTest, TheAutostartEntryFollowsTheSetting)
     startApp();
     signInThroughTheScreens();
     const QString entry = home.path() + QStringLiteral("/config/autostart/network.quenlo.QuenloNetwork.desktop");
-    ASSERT_TRUE(ui.click(QStringLiteral("accountAvatar")));
+    openProfile();
     ASSERT_TRUE(ui.click(QStringLiteral("startAtLoginSwitch")));
     ASSERT_TRUE(AutomationClient::eventually([&] { return QFile::exists(entry); }));
     QFile file(entry);
