@@ -3,8 +3,8 @@
 // and this process and its engine processes are sampled at quiet moments (no job window open, the
 // freed memory handed back). Prints the samples and the growth per 1,000 jobs after the first 500
 // for the app process and for the whole tree (localnet left out), as proportional set size (PSS) and
-// as unique set size (USS). PSS falls when other programs map the same libraries (a build, tests);
-// USS shows this process's own growth whatever else runs.
+// as anonymous memory. PSS falls when other programs map the same libraries (a build, tests); the
+// anonymous memory shows the processes' own growth whatever else runs.
 //
 //   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME]
 //
@@ -82,8 +82,8 @@ struct Sample {
     int jobs = 0;
     qint64 appKiB = 0; // proportional set size
     qint64 treeKiB = 0;
-    qint64 appPrivateKiB = 0; // unique set size
-    qint64 treePrivateKiB = 0;
+    qint64 appAnonKiB = 0; // anonymous memory
+    qint64 treeAnonKiB = 0;
     int processes = 0;
     double minutes = 0;
 };
@@ -94,10 +94,10 @@ Sample sample(qint64 self, qint64 excluded, int jobs, double minutes)
     s.jobs = jobs;
     s.minutes = minutes;
     s.appKiB = qn::bench::pssKiB(self);
-    s.appPrivateKiB = qn::bench::privateKiB(self);
+    s.appAnonKiB = qn::bench::anonymousKiB(self);
     for (const qint64 pid : qn::bench::processTree(self, excluded)) {
         s.treeKiB += qn::bench::pssKiB(pid);
-        s.treePrivateKiB += qn::bench::privateKiB(pid);
+        s.treeAnonKiB += qn::bench::anonymousKiB(pid);
         ++s.processes;
     }
     return s;
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     service.setWindowLimit(windows);
 
     std::printf("bench_job_memory: %d jobs, %d windows, waits shortened %d times, experiment %s\n", totalJobs, windows, hurry, qPrintable(experiment));
-    std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  app USS MiB  tree USS MiB  processes\n");
+    std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  app anon MiB  tree anon MiB  processes\n");
     std::fflush(stdout);
     const qint64 self = ::getpid();
     QElapsedTimer wall;
@@ -242,8 +242,8 @@ int main(int argc, char** argv)
         pause(4000); // the windows' pages let go, the freed memory handed back
         samples.push_back(sample(self, localnet.processId(), started, wall.elapsed() / 60000.0));
         const Sample& s = samples.back();
-        std::printf("%7d %8.1f %12.1f %13.1f %12.1f %13.1f %10d\n", s.jobs, s.minutes, s.appKiB / 1024.0, s.treeKiB / 1024.0, s.appPrivateKiB / 1024.0,
-                    s.treePrivateKiB / 1024.0, s.processes);
+        std::printf("%7d %8.1f %12.1f %13.1f %12.1f %13.1f %10d\n", s.jobs, s.minutes, s.appKiB / 1024.0, s.treeKiB / 1024.0, s.appAnonKiB / 1024.0,
+                    s.treeAnonKiB / 1024.0, s.processes);
         std::fflush(stdout);
     };
     quietSample();
@@ -303,9 +303,9 @@ int main(int argc, char** argv)
     for (const auto& [reason, count] : reasons)
         std::printf("  %5d  %s\n", count, qPrintable(reason));
     std::printf("growth per 1,000 jobs after the first 500 (least squares over %zu samples): app PSS %+.2f MiB, tree PSS %+.2f MiB, "
-                "app USS %+.2f MiB, tree USS %+.2f MiB\n",
+                "app anonymous %+.2f MiB, tree anonymous %+.2f MiB\n",
                 afterWarmUp.size(), slopePerThousand(afterWarmUp, &Sample::appKiB), slopePerThousand(afterWarmUp, &Sample::treeKiB),
-                slopePerThousand(afterWarmUp, &Sample::appPrivateKiB), slopePerThousand(afterWarmUp, &Sample::treePrivateKiB));
+                slopePerThousand(afterWarmUp, &Sample::appAnonKiB), slopePerThousand(afterWarmUp, &Sample::treeAnonKiB));
     windowService.reset();
     localnet.terminate();
     localnet.waitForFinished(5000);

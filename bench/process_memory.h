@@ -56,8 +56,10 @@ inline qint64 rollupKiB(qint64 pid, std::initializer_list<QByteArrayView> fields
 // processes (so it falls when other processes map the same libraries).
 inline qint64 pssKiB(qint64 pid) { return rollupKiB(pid, {"Pss"}); }
 
-// The pages only this process maps (unique set size): what its own growth shows in, whatever else runs.
-inline qint64 privateKiB(qint64 pid) { return rollupKiB(pid, {"Private_Clean", "Private_Dirty"}); }
+// Anonymous memory of one process (its heaps and stacks, no file's pages): what its own growth shows
+// in whatever else runs. (The unique set size is no better: a library's clean pages count as this
+// process's own until another process maps the same library.)
+inline qint64 anonymousKiB(qint64 pid) { return rollupKiB(pid, {"Anonymous"}); }
 
 // `root` and its descendants, without `excluded` and its descendants.
 inline std::vector<qint64> processTree(qint64 root, qint64 excluded)
