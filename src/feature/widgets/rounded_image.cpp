@@ -4,6 +4,7 @@
 #include "core/platform/platform.h"
 #include "theme/palette.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,7 +58,7 @@ void RoundedImage::paintEvent(QPaintEvent*)
         target.moveCenter(QRectF(rect()).center());
         p.drawImage(target, m_image);
     }
-    if (m_action && hasFocus()) {
+    if (m_action && hasFocus() && m_keyboardFocus) {
         p.setClipping(false);
         p.setPen(QPen(AppColors::color(AppColors::accentYellow), 2));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
@@ -80,6 +81,21 @@ void RoundedImage::mouseReleaseEvent(QMouseEvent* event)
     if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         m_action();
     QWidget::mouseReleaseEvent(event);
+}
+
+// The ring marks where the keyboard is, not the focus a window hands its first control when it opens
+// or a click gives.
+void RoundedImage::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
+}
+
+void RoundedImage::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
 }
 
 void RoundedImage::keyPressEvent(QKeyEvent* event)

@@ -24,6 +24,8 @@ public:
     void setAction(std::function<void()> action);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,6 +34,7 @@ private:
     QUrl m_url;
     QImage m_image;
     std::function<void()> m_action;
+    bool m_keyboardFocus = false; // focus that came from the keyboard: the ring shows
 };
 
 } // namespace qn
