@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config ccache git ca-certificates curl
+  cmake ninja-build g++ lld pkg-config ccache git ca-certificates curl
   # Qt 6
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools
   qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools

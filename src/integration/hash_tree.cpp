@@ -3,13 +3,10 @@
 #include "integration/request_id.h"
 
 #include <QCborArray>
-#include <QCryptographicHash>
 
 namespace qn {
 
 namespace {
-
-QByteArray sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
 
 QByteArray bytesAt(const QCborArray& a, qsizetype i)
 {

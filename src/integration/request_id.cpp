@@ -67,11 +67,7 @@ QCborValue untaggedCbor(QCborValue value)
     return value;
 }
 
-namespace {
-
 QByteArray sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
-
-} // namespace
 
 IcValue icValueFromCbor(const QCborValue& value)
 {

@@ -28,6 +28,8 @@ struct IcValue {
 // that has no place in a request (negative or fractional numbers, booleans, null).
 [[nodiscard]] IcValue icValueFromCbor(const QCborValue& value);
 
+// SHA-256 of `data`.
+[[nodiscard]] QByteArray sha256(const QByteArray& data);
 // A domain separator: the name's length as one byte, then the name.
 [[nodiscard]] QByteArray domainSeparator(const char* name);
 // What a request's sender signs: the "ic-request" separator and the request id.

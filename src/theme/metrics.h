@@ -11,6 +11,7 @@ inline constexpr int referralOneRowFrom = 1301;  // the referral figures in one 
 inline constexpr int dashboardOneRowFrom = 1401; // the dashboard's three cards in one row from here
 
 // Gaps between the parts of a row or a column.
+inline constexpr int labelGap = 2;     // a small label over its value
 inline constexpr int tightGap = 4;     // an icon and its figure, stacked figure lines, the page buttons
 inline constexpr int inlineGap = 8;    // an icon or a label and what stands beside or under it
 inline constexpr int cardGap = 8;      // between the cards of the wide layout

@@ -23,7 +23,7 @@ namespace {
 using test::await;
 using Json = nlohmann::ordered_json;
 
-const QString kPrincipal = QStringLiteral("em77e-bvlzu-aq");
+const QString kUserPrincipal = QStringLiteral("em77e-bvlzu-aq");
 
 class RestApiTest : public test::AppFixture {
 protected:
@@ -31,7 +31,7 @@ protected:
     {
         AppFixture::SetUp();
         ASSERT_TRUE(localnet.isRunning());
-        store->set(StorageKeys::principalId, kPrincipal);
+        store->set(StorageKeys::principalId, kUserPrincipal);
         storage = std::make_unique<SecureStorage>(store);
         network = std::make_unique<Network>(*storage, localnet.apiBase());
         await(network->initialize());
@@ -45,7 +45,7 @@ protected:
         network.reset();
         AppFixture::TearDown();
     }
-    void setUser(const Json& documents) { localnet.control("PUT", QStringLiteral("/_control/users/") + kPrincipal, documents); }
+    void setUser(const Json& documents) { localnet.control("PUT", QStringLiteral("/_control/users/") + kUserPrincipal, documents); }
     void fault(const QString& path, int status, const QByteArray& body)
     {
         localnet.control("PUT", QStringLiteral("/_control/faults"), {{"path", path.toStdString()}, {"status", status}, {"body", body.toStdString()}});
@@ -53,7 +53,7 @@ protected:
     [[nodiscard]] size_t errorLogSize() { return await(FileLogger::readLogs()).size(); }
     static Json userData(const Json& balance)
     {
-        return {{"user_principal_id", kPrincipal.toStdString()}, {"balance", balance}, {"todaysEarnings", "1.5"}, {"referralCode", "QNL-7F3K"}};
+        return {{"user_principal_id", kUserPrincipal.toStdString()}, {"balance", balance}, {"todaysEarnings", "1.5"}, {"referralCode", "QNL-7F3K"}};
     }
 
     test::LocalnetProcess localnet;
@@ -67,7 +67,7 @@ TEST_F(RestApiTest, UserDataMergesTheUptimeOfTheSecondCall)
 {
     const auto user = await(repository->getUserData());
     ASSERT_TRUE(user.has_value());
-    EXPECT_EQ(user->userPrincipalId, kPrincipal);
+    EXPECT_EQ(user->userPrincipalId, kUserPrincipal);
     EXPECT_DOUBLE_EQ(user->balance, 1523.75);
     EXPECT_DOUBLE_EQ(user->todaysEarnings, 12.5);
     EXPECT_EQ(user->totalReferral, QStringLiteral("4"));
@@ -77,7 +77,7 @@ TEST_F(RestApiTest, UserDataMergesTheUptimeOfTheSecondCall)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["path"], "/api/node/user/data");
     EXPECT_EQ(requests[1]["path"], "/api/node/user/uptime");
-    EXPECT_EQ(requests[0]["headers"]["x-user-principal-id"], kPrincipal.toStdString());
+    EXPECT_EQ(requests[0]["headers"]["x-user-principal-id"], kUserPrincipal.toStdString());
 }
 
 TEST_F(RestApiTest, BalanceIsReadFromATextOnly)

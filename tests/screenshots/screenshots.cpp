@@ -68,11 +68,6 @@ namespace qn::shots {
 
 namespace {
 
-class FixedVersion final : public AppInfo {
-public:
-    [[nodiscard]] QString version() const override { return QStringLiteral("4.0.6"); }
-};
-
 struct Session {
     std::unique_ptr<QWidget> window;
     MyApp* app = nullptr;
@@ -354,7 +349,7 @@ int run(const QString& output, const QStringList& only)
     QTemporaryDir support;
     Platform::registerPaths(std::make_shared<test::FakePaths>(support.path()));
     Platform::registerScreen(std::make_shared<test::FakeScreen>(QSize(1920, 1080)));
-    Platform::registerAppInfo(std::make_shared<FixedVersion>());
+    Platform::registerAppInfo(std::make_shared<test::FixedVersion>());
     Platform::registerClipboard(std::make_shared<QtClipboard>());
     Platform::registerImageCache(std::make_shared<QtImageCache>(support.path() + QStringLiteral("/image_cache")));
     Platform::registerDeepLinks(std::make_shared<DeepLinkService>());

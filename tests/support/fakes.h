@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/app_info.h"
 #include "core/platform/path_provider.h"
 #include "core/platform/screen_info.h"
 
@@ -29,6 +30,12 @@ public:
 
 private:
     QSize m_size;
+};
+
+// The version the screens show in tests and pictures.
+class FixedVersion final : public AppInfo {
+public:
+    [[nodiscard]] QString version() const override { return QStringLiteral("4.0.6"); }
 };
 
 } // namespace qn::test

@@ -3,6 +3,7 @@
 // developer sheets.
 #include "app_fixture.h"
 #include "await.h"
+#include "fakes.h"
 #include "await_advancing.h"
 #include "home/home_fakes.h"
 
@@ -61,11 +62,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::await;
 
-class FixedVersion final : public AppInfo {
-public:
-    [[nodiscard]] QString version() const override { return QStringLiteral("4.0.6"); }
-};
-
 class FakeReferralRepository final : public ReferralRepository {
 public:
     QCoro::Task<Result<ReferralStatsEntity>> getReferralStats() override { co_return test::FakeHomeRepository::copy(stats); }
@@ -95,7 +91,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        Platform::registerAppInfo(std::make_shared<FixedVersion>());
+        Platform::registerAppInfo(std::make_shared<test::FixedVersion>());
         storage = std::make_unique<SecureStorage>(store);
         authLocal = std::make_unique<AuthLocalDataSource>(*storage);
         home = std::make_shared<HomeController>(repository, scraper, *authLocal);

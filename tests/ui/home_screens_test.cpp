@@ -1,6 +1,7 @@
 // The home frame and the dashboard, offscreen, fed with node states: layouts by window width, the
 // On/Off control's rules, the status pill, the figures before any data, and the reward chart.
 #include "app_fixture.h"
+#include "fakes.h"
 #include "home/home_fakes.h"
 
 #include "core/injection/service_registry.h"
@@ -42,11 +43,6 @@
 namespace qn {
 namespace {
 
-class FixedVersion final : public AppInfo {
-public:
-    [[nodiscard]] QString version() const override { return QStringLiteral("4.0.6"); }
-};
-
 HomeState nodeState(bool running, RequestStatus ws)
 {
     return HomeState{}.copyWith({.isActive = running, .wsStatus = ws});
@@ -57,7 +53,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        Platform::registerAppInfo(std::make_shared<FixedVersion>());
+        Platform::registerAppInfo(std::make_shared<test::FixedVersion>());
         storage = std::make_unique<SecureStorage>(store);
         authLocal = std::make_unique<AuthLocalDataSource>(*storage);
         auto home = std::make_shared<HomeController>(repository, scraper, *authLocal);

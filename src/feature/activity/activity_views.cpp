@@ -21,7 +21,6 @@ namespace qn {
 namespace {
 
 constexpr int kButtonWidth = 170;
-constexpr int kLabelGap = 2; // a label over its value
 
 QString noteText() { return QCoreApplication::translate("Activity", "What the node did with your X account and your connection, newest first. Kept on this computer only."); }
 
@@ -51,7 +50,7 @@ DefaultButton* outlinedButton(const QString& label, std::function<void()> action
 QVBoxLayout* labelled(const QString& label, const QString& value, QWidget* card, Qt::Alignment align = Qt::AlignLeft)
 {
     auto* column = new QVBoxLayout;
-    column->setSpacing(kLabelGap);
+    column->setSpacing(Metrics::labelGap);
     auto* title = new TextView(label, labelRegular(TextSize::caption, AppColors::color(AppColors::mutedGrey)), card);
     title->setAlignment(align | Qt::AlignVCenter);
     column->addWidget(title, 0, align);

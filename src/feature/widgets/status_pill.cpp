@@ -13,7 +13,7 @@ namespace qn {
 namespace {
 
 constexpr int kHeight = 26;
-constexpr int kSidePadding = 12;
+constexpr int kPillSidePadding = 12;
 
 } // namespace
 
@@ -41,7 +41,7 @@ void StatusPill::set(const QString& text, const QColor& fill)
 QSize StatusPill::sizeHint() const
 {
     const QFontMetricsF metrics(urbanistSemiBold(TextSize::caption).font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 2 * kSidePadding, kHeight};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 2 * kPillSidePadding, kHeight};
 }
 
 void StatusPill::paintEvent(QPaintEvent*)

@@ -18,7 +18,7 @@ namespace qn {
 
 namespace {
 
-constexpr int kSidePadding = Metrics::wideCardPadding; // of the table's columns and rules
+constexpr int kColumnSidePadding = Metrics::wideCardPadding; // of the table's columns and rules
 
 } // namespace
 
@@ -34,8 +34,8 @@ QList<qreal> TextTableBody::columnEdges(qreal width) const
     qreal total = 0;
     for (const TableColumn& column : m_columns)
         total += column.weight;
-    const qreal usable = std::max<qreal>(0, width - 2 * kSidePadding);
-    QList<qreal> edges{kSidePadding};
+    const qreal usable = std::max<qreal>(0, width - 2 * kColumnSidePadding);
+    QList<qreal> edges{kColumnSidePadding};
     for (const TableColumn& column : m_columns)
         edges << edges.last() + (total > 0 ? usable * column.weight / total : 0);
     return edges;
@@ -114,7 +114,7 @@ void TextTableBody::paintEvent(QPaintEvent* event)
         }
         if (r + 1 < count) {
             p.setPen(AppColors::color(AppColors::tableRowRule));
-            p.drawLine(QPointF(kSidePadding, row.bottom()), QPointF(width() - kSidePadding, row.bottom()));
+            p.drawLine(QPointF(kColumnSidePadding, row.bottom()), QPointF(width() - kColumnSidePadding, row.bottom()));
         }
     }
 }
@@ -145,7 +145,7 @@ void TextTableHeader::paintEvent(QPaintEvent*)
     for (int c = 0; c < columns.size(); ++c)
         p.drawText(QRectF(edges[c], 0, edges[c + 1] - edges[c], height()), Qt::AlignLeft | Qt::AlignVCenter, columns[c].title);
     p.setPen(AppColors::color(AppColors::tableHeaderRule));
-    p.drawLine(kSidePadding, height() - 1, width() - kSidePadding, height() - 1);
+    p.drawLine(kColumnSidePadding, height() - 1, width() - kColumnSidePadding, height() - 1);
 }
 
 QScrollArea* tableScrollArea(TextTableBody* body, const QString& name, QWidget* parent)

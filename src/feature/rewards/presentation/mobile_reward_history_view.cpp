@@ -19,8 +19,6 @@ namespace qn {
 
 namespace {
 
-constexpr int kLabelGap = 2; // a label over its value
-
 QWidget* rewardCard(const RewardHistoryEntity& row, QWidget* parent)
 {
     const RewardRowTexts t = rewardRowTexts(row);
@@ -32,13 +30,13 @@ QWidget* rewardCard(const RewardHistoryEntity& row, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     const QColor grey = AppColors::color(AppColors::mutedGrey);
     auto* left = new QVBoxLayout;
-    left->setSpacing(kLabelGap);
+    left->setSpacing(Metrics::labelGap);
     left->addWidget(new TextView(QCoreApplication::translate("Rewards", "Date"), labelRegular(TextSize::caption, grey), card));
     left->addWidget(new TextView(t.date, labelRegular(TextSize::body), card));
     bottom->addLayout(left);
     bottom->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->setSpacing(kLabelGap);
+    right->setSpacing(Metrics::labelGap);
     auto* pointsTitle = new TextView(QCoreApplication::translate("Rewards", "Reward Points"), labelRegular(TextSize::caption, grey), card);
     pointsTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(pointsTitle, 0, Qt::AlignRight);

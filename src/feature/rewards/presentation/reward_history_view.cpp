@@ -17,7 +17,7 @@ namespace qn {
 
 namespace {
 
-constexpr int kSidePadding = Metrics::wideCardPadding; // of the paging bar
+constexpr int kPagingSidePadding = Metrics::wideCardPadding; // of the paging bar
 
 } // namespace
 
@@ -76,7 +76,7 @@ RewardHistoryView::RewardHistoryView(PageChange onPageChange, QWidget* parent)
     m_pagingBar = new QWidget(card);
     m_pagingBar->setObjectName(QStringLiteral("pagingBar"));
     auto* bar = new QHBoxLayout(m_pagingBar);
-    bar->setContentsMargins(kSidePadding, Metrics::listGap, Metrics::sectionGap, Metrics::inlineGap);
+    bar->setContentsMargins(kPagingSidePadding, Metrics::listGap, Metrics::sectionGap, Metrics::inlineGap);
     bar->setSpacing(0);
     bar->addWidget(new TextView(QCoreApplication::translate("Rewards", "Rows per page:"), urbanistRegular(TextSize::body), m_pagingBar));
     bar->addSpacing(Metrics::inlineGap);
