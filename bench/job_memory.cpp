@@ -9,12 +9,10 @@
 //   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME]
 //
 // Experiments change one thing of the job profile at a time:
-//   none             as the node runs (the job profile renewed every 500 jobs)
-//   keep-profile     one job profile for the whole run, never renewed
-//   no-cache         no HTTP cache (one profile for the whole run)
-//   memory-cache     the HTTP cache in memory, at most 8 MB (one profile for the whole run)
-//   clear-every-100  the HTTP cache and the visited links cleared after every 100 jobs (one
-//                    profile for the whole run)
+//   none             as the node runs
+//   no-cache         no HTTP cache
+//   memory-cache     the HTTP cache in memory, at most 8 MB
+//   clear-every-100  the HTTP cache and the visited links cleared after every 100 jobs
 //   renderers-2      at most two renderer processes (a Chromium switch)
 //   low-end          Chromium's low-end-device mode (a Chromium switch)
 #include "fakes.h"
@@ -179,8 +177,7 @@ int main(int argc, char** argv)
     const int every = std::max(100, option(args, QStringLiteral("--every"), QStringLiteral("500")).toInt());
     const QString experiment = option(args, QStringLiteral("--experiment"), QStringLiteral("none"));
     const QStringList known{QStringLiteral("none"),         QStringLiteral("no-cache"),    QStringLiteral("memory-cache"),
-                            QStringLiteral("clear-every-100"), QStringLiteral("renderers-2"), QStringLiteral("low-end"),
-                            QStringLiteral("keep-profile")};
+                            QStringLiteral("clear-every-100"), QStringLiteral("renderers-2"), QStringLiteral("low-end")};
     if (!known.contains(experiment)) {
         std::fprintf(stderr, "unknown experiment %s; one of: %s\n", qPrintable(experiment), qPrintable(known.join(u' ')));
         return 2;
@@ -216,7 +213,7 @@ int main(int argc, char** argv)
         std::fputs("the sign-in on localnet's X pages failed\n", stderr);
         return 1;
     }
-    std::shared_ptr<QWebEngineProfile> profile = qn::BrowserProfiles::instance().kept(folder);
+    const std::shared_ptr<QWebEngineProfile> profile = qn::BrowserProfiles::instance().kept(folder);
     if (experiment == QStringLiteral("no-cache"))
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
     if (experiment == QStringLiteral("memory-cache")) {
@@ -227,12 +224,6 @@ int main(int argc, char** argv)
     auto windowService = std::make_shared<qn::QtWebViewWindowService>(policy);
     qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, qn::XWeb(QUrl(origin)));
     service.setWindowLimit(windows);
-    // The experiments on the profile's settings hold it for the whole run; otherwise the job
-    // windows' shares alone keep it, as in the app, and the service renews it.
-    const QStringList holding{QStringLiteral("keep-profile"), QStringLiteral("no-cache"), QStringLiteral("memory-cache"),
-                              QStringLiteral("clear-every-100")};
-    if (!holding.contains(experiment))
-        profile.reset();
 
     std::printf("bench_job_memory: %d jobs, %d windows, waits shortened %d times, experiment %s\n", totalJobs, windows, hurry, qPrintable(experiment));
     std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  app anon MiB  tree anon MiB  processes\n");

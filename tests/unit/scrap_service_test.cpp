@@ -102,9 +102,7 @@ public:
         created.push_back(window);
         co_return window;
     }
-    void renewProfiles() override { ++renewals; }
     std::shared_ptr<ScriptedWindow> next;
-    int renewals = 0;
     std::vector<WebViewWindowOptions> options;
     std::vector<std::shared_ptr<ScriptedWindow>> created;
 };
@@ -475,34 +473,6 @@ TEST_F(ScrapServiceTest, JobsBeyondTheWindowLimitWaitTheirTurnInOrderAndTheirTim
     }
     EXPECT_EQ(service->runningJobs(), 0);
     EXPECT_EQ(service->waitingJobs(), 0);
-}
-
-TEST_F(ScrapServiceTest, TheJobWindowsProfilesAreRenewedAfterEveryFiveHundredJobsWhateverTheirOutcome)
-{
-    service->setWindowLimit(100);
-    int sent = 0;
-    const auto runJobs = [&](int count) {
-        for (int n = 0; n < count; ++n, ++sent) {
-            ScrapJob j = job(QStringLiteral("HTML"));
-            j.jobId = QStringLiteral("r%1").arg(sent);
-            // Every tenth job names an address it may not go to: refused, it ends all the same.
-            j.url = sent % 10 == 9 ? QStringLiteral("http://10.0.0.1/page%1").arg(sent) : QStringLiteral("http://127.0.0.1:18083/page%1").arg(sent);
-            service->scrapper(collect(), j, collectFailure());
-        }
-        for (int step = 0; step < 60 && service->runningJobs() + service->waitingJobs() > 0; ++step)
-            pass(5s);
-        ASSERT_EQ(service->runningJobs() + service->waitingJobs(), 0);
-    };
-    runJobs(DesktopScrapService::kJobsPerProfile - 1);
-    EXPECT_EQ(windows->renewals, 0);
-    runJobs(1);
-    EXPECT_EQ(windows->renewals, 1);
-    runJobs(DesktopScrapService::kJobsPerProfile - 1);
-    EXPECT_EQ(windows->renewals, 1);
-    runJobs(1);
-    EXPECT_EQ(windows->renewals, 2);
-    EXPECT_EQ(results.size() + failures.size(), 2u * DesktopScrapService::kJobsPerProfile);
-    EXPECT_EQ(failures.size(), 2u * DesktopScrapService::kJobsPerProfile / 10);
 }
 
 TEST_F(ScrapServiceTest, StoppingEndsTheWaitingJobsAsStoppedAndOpensNoWindowForThem)

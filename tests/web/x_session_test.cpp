@@ -1,6 +1,6 @@
 // The X session of this computer in the real engine: the X login sheet signs in on localnet's X,
 // the job windows of X's pages read X with that session and other sites' windows without it, the
-// session outlives the profile that made it (the job profiles are renewed now and then), and a sign-out erases it from the engine and the disk.
+// session outlives the profile that made it, and a sign-out erases it from the engine and the disk.
 #include "app_fixture.h"
 #include "await.h"
 #include "await_advancing.h"
@@ -141,12 +141,10 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     // The job windows of X's pages read X as the signed-in account; a window that keeps no data does not.
     EXPECT_EQ(readAs(true, QStringLiteral("/ada_quenlo?posts=3")), "ada_quenlo");
     EXPECT_TRUE(readAs(false, QStringLiteral("/ada_quenlo?posts=3")).is_null()) << "another site's window gets no X cookie";
-    // The service renews its profiles (as it is told to after many jobs) and the windows are
-    // closed: the profile ends, writes its cookies, and the next one reads them back.
-    const std::weak_ptr<QWebEngineProfile> first = BrowserProfiles::instance().kept(folder);
-    windows->renewProfiles();
+    // Every holder let go (the windows and the service that keeps the profile between jobs): the
+    // profile ends, writes its cookies, and the next one reads them back.
+    windows = std::make_shared<QtWebViewWindowService>(AddressPolicy(QStringList{localnet.xWebHostPort()}));
     letWindowsGo();
-    EXPECT_TRUE(first.expired()) << "the profile ended with its last window";
     EXPECT_TRUE(waitUntil([&] { return onDisk("auth_token"); }, 10000)) << "the session is kept on disk";
     // What a session file carries to another computer: the session's cookie, and only X's.
     const QByteArrayList carried = BrowserProfiles::sessionCookies(folder, QUrl(localnet.xWebOrigin()));

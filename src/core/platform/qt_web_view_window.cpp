@@ -272,13 +272,6 @@ QString QtWebViewWindowService::evaluationWrapper(const QString& script)
                          "catch(e){return ['e',String(e&&e.stack?e.stack:e)];}})()");
 }
 
-void QtWebViewWindowService::renewProfiles()
-{
-    // Open windows hold their own share: their profile ends after them.
-    m_kept.clear();
-    m_offTheRecord.reset();
-}
-
 std::shared_ptr<QWebEngineProfile> QtWebViewWindowService::profileFor(const QString& dataFolder)
 {
     if (dataFolder.isEmpty()) {

@@ -28,7 +28,6 @@ public:
     ~QtWebViewWindowService() override;
 
     QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) override;
-    void renewProfiles() override;
 
     // The evaluation wrapper: runs `script` in the page's main world and returns a tagged value
     // (null, ["s", text], ["j", json] or ["e", error]).

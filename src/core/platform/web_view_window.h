@@ -60,10 +60,6 @@ class WebViewWindowService {
 public:
     virtual ~WebViewWindowService() = default;
     [[nodiscard]] virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) = 0;
-    // Lets go of the browser profiles the service keeps between windows: each ends once its last
-    // window has closed, and the next window starts on a fresh one (what a kept profile stores on
-    // disk, its cookies among it, stays).
-    virtual void renewProfiles() {}
 };
 
 } // namespace qn

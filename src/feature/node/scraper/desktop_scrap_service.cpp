@@ -96,20 +96,11 @@ QCoro::Task<> DesktopScrapService::runInSlot(ResultCallback onResult, ScrapJob j
     try {
         co_await run(std::move(onResult), std::move(job), std::move(onFailure));
     } catch (...) {
-        jobEnded();
+        --m_running;
+        startWaiting();
         throw;
     }
-    jobEnded();
-}
-
-void DesktopScrapService::jobEnded()
-{
     --m_running;
-    if (++m_jobsOnProfile >= kJobsPerProfile) {
-        m_jobsOnProfile = 0;
-        m_windows->renewProfiles();
-        Log::info(QStringLiteral("The job windows' browser profiles are renewed after %1 jobs").arg(kJobsPerProfile));
-    }
     startWaiting();
 }
 

@@ -39,11 +39,6 @@ public:
     [[nodiscard]] int runningJobs() const { return m_running; }
     [[nodiscard]] int waitingJobs() const { return static_cast<int>(m_waiting.size()); }
 
-    // The engine keeps state for every page a browser profile has shown for as long as the profile
-    // lives: a node that runs for weeks would grow with every job. After this many jobs the job
-    // windows' profiles are renewed, which happens the next time no job window is open.
-    static constexpr int kJobsPerProfile = 500;
-
     // The runners. `onFailure` (when given) hears why a job ends without a result.
     QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
     QCoro::Task<> scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
@@ -85,8 +80,6 @@ private:
     void startWaiting();
     // Runs one job in a slot of the window limit, and gives the slot back when it ends.
     QCoro::Task<> runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
-    // A job's slot is free again.
-    void jobEnded();
     // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
     QCoro::Task<> run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
@@ -103,7 +96,6 @@ private:
     std::deque<WaitingJob> m_waiting;                  // jobs beyond the limit, in order of arrival
     int m_running = 0;
     int m_windowLimit = 2;
-    int m_jobsOnProfile = 0; // jobs ended since the profiles were last renewed
 };
 
 // A plain line on standard output for developers, outside the logs.
