@@ -9,10 +9,13 @@
 //   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME]
 //
 // Experiments change one thing of the job profile at a time:
-//   none             as the node runs
+//   none             as the node runs (the job profiles started afresh every 500 jobs)
+//   keep-profile     one job profile for the whole run
+//   renew-100        the job profiles started afresh every 100 jobs
 //   no-cache         no HTTP cache
 //   memory-cache     the HTTP cache in memory, at most 8 MB
 //   clear-every-100  the HTTP cache and the visited links cleared after every 100 jobs
+//   (these three keep one job profile, whose settings they change, for the whole run)
 //   renderers-2      at most two renderer processes (a Chromium switch)
 //   low-end          Chromium's low-end-device mode (a Chromium switch)
 #include "fakes.h"
@@ -46,6 +49,10 @@
 #include <QCoroTask>
 
 #include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <map>
@@ -84,6 +91,7 @@ struct Sample {
     qint64 treeKiB = 0;
     qint64 appAnonKiB = 0; // anonymous memory
     qint64 treeAnonKiB = 0;
+    qint64 appHeapKiB = 0; // what this process's allocator hands out now (glibc's count)
     int processes = 0;
     double minutes = 0;
 };
@@ -95,6 +103,10 @@ Sample sample(qint64 self, qint64 excluded, int jobs, double minutes)
     s.minutes = minutes;
     s.appKiB = qn::bench::pssKiB(self);
     s.appAnonKiB = qn::bench::anonymousKiB(self);
+#ifdef __GLIBC__
+    const struct mallinfo2 heap = ::mallinfo2();
+    s.appHeapKiB = static_cast<qint64>((heap.uordblks + heap.hblkhd) / 1024);
+#endif
     for (const qint64 pid : qn::bench::processTree(self, excluded)) {
         s.treeKiB += qn::bench::pssKiB(pid);
         s.treeAnonKiB += qn::bench::anonymousKiB(pid);
@@ -176,8 +188,11 @@ int main(int argc, char** argv)
     const int hurry = option(args, QStringLiteral("--hurry"), QStringLiteral("10")).toInt();
     const int every = std::max(100, option(args, QStringLiteral("--every"), QStringLiteral("500")).toInt());
     const QString experiment = option(args, QStringLiteral("--experiment"), QStringLiteral("none"));
-    const QStringList known{QStringLiteral("none"),         QStringLiteral("no-cache"),    QStringLiteral("memory-cache"),
-                            QStringLiteral("clear-every-100"), QStringLiteral("renderers-2"), QStringLiteral("low-end")};
+    const QStringList known{QStringLiteral("none"),         QStringLiteral("keep-profile"), QStringLiteral("renew-100"),
+                            QStringLiteral("no-cache"),     QStringLiteral("memory-cache"), QStringLiteral("clear-every-100"),
+                            QStringLiteral("renderers-2"),  QStringLiteral("low-end")};
+    // The experiments that change the job profile keep it for the whole run.
+    const bool changesProfile = QStringList{QStringLiteral("no-cache"), QStringLiteral("memory-cache"), QStringLiteral("clear-every-100")}.contains(experiment);
     if (!known.contains(experiment)) {
         std::fprintf(stderr, "unknown experiment %s; one of: %s\n", qPrintable(experiment), qPrintable(known.join(u' ')));
         return 2;
@@ -213,7 +228,9 @@ int main(int argc, char** argv)
         std::fputs("the sign-in on localnet's X pages failed\n", stderr);
         return 1;
     }
-    const std::shared_ptr<QWebEngineProfile> profile = qn::BrowserProfiles::instance().kept(folder);
+    std::shared_ptr<QWebEngineProfile> profile;
+    if (changesProfile)
+        profile = qn::BrowserProfiles::instance().kept(folder);
     if (experiment == QStringLiteral("no-cache"))
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
     if (experiment == QStringLiteral("memory-cache")) {
@@ -224,9 +241,13 @@ int main(int argc, char** argv)
     auto windowService = std::make_shared<qn::QtWebViewWindowService>(policy);
     qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, qn::XWeb(QUrl(origin)));
     service.setWindowLimit(windows);
+    if (experiment == QStringLiteral("keep-profile") || changesProfile)
+        service.setProfileRenewal(0);
+    if (experiment == QStringLiteral("renew-100"))
+        service.setProfileRenewal(100);
 
     std::printf("bench_job_memory: %d jobs, %d windows, waits shortened %d times, experiment %s\n", totalJobs, windows, hurry, qPrintable(experiment));
-    std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  app anon MiB  tree anon MiB  processes\n");
+    std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  app anon MiB  tree anon MiB  processes  app heap MiB\n");
     std::fflush(stdout);
     const qint64 self = ::getpid();
     QElapsedTimer wall;
@@ -240,10 +261,19 @@ int main(int argc, char** argv)
         while (service.runningJobs() > 0 || service.waitingJobs() > 0)
             pause(100);
         pause(4000); // the windows' pages let go, the freed memory handed back
-        samples.push_back(sample(self, localnet.processId(), started, wall.elapsed() / 60000.0));
+        // The last windows' buffers (a few MiB each) go at their own pace: the lowest of a few
+        // readings a second apart is what the process keeps.
+        Sample lowest = sample(self, localnet.processId(), started, wall.elapsed() / 60000.0);
+        for (int reading = 1; reading < 5; ++reading) {
+            pause(1000);
+            Sample next = sample(self, localnet.processId(), started, wall.elapsed() / 60000.0);
+            if (next.appAnonKiB < lowest.appAnonKiB)
+                lowest = next;
+        }
+        samples.push_back(lowest);
         const Sample& s = samples.back();
-        std::printf("%7d %8.1f %12.1f %13.1f %12.1f %13.1f %10d\n", s.jobs, s.minutes, s.appKiB / 1024.0, s.treeKiB / 1024.0, s.appAnonKiB / 1024.0,
-                    s.treeAnonKiB / 1024.0, s.processes);
+        std::printf("%7d %8.1f %12.1f %13.1f %12.1f %13.1f %10d %13.1f\n", s.jobs, s.minutes, s.appKiB / 1024.0, s.treeKiB / 1024.0,
+                    s.appAnonKiB / 1024.0, s.treeAnonKiB / 1024.0, s.processes, s.appHeapKiB / 1024.0);
         std::fflush(stdout);
     };
     quietSample();
@@ -299,13 +329,15 @@ int main(int argc, char** argv)
     for (const Sample& s : samples)
         if (s.jobs >= 500)
             afterWarmUp.push_back(s);
-    std::printf("results %d, failures %d, in %.1f min\n", results, failures, wall.elapsed() / 60000.0);
+    std::printf("results %d, failures %d, in %.1f min; the job profiles were started afresh %d times\n", results, failures, wall.elapsed() / 60000.0,
+                service.profileRenewals());
     for (const auto& [reason, count] : reasons)
         std::printf("  %5d  %s\n", count, qPrintable(reason));
     std::printf("growth per 1,000 jobs after the first 500 (least squares over %zu samples): app PSS %+.2f MiB, tree PSS %+.2f MiB, "
-                "app anonymous %+.2f MiB, tree anonymous %+.2f MiB\n",
+                "app anonymous %+.2f MiB, tree anonymous %+.2f MiB, app heap in use %+.2f MiB\n",
                 afterWarmUp.size(), slopePerThousand(afterWarmUp, &Sample::appKiB), slopePerThousand(afterWarmUp, &Sample::treeKiB),
-                slopePerThousand(afterWarmUp, &Sample::appAnonKiB), slopePerThousand(afterWarmUp, &Sample::treeAnonKiB));
+                slopePerThousand(afterWarmUp, &Sample::appAnonKiB), slopePerThousand(afterWarmUp, &Sample::treeAnonKiB),
+                slopePerThousand(afterWarmUp, &Sample::appHeapKiB));
     windowService.reset();
     localnet.terminate();
     localnet.waitForFinished(5000);

@@ -4,6 +4,7 @@
 
 #include "core/async/spawn.h"
 #include "core/logger/file_logger.h"
+#include "core/logger/log.h"
 #include "core/platform/platform.h"
 #include "core/storage/storage_keys.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -102,6 +104,19 @@ public:
         created.push_back(window);
         co_return window;
     }
+    QCoro::Task<bool> renewProfiles() override
+    {
+        // Every window the service opened is closed by then; the renewal takes a second.
+        renewals.push_back({created.size(), std::ranges::all_of(created, [](const auto& w) { return w->isClosed(); })});
+        co_await Clock::current().sleep(1s);
+        co_return renewalsSucceed;
+    }
+    struct Renewal {
+        size_t windowsBefore = 0;
+        bool allClosed = false;
+    };
+    std::vector<Renewal> renewals;
+    bool renewalsSucceed = true;
     std::shared_ptr<ScriptedWindow> next;
     std::vector<WebViewWindowOptions> options;
     std::vector<std::shared_ptr<ScriptedWindow>> created;
@@ -473,6 +488,55 @@ TEST_F(ScrapServiceTest, JobsBeyondTheWindowLimitWaitTheirTurnInOrderAndTheirTim
     }
     EXPECT_EQ(service->runningJobs(), 0);
     EXPECT_EQ(service->waitingJobs(), 0);
+}
+
+TEST_F(ScrapServiceTest, TheJobProfilesAreStartedAfreshEveryNJobsOnceNoWindowIsOpenAndJobsThatComeMeanwhileWait)
+{
+    QStringList console;
+    Log::setConsoleWriter([&console](const QString& block) { console << block; });
+    service->setWindowLimit(2);
+    service->setProfileRenewal(3);
+    const auto submit = [&](int count) {
+        for (int n = 0; n < count; ++n)
+            service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+    };
+    submit(5);
+    pass(120s);
+    ASSERT_EQ(results.size(), 5u);
+    ASSERT_EQ(windows->renewals.size(), 1u);
+    // Due when the third job ended while the fourth still ran: the fifth waited for it, then for the renewal.
+    EXPECT_EQ(windows->renewals[0].windowsBefore, 4u);
+    EXPECT_TRUE(windows->renewals[0].allClosed) << "renewed while a job window was open";
+    EXPECT_EQ(service->profileRenewals(), 1);
+    EXPECT_EQ(service->runningJobs(), 0);
+    EXPECT_EQ(service->waitingJobs(), 0);
+
+    // The count starts again: the fifth job was the first on the new profiles.
+    submit(2);
+    pass(120s);
+    ASSERT_EQ(results.size(), 7u);
+    EXPECT_EQ(windows->renewals.size(), 2u);
+    EXPECT_TRUE(windows->renewals[1].allClosed);
+
+    // A profile held elsewhere is not renewed: the jobs go on, and it is tried again 3 jobs later.
+    windows->renewalsSucceed = false;
+    submit(3);
+    pass(120s);
+    ASSERT_EQ(results.size(), 10u);
+    EXPECT_EQ(windows->renewals.size(), 3u);
+    EXPECT_EQ(service->profileRenewals(), 2);
+    submit(3);
+    pass(120s);
+    ASSERT_EQ(results.size(), 13u);
+    EXPECT_EQ(windows->renewals.size(), 4u);
+    EXPECT_TRUE(console.join(u'\n').contains(QStringLiteral("in use elsewhere; they are started afresh after the next 3 jobs")));
+
+    // Never, when switched off.
+    service->setProfileRenewal(0);
+    submit(8);
+    pass(240s);
+    ASSERT_EQ(results.size(), 21u);
+    EXPECT_EQ(windows->renewals.size(), 4u);
 }
 
 TEST_F(ScrapServiceTest, StoppingEndsTheWaitingJobsAsStoppedAndOpensNoWindowForThem)

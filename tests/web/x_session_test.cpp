@@ -1,6 +1,6 @@
 // The X session of this computer in the real engine: the X login sheet signs in on localnet's X,
 // the job windows of X's pages read X with that session and other sites' windows without it, the
-// session outlives the profile that made it, and a sign-out erases it from the engine and the disk.
+// session outlives the profile that made it (also one started afresh), and a sign-out erases it from the engine and the disk.
 #include "app_fixture.h"
 #include "await.h"
 #include "await_advancing.h"
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkCookie>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -186,6 +188,52 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_FALSE(onDisk("auth_token")) << "nothing of the X session is left on disk";
     EXPECT_TRUE(readAs(true, QStringLiteral("/ada_quenlo?posts=6")).is_null()) << "a new profile of the folder starts signed out";
+}
+
+// Whether this process has a file under `folder` open.
+bool filesOpenUnder(const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    QDirIterator fds(QStringLiteral("/proc/self/fd"), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (fds.hasNext())
+        if (QFile::symLinkTarget(fds.next()).startsWith(root))
+            return true;
+    return false;
+}
+
+TEST_F(XSessionTest, AProfileStartedAfreshKeepsTheSessionHandedOverAndOpensOnlyOnceTheLastOnesFilesAreClosed)
+{
+    // Signed in as the headless node is: the session's cookie handed to the profile, which pins it.
+    const QString folder = getUserDataFolderPath();
+    const QNetworkCookie session = test::signInToX(localnet);
+    QNetworkCookie cookie = session;
+    cookie.setDomain(QUrl(localnet.xWebOrigin()).host());
+    ASSERT_EQ(test::awaitAdvancing(*clock, BrowserProfiles::instance().addSessionCookies(folder, QUrl(localnet.xWebOrigin()),
+                                                                                         {cookie.toRawForm(QNetworkCookie::Full)})),
+              1);
+    std::shared_ptr<WebViewWindow> open;
+    EXPECT_EQ(readAs(true, QStringLiteral("/ada_quenlo?posts=3"), &open), "ada_quenlo");
+    std::weak_ptr<QWebEngineProfile> first = BrowserProfiles::instance().kept(folder);
+
+    // A window still open holds the profile: nothing changes.
+    EXPECT_FALSE(test::awaitAdvancing(*clock, windows->renewProfiles()));
+    EXPECT_FALSE(first.expired());
+    open->close();
+    open.reset();
+    letWindowsGo();
+
+    for (int round = 1; round <= 2; ++round) {
+        // The pin (the first time) and the service let go: the profile ends at once, and the
+        // renewal is over once the engine has closed every file of the folder.
+        EXPECT_TRUE(test::awaitAdvancing(*clock, windows->renewProfiles())) << round;
+        EXPECT_TRUE(first.expired()) << round;
+        EXPECT_FALSE(filesOpenUnder(folder)) << "the next profile would meet the last one's files open, round " << round;
+        // The next job window reads X as the same account, from the cookies on disk.
+        EXPECT_EQ(readAs(true, QStringLiteral("/ada_quenlo?posts=%1").arg(3 + round)), "ada_quenlo") << round;
+        letWindowsGo();
+        first = BrowserProfiles::instance().kept(folder);
+        EXPECT_TRUE(filesOpenUnder(folder)) << "the new profile has its files open, round " << round;
+    }
 }
 
 TEST_F(XSessionTest, AnEraseThatCannotFinishIsFinishedBeforeTheFolderIsUsedAgain)

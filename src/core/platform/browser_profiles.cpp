@@ -6,7 +6,9 @@
 #include "core/platform/web_sandbox.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkCookie>
 #include <QSet>
@@ -70,6 +72,9 @@ std::shared_ptr<QWebEngineProfile> BrowserProfiles::kept(const QString& folder)
         m_erasing.remove(folder);
         return existing;
     }
+    if (m_closing.contains(folder) && filesOpen(folder))
+        Log::warning(QStringLiteral("A browser profile is made while the engine still closes the files of the last one"));
+    m_closing.remove(folder);
     webEngine::finishErase(folder);
     // The data is the user's sign-in: only the user may read the folder.
     QDir().mkpath(folder);
@@ -91,6 +96,7 @@ std::shared_ptr<QWebEngineProfile> BrowserProfiles::kept(const QString& folder)
 void BrowserProfiles::ended(const QString& folder)
 {
     m_profiles.remove(folder);
+    m_closing.insert(folder);
     if (m_erasing.remove(folder))
         removeWhenClosed(folder, kRemovalAttempts);
 }
@@ -102,6 +108,55 @@ void BrowserProfiles::removeWhenClosed(const QString& folder, int attempts)
     if (webEngine::removeBrowserFolder(folder) || attempts <= 1 || m_profiles.contains(folder))
         return;
     QTimer::singleShot(kRemovalPause, this, [this, folder, attempts] { removeWhenClosed(folder, attempts - 1); });
+}
+
+bool BrowserProfiles::renew(const QString& folder, std::shared_ptr<QWebEngineProfile>& share)
+{
+    const std::shared_ptr<QWebEngineProfile> live = m_profiles.value(folder).lock();
+    if (!live || live != share)
+        return false;
+    // Held here (`live`), by `share`, and perhaps by the pin: anyone else still uses it.
+    const bool pinned = m_pinned.value(folder) == live;
+    if (live.use_count() != (pinned ? 3 : 2))
+        return false;
+    m_pinned.remove(folder);
+    share.reset();
+    return true; // it ends with `live`, here
+}
+
+bool BrowserProfiles::filesOpen(const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    const QString inside = root + QLatin1Char('/');
+    QDirIterator descriptors(QStringLiteral("/proc/self/fd"), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (descriptors.hasNext()) {
+        const QString target = QFile::symLinkTarget(descriptors.next());
+        if (target == root || target.startsWith(inside))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<> BrowserProfiles::closed(QString folder, std::chrono::milliseconds limit)
+{
+    if (!m_closing.contains(folder))
+        co_return;
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd"))) {
+        // No way to see this process's open files here: the engine is given a moment.
+        co_await Clock::current().sleep(kRemovalPause * 10);
+    } else {
+        const qint64 deadline = Clock::current().steadyMs() + limit.count();
+        while (filesOpen(folder) && m_closing.contains(folder) && !m_profiles.contains(folder)) {
+            if (Clock::current().steadyMs() >= deadline) {
+                Log::warning(QStringLiteral("The engine has not closed the files of the last browser profile; the next one opens them anyway"));
+                break;
+            }
+            co_await Clock::current().sleep(kRemovalPause / 2);
+        }
+    }
+    m_closing.remove(folder);
 }
 
 QByteArrayList BrowserProfiles::sessionCookies(const QString& folder, const QUrl& origin)

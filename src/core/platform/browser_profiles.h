@@ -37,6 +37,18 @@ public:
     // before the next profile of the folder is made.
     QCoro::Task<bool> erase(QString folder, std::chrono::milliseconds limit);
 
+    // The engine keeps state in memory for every page a profile has shown, for as long as the
+    // profile lives, so a profile that serves jobs for weeks only grows. Ends the profile of
+    // `folder` now, so that the next one starts afresh from the folder's files (cookies, storage and
+    // cache stay there): when `share` and the pin of handed-over cookies are its only holders, both
+    // let go of it and true is answered; while anything else holds it (an open window, the X login
+    // sheet), nothing changes. The next profile of the folder waits for `closed`.
+    bool renew(const QString& folder, std::shared_ptr<QWebEngineProfile>& share);
+    // Waits until the engine has closed the files of the folder's last profile (its storage
+    // threads close them a moment after the profile ended), at most `limit`: a profile made while
+    // they are open would find its cookie and storage databases locked. At once when none ended.
+    QCoro::Task<> closed(QString folder, std::chrono::milliseconds limit = kCloseLimit);
+
     // The cookies the browser data in `folder` holds for `origin`'s host and its subdomains, in
     // their full raw form, as last written to disk (the engine writes its cookies within half a
     // minute of a change, and when its profile ends).
@@ -59,6 +71,10 @@ private:
     void ended(const QString& folder);
     void removeWhenClosed(const QString& folder, int attempts);
 
+    // Whether this process has a file in `folder` open.
+    [[nodiscard]] static bool filesOpen(const QString& folder);
+
+    static constexpr std::chrono::milliseconds kCloseLimit{10000};
     static constexpr int kRemovalAttempts = 30;
     static constexpr std::chrono::milliseconds kCookieLimit{10000};
     static constexpr std::chrono::milliseconds kRemovalPause{100};
@@ -67,6 +83,7 @@ private:
     QHash<QString, std::weak_ptr<QWebEngineProfile>> m_profiles;
     QSet<QString> m_erasing; // folders whose files go when their profile ends
     QHash<QString, std::shared_ptr<QWebEngineProfile>> m_pinned; // holding restored sessions
+    QSet<QString> m_closing; // folders whose profile ended and whose files may still be open
 };
 
 } // namespace qn

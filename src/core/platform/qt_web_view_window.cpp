@@ -1,5 +1,6 @@
 #include "core/platform/qt_web_view_window.h"
 
+#include "core/async/clock.h"
 #include "core/async/timeout.h"
 #include "core/async/wakeup.h"
 #include "core/platform/browser_profiles.h"
@@ -40,6 +41,10 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kIdleLimit = 30s;
 constexpr std::chrono::milliseconds kBusyLimit = 120s;
 constexpr std::chrono::milliseconds kAnswerCheck = 5s;
+
+// How long the windows closed before a renewal of the profiles may take to go.
+constexpr std::chrono::milliseconds kViewsGoneLimit = 5s;
+constexpr std::chrono::milliseconds kRemovalPause = 50ms;
 
 // The CPU time the process `pid` has used, in clock ticks; none where it cannot be read (the
 // process is gone, or the system has no /proc).
@@ -272,6 +277,31 @@ QString QtWebViewWindowService::evaluationWrapper(const QString& script)
                          "catch(e){return ['e',String(e&&e.stack?e.stack:e)];}})()");
 }
 
+QCoro::Task<bool> QtWebViewWindowService::renewProfiles()
+{
+    // Windows closed a moment ago go at a next turn of the event loop, and their shares of the
+    // profile with them.
+    const qint64 deadline = Clock::current().steadyMs() + kViewsGoneLimit.count();
+    m_views.removeAll(nullptr);
+    while (!m_views.isEmpty() && Clock::current().steadyMs() < deadline) {
+        co_await Clock::current().sleep(kRemovalPause);
+        m_views.removeAll(nullptr);
+    }
+    // Windows still open hold their own share of the profile that keeps nothing: it ends after them.
+    m_offTheRecord.reset();
+    bool renewed = true;
+    for (const QString& folder : m_kept.keys()) {
+        std::shared_ptr<QWebEngineProfile>& share = m_kept[folder];
+        if (!BrowserProfiles::instance().renew(folder, share)) {
+            renewed = false;
+            continue;
+        }
+        m_kept.remove(folder);
+        co_await BrowserProfiles::instance().closed(folder);
+    }
+    co_return renewed;
+}
+
 std::shared_ptr<QWebEngineProfile> QtWebViewWindowService::profileFor(const QString& dataFolder)
 {
     if (dataFolder.isEmpty()) {
@@ -289,6 +319,8 @@ std::shared_ptr<QWebEngineProfile> QtWebViewWindowService::profileFor(const QStr
 
 QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebViewWindowOptions options)
 {
+    if (!options.userDataFolder.isEmpty())
+        co_await BrowserProfiles::instance().closed(options.userDataFolder);
     auto* view = new QWebEngineView();
     const std::shared_ptr<QWebEngineProfile> profile = profileFor(options.userDataFolder);
     auto* page = new SandboxedPage(profile.get(), m_policy, view);

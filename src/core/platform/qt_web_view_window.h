@@ -28,6 +28,7 @@ public:
     ~QtWebViewWindowService() override;
 
     QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) override;
+    QCoro::Task<bool> renewProfiles() override;
 
     // The evaluation wrapper: runs `script` in the page's main world and returns a tagged value
     // (null, ["s", text], ["j", json] or ["e", error]).
@@ -38,7 +39,7 @@ private:
 
     AddressPolicy m_policy; // pages and their interceptors refer to it: it outlives them
 
-    // The kept profiles this service's windows use, held until they are erased.
+    // The kept profiles this service's windows use, held until they are erased or started afresh.
     QHash<QString, std::shared_ptr<QWebEngineProfile>> m_kept;
     std::shared_ptr<QWebEngineProfile> m_offTheRecord;
     QObject m_guard; // the connections of this service end with it

@@ -60,6 +60,10 @@ class WebViewWindowService {
 public:
     virtual ~WebViewWindowService() = default;
     [[nodiscard]] virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) = 0;
+    // Starts the browser profiles its windows share afresh (what a profile keeps on disk, cookies
+    // among it, stays): called while none of its windows is open. False when a profile could not
+    // be renewed now, being in use elsewhere.
+    [[nodiscard]] virtual QCoro::Task<bool> renewProfiles() { co_return true; }
 };
 
 } // namespace qn

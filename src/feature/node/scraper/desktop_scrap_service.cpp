@@ -83,6 +83,11 @@ void DesktopScrapService::setWindowLimit(int windows)
 
 void DesktopScrapService::startWaiting()
 {
+    if (renewalDue()) {
+        if (m_running == 0 && !m_renewing)
+            spawn(renewProfiles());
+        return;
+    }
     while (m_running < m_windowLimit && !m_waiting.empty()) {
         WaitingJob next = std::move(m_waiting.front());
         m_waiting.pop_front();
@@ -96,11 +101,38 @@ QCoro::Task<> DesktopScrapService::runInSlot(ResultCallback onResult, ScrapJob j
     try {
         co_await run(std::move(onResult), std::move(job), std::move(onFailure));
     } catch (...) {
-        --m_running;
-        startWaiting();
+        jobEnded();
         throw;
     }
+    jobEnded();
+}
+
+void DesktopScrapService::jobEnded()
+{
     --m_running;
+    ++m_jobsOnProfile;
+    startWaiting();
+}
+
+QCoro::Task<> DesktopScrapService::renewProfiles()
+{
+    m_renewing = true;
+    const std::weak_ptr<int> alive = m_alive;
+    const std::shared_ptr<WebViewWindowService> windows = m_windows; // kept while it works
+    const qint64 start = Clock::current().steadyMs();
+    const bool renewed = co_await windows->renewProfiles();
+    if (alive.expired())
+        co_return;
+    m_renewing = false;
+    if (renewed) {
+        ++m_renewals;
+        Log::info(QStringLiteral("The job windows' browser profiles were started afresh after %1 jobs, in %2 ms")
+                      .arg(m_jobsOnProfile)
+                      .arg(Clock::current().steadyMs() - start));
+    } else {
+        Log::info(QStringLiteral("The job windows' browser profiles are in use elsewhere; they are started afresh after the next %1 jobs").arg(m_jobsPerProfile));
+    }
+    m_jobsOnProfile = 0;
     startWaiting();
 }
 

@@ -39,6 +39,15 @@ public:
     [[nodiscard]] int runningJobs() const { return m_running; }
     [[nodiscard]] int waitingJobs() const { return static_cast<int>(m_waiting.size()); }
 
+    // The engine keeps state for every page a browser profile has shown, for as long as the
+    // profile lives: a node that runs for weeks would grow with every job. After this many jobs the
+    // job windows' profiles are started afresh, the next time no job window is open: jobs that come
+    // meanwhile wait for the windows open to close. 0: never.
+    static constexpr int kJobsPerProfile = 500;
+    void setProfileRenewal(int jobs) { m_jobsPerProfile = std::max(0, jobs); }
+    // Renewals done so far.
+    [[nodiscard]] int profileRenewals() const { return m_renewals; }
+
     // The runners. `onFailure` (when given) hears why a job ends without a result.
     QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
     QCoro::Task<> scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
@@ -80,6 +89,11 @@ private:
     void startWaiting();
     // Runs one job in a slot of the window limit, and gives the slot back when it ends.
     QCoro::Task<> runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
+    // A job's slot is free again.
+    void jobEnded();
+    // Whether the profiles are due to be renewed, and no window runs: then new jobs wait.
+    [[nodiscard]] bool renewalDue() const { return m_jobsPerProfile > 0 && m_jobsOnProfile >= m_jobsPerProfile; }
+    QCoro::Task<> renewProfiles();
     // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
     QCoro::Task<> run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
@@ -96,6 +110,11 @@ private:
     std::deque<WaitingJob> m_waiting;                  // jobs beyond the limit, in order of arrival
     int m_running = 0;
     int m_windowLimit = 2;
+    int m_jobsPerProfile = kJobsPerProfile;
+    int m_jobsOnProfile = 0; // jobs ended since the profiles were last renewed
+    int m_renewals = 0;
+    bool m_renewing = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for work that outlives a wait
 };
 
 // A plain line on standard output for developers, outside the logs.
