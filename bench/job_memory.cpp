@@ -9,8 +9,9 @@
 //   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME]
 //
 // Experiments change one thing of the job profile at a time:
-//   none             as the node runs (the job profiles started afresh every 500 jobs)
-//   keep-profile     one job profile for the whole run
+//   none             as the node runs (one job profile; a closed window's page kept for the next window)
+//   new-pages        a new page for every window (the engine keeps a little of every page it ends)
+//   renew-500        the job profiles started afresh every 500 jobs
 //   renew-100        the job profiles started afresh every 100 jobs
 //   no-cache         no HTTP cache
 //   memory-cache     the HTTP cache in memory, at most 8 MB
@@ -92,6 +93,7 @@ struct Sample {
     qint64 appAnonKiB = 0; // anonymous memory
     qint64 treeAnonKiB = 0;
     qint64 appHeapKiB = 0; // what this process's allocator hands out now (glibc's count)
+    qn::bench::AnonymousByKind appAnon;
     int processes = 0;
     double minutes = 0;
 };
@@ -103,6 +105,7 @@ Sample sample(qint64 self, qint64 excluded, int jobs, double minutes)
     s.minutes = minutes;
     s.appKiB = qn::bench::pssKiB(self);
     s.appAnonKiB = qn::bench::anonymousKiB(self);
+    s.appAnon = qn::bench::anonymousByKind(self);
 #ifdef __GLIBC__
     const struct mallinfo2 heap = ::mallinfo2();
     s.appHeapKiB = static_cast<qint64>((heap.uordblks + heap.hblkhd) / 1024);
@@ -188,7 +191,7 @@ int main(int argc, char** argv)
     const int hurry = option(args, QStringLiteral("--hurry"), QStringLiteral("10")).toInt();
     const int every = std::max(100, option(args, QStringLiteral("--every"), QStringLiteral("500")).toInt());
     const QString experiment = option(args, QStringLiteral("--experiment"), QStringLiteral("none"));
-    const QStringList known{QStringLiteral("none"),         QStringLiteral("keep-profile"), QStringLiteral("renew-100"),
+    const QStringList known{QStringLiteral("none"),         QStringLiteral("new-pages"),    QStringLiteral("renew-500"),    QStringLiteral("renew-100"),
                             QStringLiteral("no-cache"),     QStringLiteral("memory-cache"), QStringLiteral("clear-every-100"),
                             QStringLiteral("renderers-2"),  QStringLiteral("low-end")};
     // The experiments that change the job profile keep it for the whole run.
@@ -241,8 +244,10 @@ int main(int argc, char** argv)
     auto windowService = std::make_shared<qn::QtWebViewWindowService>(policy);
     qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, qn::XWeb(QUrl(origin)));
     service.setWindowLimit(windows);
-    if (experiment == QStringLiteral("keep-profile") || changesProfile)
-        service.setProfileRenewal(0);
+    if (experiment == QStringLiteral("new-pages"))
+        windowService->setPageReuse(false);
+    if (experiment == QStringLiteral("renew-500"))
+        service.setProfileRenewal(500);
     if (experiment == QStringLiteral("renew-100"))
         service.setProfileRenewal(100);
 
@@ -274,6 +279,8 @@ int main(int argc, char** argv)
         const Sample& s = samples.back();
         std::printf("%7d %8.1f %12.1f %13.1f %12.1f %13.1f %10d %13.1f\n", s.jobs, s.minutes, s.appKiB / 1024.0, s.treeKiB / 1024.0,
                     s.appAnonKiB / 1024.0, s.treeAnonKiB / 1024.0, s.processes, s.appHeapKiB / 1024.0);
+        std::printf("          app anon by mapping, MiB: main heap %.1f, no file %.1f, files' copies %.1f, other %.1f\n", s.appAnon.heap / 1024.0,
+                    s.appAnon.unnamed / 1024.0, s.appAnon.files / 1024.0, s.appAnon.other / 1024.0);
         std::fflush(stdout);
     };
     quietSample();

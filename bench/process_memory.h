@@ -61,6 +61,41 @@ inline qint64 pssKiB(qint64 pid) { return rollupKiB(pid, {"Pss"}); }
 // process's own until another process maps the same library.)
 inline qint64 anonymousKiB(qint64 pid) { return rollupKiB(pid, {"Anonymous"}); }
 
+// One process's anonymous memory by kind of mapping, in KiB: the main heap ("[heap]"), mappings of
+// no file (other heaps of the allocator, thread stacks, the engine's own allocators), copies of
+// files' pages (relocated data of libraries) and the named rest.
+struct AnonymousByKind {
+    qint64 heap = 0;
+    qint64 unnamed = 0;
+    qint64 files = 0;
+    qint64 other = 0;
+};
+
+inline AnonymousByKind anonymousByKind(qint64 pid)
+{
+    AnonymousByKind out;
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    qint64* kind = nullptr;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        // A mapping's first line begins with its range ("start-end perms offset dev inode name"),
+        // the lines about it with a field's name ("Anonymous:").
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (first.contains('-') && !first.endsWith(':')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QByteArray name = fields.size() > 5 ? fields[5] : QByteArray();
+            kind = name.isEmpty() ? &out.unnamed : name == "[heap]" ? &out.heap : name.startsWith('/') ? &out.files : &out.other;
+            continue;
+        }
+        if (kind && line.startsWith("Anonymous:"))
+            *kind += line.mid(10).trimmed().split(' ').first().toLongLong();
+    }
+    return out;
+}
+
 // `root` and its descendants, without `excluded` and its descendants.
 inline std::vector<qint64> processTree(qint64 root, qint64 excluded)
 {

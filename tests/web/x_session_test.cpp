@@ -94,9 +94,11 @@ protected:
         }
         return false;
     }
-    // Lets the deferred deletes of closed windows run, so their profile shares go.
+    // Lets closed windows go (their pages, kept for the next windows, draw tiny for a moment
+    // first), and the deferred deletes run, so their profile shares go.
     void letWindowsGo()
     {
+        waitUntil([] { return false; }, 600);
         for (int i = 0; i < 5; ++i)
             processEvents();
     }
@@ -188,6 +190,54 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_FALSE(onDisk("auth_token")) << "nothing of the X session is left on disk";
     EXPECT_TRUE(readAs(true, QStringLiteral("/ada_quenlo?posts=6")).is_null()) << "a new profile of the folder starts signed out";
+}
+
+TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsProfile)
+{
+    // A window whose page keeps asking X for something.
+    std::shared_ptr<WebViewWindow> first;
+    readAs(true, QStringLiteral("/ada_quenlo?posts=1"), &first);
+    EXPECT_EQ(await(first->evaluate(QStringLiteral("window.leftBehind = 1; setInterval(function () { fetch('/still_running'); }, 50); 'started'"))), QStringLiteral("started"));
+    ASSERT_TRUE(waitUntil([&] { return visits("/still_running").size() >= 3; }));
+    EXPECT_EQ(windows->pagesMade(), 1);
+    first->close();
+    first.reset();
+    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 1; })) << "the closed window's page is not kept";
+    // Emptied: the document it showed no longer runs.
+    waitUntil([] { return false; }, 300);
+    const size_t stopped = visits("/still_running").size();
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(visits("/still_running").size(), stopped) << "the closed window's document still runs";
+
+    // The next window of the profile shows its own document in that page, with no history of the last one.
+    std::shared_ptr<WebViewWindow> second;
+    readAs(true, QStringLiteral("/ada_quenlo?posts=2"), &second);
+    EXPECT_EQ(windows->pagesMade(), 1);
+    EXPECT_EQ(await(second->evaluate(QStringLiteral("typeof window.leftBehind"))), QStringLiteral("undefined"));
+    EXPECT_LE(await(second->evaluate(QStringLiteral("history.length"))).value_or(QString()).toInt(), 2)
+        << "the page's history holds more than the empty document and this one";
+    EXPECT_EQ(visits("/still_running").size(), stopped);
+
+    // Another profile's window (one that keeps nothing) and a window open beside it get pages of their own.
+    std::shared_ptr<WebViewWindow> other;
+    std::shared_ptr<WebViewWindow> beside;
+    readAs(false, QStringLiteral("/ada_quenlo?posts=3"), &other);
+    readAs(true, QStringLiteral("/ada_quenlo?posts=4"), &beside);
+    EXPECT_EQ(windows->pagesMade(), 3);
+    for (auto* window : {&second, &other, &beside}) {
+        (*window)->close();
+        window->reset();
+    }
+    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 3; }));
+    readAs(false, QStringLiteral("/ada_quenlo?posts=5"));
+    EXPECT_EQ(windows->pagesMade(), 3) << "the page kept for the profile that keeps nothing";
+
+    // Off: every window a page of its own.
+    windows->setPageReuse(false);
+    readAs(true, QStringLiteral("/ada_quenlo?posts=6"));
+    letWindowsGo();
+    readAs(true, QStringLiteral("/ada_quenlo?posts=7"));
+    EXPECT_EQ(windows->pagesMade(), 5);
 }
 
 // Whether this process has a file under `folder` open.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 #include <QVariantList>
 #include <QWebEnginePage>
@@ -20,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -45,6 +48,19 @@ constexpr std::chrono::milliseconds kAnswerCheck = 5s;
 // How long the windows closed before a renewal of the profiles may take to go.
 constexpr std::chrono::milliseconds kViewsGoneLimit = 5s;
 constexpr std::chrono::milliseconds kRemovalPause = 50ms;
+
+// A closed window's page, kept for the next window, draws at this size for this long before its window goes.
+constexpr QSize kParkedSize(16, 16);
+constexpr std::chrono::milliseconds kParkingTime = 300ms;
+
+// A closed window's view and page go (the page after the view that showed it).
+void letGo(QWebEngineView* view, SandboxedPage* page)
+{
+    view->hide();
+    view->deleteLater();
+    if (page)
+        page->deleteLater();
+}
 
 // The CPU time the process `pid` has used, in clock ticks; none where it cannot be read (the
 // process is gone, or the system has no /proc).
@@ -99,9 +115,14 @@ void trimFreedMemorySoon()
 
 class QtWebViewWindow final : public WebViewWindow {
 public:
-    QtWebViewWindow(QWebEngineView* view, SandboxedPage* page, WebViewWindowOptions options)
+    // `release` takes the view and its page once the window closes (the view to be let go of, the
+    // page to be kept or let go of).
+    using Release = std::function<void(QWebEngineView* view, SandboxedPage* page, bool onScreen)>;
+    QtWebViewWindow(QWebEngineView* view, SandboxedPage* page, WebViewWindowOptions options, Release release)
         : m_view(view)
+        , m_page(page)
         , m_options(std::move(options))
+        , m_release(std::move(release))
     {
         // The page reports to the window's state, which the window shares with nobody; it goes with
         // the page, so a late refusal of a closed window reaches nothing.
@@ -205,11 +226,16 @@ public:
     {
         if (m_devTools)
             m_devTools->deleteLater();
-        if (m_view) {
-            m_view->hide();
-            m_view->deleteLater();
+        if (m_page) {
+            m_page->setDevToolsPage(nullptr);
+            m_page->setRefusalHandler({});
         }
+        if (m_view)
+            m_release(m_view, m_page, m_options.visible);
+        else if (m_page)
+            m_page->deleteLater();
         m_view = nullptr;
+        m_page = nullptr;
         m_devTools = nullptr;
     }
 
@@ -245,8 +271,10 @@ private:
     };
     std::shared_ptr<Refusals> m_refusals = std::make_shared<Refusals>();
     QPointer<QWebEngineView> m_view;
+    QPointer<SandboxedPage> m_page; // not the view's: it outlives the window
     QPointer<QWebEngineView> m_devTools;
     WebViewWindowOptions m_options;
+    Release m_release;
     bool m_loaded = false;
     bool m_showOnLoad = false;
 };
@@ -258,14 +286,66 @@ QtWebViewWindowService::QtWebViewWindowService(AddressPolicy policy)
 {
     prepareEngineStart();
     // The user signed out: the windows still open keep the profile until they close.
-    QObject::connect(&BrowserProfiles::instance(), &BrowserProfiles::retiring, &m_guard, [this](const QString& folder) { m_kept.remove(folder); });
+    QObject::connect(&BrowserProfiles::instance(), &BrowserProfiles::retiring, &m_guard, [this](const QString& folder) {
+        if (const std::shared_ptr<QWebEngineProfile> profile = m_kept.take(folder))
+            dropIdlePages(profile.get());
+    });
 }
 
 QtWebViewWindowService::~QtWebViewWindowService()
 {
-    // Pages must go before their profile (each view holds its own share of it).
+    // Views, then pages, then profiles (each page holds its own share of its profile).
     for (const QPointer<QWebEngineView>& view : m_views)
         delete view.data();
+    for (const QPointer<SandboxedPage>& page : m_pages)
+        delete page.data();
+}
+
+void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, bool onScreen)
+{
+    m_idle.removeAll(nullptr);
+    // Only for a profile the service still keeps (not one being erased or started afresh), and
+    // not from a window on the screen (a person would see it shrink).
+    const bool kept = page
+        && ((m_offTheRecord && page->profile() == m_offTheRecord.get())
+            || std::ranges::any_of(m_kept, [page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page->profile(); }));
+    if (!m_reusePages || !kept || onScreen || m_idle.size() >= kMostIdlePages) {
+        letGo(view, page);
+        return;
+    }
+    // A page keeps the last frames it drew at its window's size (some 18 MiB at 1366 by 1080): it
+    // draws its empty document in a tiny window before that window goes.
+    page->empty();
+    view->resize(kParkedSize);
+    QTimer::singleShot(kParkingTime, view, [this, view, page = QPointer<SandboxedPage>(page), guard = QPointer<QObject>(&m_guard)] {
+        if (page && guard) {
+            view->hide();
+            view->deleteLater();
+            m_idle.append(page);
+        } else {
+            letGo(view, page);
+        }
+    });
+}
+
+SandboxedPage* QtWebViewWindowService::idlePage(QWebEngineProfile* profile)
+{
+    m_idle.removeAll(nullptr);
+    for (qsizetype i = 0; i < m_idle.size(); ++i) {
+        if (m_idle[i]->profile() == profile)
+            return m_idle.takeAt(i).data();
+    }
+    return nullptr;
+}
+
+void QtWebViewWindowService::dropIdlePages(QWebEngineProfile* profile)
+{
+    for (const QPointer<SandboxedPage>& page : std::exchange(m_idle, {})) {
+        if (page && (!profile || page->profile() == profile))
+            page->deleteLater();
+        else if (page)
+            m_idle.append(page);
+    }
 }
 
 QString QtWebViewWindowService::evaluationWrapper(const QString& script)
@@ -279,14 +359,18 @@ QString QtWebViewWindowService::evaluationWrapper(const QString& script)
 
 QCoro::Task<bool> QtWebViewWindowService::renewProfiles()
 {
-    // Windows closed a moment ago go at a next turn of the event loop, and their shares of the
-    // profile with them.
+    // The windows closed a moment ago go in a moment (their pages kept), then every kept page goes:
+    // their shares of the profiles with them.
     const qint64 deadline = Clock::current().steadyMs() + kViewsGoneLimit.count();
-    m_views.removeAll(nullptr);
-    while (!m_views.isEmpty() && Clock::current().steadyMs() < deadline) {
+    const auto allGone = [](auto& list) {
+        list.removeAll(nullptr);
+        return list.isEmpty();
+    };
+    while (!allGone(m_views) && Clock::current().steadyMs() < deadline)
         co_await Clock::current().sleep(kRemovalPause);
-        m_views.removeAll(nullptr);
-    }
+    dropIdlePages(nullptr);
+    while (!allGone(m_pages) && Clock::current().steadyMs() < deadline)
+        co_await Clock::current().sleep(kRemovalPause);
     // Windows still open hold their own share of the profile that keeps nothing: it ends after them.
     m_offTheRecord.reset();
     bool renewed = true;
@@ -323,11 +407,17 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
         co_await BrowserProfiles::instance().closed(options.userDataFolder);
     auto* view = new QWebEngineView();
     const std::shared_ptr<QWebEngineProfile> profile = profileFor(options.userDataFolder);
-    auto* page = new SandboxedPage(profile.get(), m_policy, view);
-    // The view's share of its profile, held by a child made after the page (so deleted after it):
-    // the connection, and the copy in it, go with the child.
-    auto* share = new QObject(view);
-    QObject::connect(share, &QObject::destroyed, [profile] { (void)profile; });
+    SandboxedPage* page = m_reusePages ? idlePage(profile.get()) : nullptr;
+    if (!page) {
+        page = new SandboxedPage(profile.get(), m_policy, nullptr);
+        ++m_pagesMade;
+        // The page's share of its profile, held by a child (deleted after the page itself): the
+        // connection, and the copy in it, go with the child.
+        auto* share = new QObject(page);
+        QObject::connect(share, &QObject::destroyed, [profile] { (void)profile; });
+        m_pages.removeAll(nullptr);
+        m_pages.append(page);
+    }
     view->setPage(page);
     view->setWindowTitle(options.title);
     if (options.usePositionAndSize)
@@ -337,7 +427,13 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
     m_views.removeAll(nullptr);
     m_views.append(view);
     QObject::connect(view, &QObject::destroyed, [] { trimFreedMemorySoon(); });
-    auto window = std::make_shared<QtWebViewWindow>(view, page, options);
+    auto window = std::make_shared<QtWebViewWindow>(view, page, options,
+                                                    [this, guard = QPointer<QObject>(&m_guard)](QWebEngineView* closing, SandboxedPage* released, bool onScreen) {
+                                                        if (guard)
+                                                            release(closing, released, onScreen);
+                                                        else
+                                                            letGo(closing, released);
+                                                    });
     window->setVisible(options.visible);
     co_return window;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/address_policy.h"
+#include "core/platform/web_sandbox.h"
 #include "core/platform/web_view_window.h"
 
 #include <QHash>
@@ -34,8 +35,28 @@ public:
     // (null, ["s", text], ["j", json] or ["e", error]).
     [[nodiscard]] static QString evaluationWrapper(const QString& script);
 
+    // The engine keeps a little memory (about 2.3 KiB) for every page that has shown a document
+    // and is then destroyed, whatever its profile, for as long as the process runs: a node that runs
+    // jobs for weeks would only grow. So a window's page, once the window closes, is emptied (an
+    // empty document, no history) and kept for the next window of its profile; each window is
+    // still a window of its own. Off: every window gets a new page.
+    void setPageReuse(bool reuse) { m_reusePages = reuse; }
+    // Pages made so far: one for each window that found no kept page of its profile.
+    [[nodiscard]] int pagesMade() const { return m_pagesMade; }
+    // Pages kept for the next windows now.
+    [[nodiscard]] qsizetype keptPages() const { return m_idle.size() - m_idle.count(nullptr); }
+
 private:
     std::shared_ptr<QWebEngineProfile> profileFor(const QString& dataFolder);
+    // A closed window's view goes; its page is kept for the next window, or goes too.
+    void release(QWebEngineView* view, SandboxedPage* page, bool onScreen);
+    // A kept page of `profile`, taken from the kept ones, or none.
+    SandboxedPage* idlePage(QWebEngineProfile* profile);
+    // Lets go of the kept pages of `profile` (of every profile when none).
+    void dropIdlePages(QWebEngineProfile* profile);
+
+    // As many as the most job windows that may be open at once.
+    static constexpr qsizetype kMostIdlePages = 8;
 
     AddressPolicy m_policy; // pages and their interceptors refer to it: it outlives them
 
@@ -44,6 +65,10 @@ private:
     std::shared_ptr<QWebEngineProfile> m_offTheRecord;
     QObject m_guard; // the connections of this service end with it
     QList<QPointer<QWebEngineView>> m_views;
+    QList<QPointer<SandboxedPage>> m_pages; // every page this service made that still exists
+    QList<QPointer<SandboxedPage>> m_idle;  // pages kept for the next windows
+    bool m_reusePages = true;
+    int m_pagesMade = 0;
 };
 
 } // namespace qn

@@ -8,6 +8,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
@@ -141,8 +142,26 @@ void SandboxedPage::refused(const QUrl& address, const QString& rule, bool docum
         m_onRefused(address, rule, document);
 }
 
+void SandboxedPage::empty()
+{
+    m_emptying = true;
+    load(QUrl(QStringLiteral("about:blank")));
+    // What the page went through goes once the empty document is in (clear keeps the current one).
+    auto* once = new QObject(this);
+    connect(this, &QWebEnginePage::loadFinished, once, [this, once] {
+        if (url() != QUrl(QStringLiteral("about:blank")))
+            return; // the end of the document it left
+        history()->clear();
+        once->deleteLater();
+    });
+}
+
 bool SandboxedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
+    if (m_emptying && isMainFrame && url == QUrl(QStringLiteral("about:blank"))) {
+        m_emptying = false;
+        return true;
+    }
     const AddressPolicy::Refusal refusal = m_policy.check(url, isMainFrame ? AddressPolicy::Use::document : AddressPolicy::Use::subresource);
     if (!refusal)
         return true;

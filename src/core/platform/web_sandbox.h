@@ -49,6 +49,9 @@ public:
 
     // Where refusals of this page go (none: they are only blocked).
     void setRefusalHandler(RefusalHandler handler);
+    // Leaves the page's document for an empty one, and its history with it (a page kept for the
+    // next window): the one document outside the policy that only the app itself opens.
+    void empty();
     // The settings every sandboxed page runs with.
     static void applySettings(QWebEngineSettings* settings);
     // A profile's share of the sandbox: every request of its pages checked (the engine asks the
@@ -70,6 +73,7 @@ private:
 
     const AddressPolicy& m_policy;
     RefusalHandler m_onRefused;
+    bool m_emptying = false;
 };
 
 } // namespace qn

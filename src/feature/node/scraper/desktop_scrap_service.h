@@ -39,11 +39,11 @@ public:
     [[nodiscard]] int runningJobs() const { return m_running; }
     [[nodiscard]] int waitingJobs() const { return static_cast<int>(m_waiting.size()); }
 
-    // The engine keeps state for every page a browser profile has shown, for as long as the
-    // profile lives: a node that runs for weeks would grow with every job. After this many jobs the
-    // job windows' profiles are started afresh, the next time no job window is open: jobs that come
-    // meanwhile wait for the windows open to close. 0: never.
-    static constexpr int kJobsPerProfile = 500;
+    // After this many jobs the job windows' browser profiles are started afresh, the next time no
+    // job window is open: jobs that come meanwhile wait for the windows open to close. 0 (as the
+    // node runs): never. Measured over thousands of jobs, a renewal gave back nothing of the
+    // engine's growth, which comes with each page rather than with a profile (see the window
+    // service's page reuse), and each renewal costs a little of its own.
     void setProfileRenewal(int jobs) { m_jobsPerProfile = std::max(0, jobs); }
     // Renewals done so far.
     [[nodiscard]] int profileRenewals() const { return m_renewals; }
@@ -110,7 +110,7 @@ private:
     std::deque<WaitingJob> m_waiting;                  // jobs beyond the limit, in order of arrival
     int m_running = 0;
     int m_windowLimit = 2;
-    int m_jobsPerProfile = kJobsPerProfile;
+    int m_jobsPerProfile = 0;
     int m_jobsOnProfile = 0; // jobs ended since the profiles were last renewed
     int m_renewals = 0;
     bool m_renewing = false;
