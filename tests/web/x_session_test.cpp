@@ -231,13 +231,24 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
     ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 3; }));
     readAs(false, QStringLiteral("/ada_quenlo?posts=5"));
     EXPECT_EQ(windows->pagesMade(), 3) << "the page kept for the profile that keeps nothing";
+    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 3; }));
+
+    // Kept pages that no window takes within a minute go (each holds a renderer process).
+    clock->advance(59s);
+    processEvents();
+    EXPECT_EQ(windows->keptPages(), 3);
+    clock->advance(2s);
+    EXPECT_TRUE(waitUntil([&] { return windows->keptPages() == 0; }));
+    readAs(true, QStringLiteral("/ada_quenlo?posts=6"));
+    EXPECT_EQ(windows->pagesMade(), 4);
+    letWindowsGo();
 
     // Off: every window a page of its own.
     windows->setPageReuse(false);
-    readAs(true, QStringLiteral("/ada_quenlo?posts=6"));
-    letWindowsGo();
     readAs(true, QStringLiteral("/ada_quenlo?posts=7"));
-    EXPECT_EQ(windows->pagesMade(), 5);
+    letWindowsGo();
+    readAs(true, QStringLiteral("/ada_quenlo?posts=8"));
+    EXPECT_EQ(windows->pagesMade(), 6);
 }
 
 // Whether this process has a file under `folder` open.

@@ -1,6 +1,7 @@
 #include "core/platform/qt_web_view_window.h"
 
 #include "core/async/clock.h"
+#include "core/async/spawn.h"
 #include "core/async/timeout.h"
 #include "core/async/wakeup.h"
 #include "core/platform/browser_profiles.h"
@@ -52,6 +53,8 @@ constexpr std::chrono::milliseconds kRemovalPause = 50ms;
 // A closed window's page, kept for the next window, draws at this size for this long before its window goes.
 constexpr QSize kParkedSize(16, 16);
 constexpr std::chrono::milliseconds kParkingTime = 300ms;
+// How long a kept page waits for the next window before it goes.
+constexpr std::chrono::milliseconds kIdlePageLimit = 60s;
 
 // A closed window's view and page go (the page after the view that showed it).
 void letGo(QWebEngineView* view, SandboxedPage* page)
@@ -321,19 +324,38 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
         if (page && guard) {
             view->hide();
             view->deleteLater();
-            m_idle.append(page);
+            keep(page);
         } else {
             letGo(view, page);
         }
     });
 }
 
+void QtWebViewWindowService::keep(SandboxedPage* page)
+{
+    // A kept page holds a renderer process of its own: a page no window took for a while goes.
+    m_idle.append(page);
+    const quint64 token = ++m_idleTokens;
+    m_idleToken.insert(page, token);
+    spawn([](QPointer<SandboxedPage> kept, quint64 token, QPointer<QObject> guard, QtWebViewWindowService* self) -> QCoro::Task<> {
+        co_await Clock::current().sleep(kIdlePageLimit);
+        if (!guard || !kept || self->m_idleToken.value(kept.data()) != token)
+            co_return; // taken by a window since, or gone
+        self->m_idle.removeAll(kept);
+        self->m_idleToken.remove(kept.data());
+        kept->deleteLater();
+    }(page, token, &m_guard, this));
+}
+
 SandboxedPage* QtWebViewWindowService::idlePage(QWebEngineProfile* profile)
 {
     m_idle.removeAll(nullptr);
     for (qsizetype i = 0; i < m_idle.size(); ++i) {
-        if (m_idle[i]->profile() == profile)
-            return m_idle.takeAt(i).data();
+        if (m_idle[i]->profile() == profile) {
+            SandboxedPage* page = m_idle.takeAt(i).data();
+            m_idleToken.remove(page);
+            return page;
+        }
     }
     return nullptr;
 }
@@ -341,10 +363,12 @@ SandboxedPage* QtWebViewWindowService::idlePage(QWebEngineProfile* profile)
 void QtWebViewWindowService::dropIdlePages(QWebEngineProfile* profile)
 {
     for (const QPointer<SandboxedPage>& page : std::exchange(m_idle, {})) {
-        if (page && (!profile || page->profile() == profile))
+        if (page && (!profile || page->profile() == profile)) {
+            m_idleToken.remove(page.data());
             page->deleteLater();
-        else if (page)
+        } else if (page) {
             m_idle.append(page);
+        }
     }
 }
 

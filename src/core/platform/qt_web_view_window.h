@@ -39,7 +39,8 @@ public:
     // and is then destroyed, whatever its profile, for as long as the process runs: a node that runs
     // jobs for weeks would only grow. So a window's page, once the window closes, is emptied (an
     // empty document, no history) and kept for the next window of its profile; each window is
-    // still a window of its own. Off: every window gets a new page.
+    // still a window of its own. A kept page holds a renderer process, so one that no window took
+    // within a minute goes. Off: every window gets a new page.
     void setPageReuse(bool reuse) { m_reusePages = reuse; }
     // Pages made so far: one for each window that found no kept page of its profile.
     [[nodiscard]] int pagesMade() const { return m_pagesMade; }
@@ -50,6 +51,8 @@ private:
     std::shared_ptr<QWebEngineProfile> profileFor(const QString& dataFolder);
     // A closed window's view goes; its page is kept for the next window, or goes too.
     void release(QWebEngineView* view, SandboxedPage* page, bool onScreen);
+    // Keeps a closed window's page for the next window, for a while.
+    void keep(SandboxedPage* page);
     // A kept page of `profile`, taken from the kept ones, or none.
     SandboxedPage* idlePage(QWebEngineProfile* profile);
     // Lets go of the kept pages of `profile` (of every profile when none).
@@ -67,6 +70,8 @@ private:
     QList<QPointer<QWebEngineView>> m_views;
     QList<QPointer<SandboxedPage>> m_pages; // every page this service made that still exists
     QList<QPointer<SandboxedPage>> m_idle;  // pages kept for the next windows
+    QHash<const SandboxedPage*, quint64> m_idleToken; // since when each is kept (a count)
+    quint64 m_idleTokens = 0;
     bool m_reusePages = true;
     int m_pagesMade = 0;
 };
