@@ -243,12 +243,26 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
     EXPECT_EQ(windows->pagesMade(), 4);
     letWindowsGo();
 
+    // A page whose renderer a big document left holding much memory is not kept.
+    std::shared_ptr<WebViewWindow> heavy;
+    readAs(true, QStringLiteral("/ada_quenlo?posts=9"), &heavy);
+    EXPECT_EQ(await(heavy->evaluate(QStringLiteral("window.big = new Uint8Array(200 * 1024 * 1024).fill(7); String(window.big.length)"))),
+              QStringLiteral("209715200"));
+    EXPECT_EQ(windows->pagesMade(), 4) << "the kept page served this window";
+    heavy->close();
+    heavy.reset();
+    letWindowsGo();
+    EXPECT_EQ(windows->keptPages(), 0) << "a renderer holding 200 MiB is kept";
+    readAs(true, QStringLiteral("/ada_quenlo?posts=10"));
+    EXPECT_EQ(windows->pagesMade(), 5);
+    letWindowsGo();
+
     // Off: every window a page of its own.
     windows->setPageReuse(false);
     readAs(true, QStringLiteral("/ada_quenlo?posts=7"));
     letWindowsGo();
     readAs(true, QStringLiteral("/ada_quenlo?posts=8"));
-    EXPECT_EQ(windows->pagesMade(), 6);
+    EXPECT_EQ(windows->pagesMade(), 7);
 }
 
 // Whether this process has a file under `folder` open.

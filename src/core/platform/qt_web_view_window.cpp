@@ -53,6 +53,8 @@ constexpr std::chrono::milliseconds kRemovalPause = 50ms;
 // A closed window's page, kept for the next window, draws at this size for this long before its window goes.
 constexpr QSize kParkedSize(16, 16);
 constexpr std::chrono::milliseconds kParkingTime = 300ms;
+// A page whose renderer holds more anonymous memory than this is not kept.
+constexpr qint64 kHeaviestKeptRendererKiB = 128 * 1024;
 // How long a kept page waits for the next window before it goes.
 constexpr std::chrono::milliseconds kIdlePageLimit = 60s;
 
@@ -84,6 +86,21 @@ std::optional<qint64> cpuTicks(qint64 pid)
     if (fields.size() < 13)
         return std::nullopt;
     return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+// The anonymous memory of the process `pid` in KiB (its heaps: for a renderer, what the pages it
+// showed left it holding); none where it cannot be read.
+std::optional<qint64> anonymousKiB(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong();
+    return std::nullopt;
 }
 
 struct PendingEvaluation {
@@ -312,7 +329,11 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
     const bool kept = page
         && ((m_offTheRecord && page->profile() == m_offTheRecord.get())
             || std::ranges::any_of(m_kept, [page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page->profile(); }));
-    if (!m_reusePages || !kept || onScreen || m_idle.size() >= kMostIdlePages) {
+    // Nor a page whose renderer a big document left holding much memory: it would keep that
+    // memory for as long as the page is kept (a 5 MB page leaves hundreds of MiB).
+    const std::optional<qint64> renderer = page ? anonymousKiB(page->renderProcessPid()) : std::nullopt;
+    const bool heavy = renderer && *renderer > kHeaviestKeptRendererKiB;
+    if (!m_reusePages || !kept || onScreen || heavy || m_idle.size() >= kMostIdlePages) {
         letGo(view, page);
         return;
     }

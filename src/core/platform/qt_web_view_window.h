@@ -40,7 +40,8 @@ public:
     // jobs for weeks would only grow. So a window's page, once the window closes, is emptied (an
     // empty document, no history) and kept for the next window of its profile; each window is
     // still a window of its own. A kept page holds a renderer process, so one that no window took
-    // within a minute goes. Off: every window gets a new page.
+    // within a minute goes, and one whose renderer a big document left holding much memory is not
+    // kept at all. Off: every window gets a new page.
     void setPageReuse(bool reuse) { m_reusePages = reuse; }
     // Pages made so far: one for each window that found no kept page of its profile.
     [[nodiscard]] int pagesMade() const { return m_pagesMade; }
