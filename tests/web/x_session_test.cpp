@@ -197,6 +197,11 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
     // A window whose page keeps asking X for something.
     std::shared_ptr<WebViewWindow> first;
     readAs(true, QStringLiteral("/ada_quenlo?posts=1"), &first);
+    // Signed out, X sends the page on to its login flow: the script goes into the page that stays.
+    ASSERT_TRUE(waitUntil([&] {
+        return await(first->evaluate(QStringLiteral("String(document.readyState === 'complete' && location.pathname.startsWith('/i/flow/login'))")))
+            == QStringLiteral("true");
+    }));
     EXPECT_EQ(await(first->evaluate(QStringLiteral("window.leftBehind = 1; setInterval(function () { fetch('/still_running'); }, 50); 'started'"))), QStringLiteral("started"));
     ASSERT_TRUE(waitUntil([&] { return visits("/still_running").size() >= 3; }));
     EXPECT_EQ(windows->pagesMade(), 1);

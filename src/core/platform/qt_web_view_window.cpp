@@ -67,37 +67,43 @@ void letGo(QWebEngineView* view, SandboxedPage* page)
         page->deleteLater();
 }
 
-// The CPU time the process `pid` has used, in clock ticks; none where it cannot be read (the
+// What /proc says of the process `pid` in its file `name`; none where it cannot be read (the
 // process is gone, or the system has no /proc).
-std::optional<qint64> cpuTicks(qint64 pid)
+std::optional<QByteArray> procFile(qint64 pid, const char* name)
 {
     if (pid <= 0)
         return std::nullopt;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray line = stat.readAll();
+    return file.readAll();
+}
+
+// The CPU time the process `pid` has used, in clock ticks.
+std::optional<qint64> cpuTicks(qint64 pid)
+{
+    const std::optional<QByteArray> line = procFile(pid, "stat");
+    if (!line)
+        return std::nullopt;
     // After the command's name (in parentheses, and free to hold anything): state is field 3,
     // user and system time fields 14 and 15.
-    const qsizetype end = line.lastIndexOf(')');
+    const qsizetype end = line->lastIndexOf(')');
     if (end < 0)
         return std::nullopt;
-    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    const QList<QByteArray> fields = line->mid(end + 2).split(' ');
     if (fields.size() < 13)
         return std::nullopt;
     return fields[11].toLongLong() + fields[12].toLongLong();
 }
 
 // The anonymous memory of the process `pid` in KiB (its heaps: for a renderer, what the pages it
-// showed left it holding); none where it cannot be read.
+// showed left it holding).
 std::optional<qint64> anonymousKiB(qint64 pid)
 {
-    if (pid <= 0)
+    const std::optional<QByteArray> status = procFile(pid, "status");
+    if (!status)
         return std::nullopt;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : status.readAll().split('\n'))
+    for (const QByteArray& line : status->split('\n'))
         if (line.startsWith("RssAnon:"))
             return line.mid(8).trimmed().split(' ').first().toLongLong();
     return std::nullopt;
