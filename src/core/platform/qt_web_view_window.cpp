@@ -348,7 +348,8 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
     page->empty();
     view->resize(kParkedSize);
     QTimer::singleShot(kParkingTime, view, [this, view, page = QPointer<SandboxedPage>(page), guard = QPointer<QObject>(&m_guard)] {
-        if (page && guard) {
+        // Only a page that reached its empty document is kept.
+        if (page && guard && page->url() == QUrl(QStringLiteral("about:blank"))) {
             view->hide();
             view->deleteLater();
             keep(page);

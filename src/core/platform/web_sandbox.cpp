@@ -14,6 +14,8 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 namespace qn {
 
 namespace {
@@ -156,12 +158,12 @@ void SandboxedPage::empty()
     });
 }
 
-bool SandboxedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool SandboxedPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (m_emptying && isMainFrame && url == QUrl(QStringLiteral("about:blank"))) {
-        m_emptying = false;
+    // The empty document is let in once, for the app's own load (a page's scripts cannot make a
+    // typed navigation); the next navigation of the window uses the allowance up either way.
+    if (isMainFrame && std::exchange(m_emptying, false) && type == NavigationTypeTyped && url == QUrl(QStringLiteral("about:blank")))
         return true;
-    }
     const AddressPolicy::Refusal refusal = m_policy.check(url, isMainFrame ? AddressPolicy::Use::document : AddressPolicy::Use::subresource);
     if (!refusal)
         return true;
