@@ -332,9 +332,7 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
     m_idle.removeAll(nullptr);
     // Only for a profile the service still keeps (not one being erased or started afresh), and
     // not from a window on the screen (a person would see it shrink).
-    const bool kept = page
-        && ((m_offTheRecord && page->profile() == m_offTheRecord.get())
-            || std::ranges::any_of(m_kept, [page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page->profile(); }));
+    const bool kept = page && keepsProfileOf(*page);
     // Nor a page whose renderer a big document left holding much memory: it would keep that
     // memory for as long as the page is kept (a 5 MB page leaves hundreds of MiB).
     const std::optional<qint64> renderer = page ? anonymousKiB(page->renderProcessPid()) : std::nullopt;
@@ -348,8 +346,9 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
     page->empty();
     view->resize(kParkedSize);
     QTimer::singleShot(kParkingTime, view, [this, view, page = QPointer<SandboxedPage>(page), guard = QPointer<QObject>(&m_guard)] {
-        // Only a page that reached its empty document is kept.
-        if (page && guard && page->url() == QUrl(QStringLiteral("about:blank"))) {
+        // Only a page that reached its empty document is kept, and only while its profile is (a
+        // sign-out may have begun to erase it meanwhile).
+        if (page && guard && page->url() == QUrl(QStringLiteral("about:blank")) && keepsProfileOf(*page)) {
             view->hide();
             view->deleteLater();
             keep(page);
@@ -357,6 +356,12 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
             letGo(view, page);
         }
     });
+}
+
+bool QtWebViewWindowService::keepsProfileOf(const SandboxedPage& page) const
+{
+    return (m_offTheRecord && page.profile() == m_offTheRecord.get())
+        || std::ranges::any_of(m_kept, [&page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page.profile(); });
 }
 
 void QtWebViewWindowService::keep(SandboxedPage* page)

@@ -52,6 +52,8 @@ private:
     std::shared_ptr<QWebEngineProfile> profileFor(const QString& dataFolder);
     // A closed window's view goes; its page is kept for the next window, or goes too.
     void release(QWebEngineView* view, SandboxedPage* page, bool onScreen);
+    // Whether the service still keeps the profile of `page` (not one being erased or started afresh).
+    [[nodiscard]] bool keepsProfileOf(const SandboxedPage& page) const;
     // Keeps a closed window's page for the next window, for a while.
     void keep(SandboxedPage* page);
     // A kept page of `profile`, taken from the kept ones, or none.
