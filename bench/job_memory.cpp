@@ -244,8 +244,7 @@ int main(int argc, char** argv)
     auto windowService = std::make_shared<qn::QtWebViewWindowService>(policy);
     qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, qn::XWeb(QUrl(origin)));
     service.setWindowLimit(windows);
-    if (experiment == QStringLiteral("new-pages"))
-        windowService->setPageReuse(false);
+    windowService->setPageReuse(experiment != QStringLiteral("new-pages"));
     if (experiment == QStringLiteral("renew-500"))
         service.setProfileRenewal(500);
     if (experiment == QStringLiteral("renew-100"))

@@ -194,6 +194,7 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
 
 TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsProfile)
 {
+    windows->setPageReuse(true);
     // A window whose page keeps asking X for something.
     std::shared_ptr<WebViewWindow> first;
     readAs(true, QStringLiteral("/ada_quenlo?posts=1"), &first);

@@ -345,7 +345,11 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
     // draws its empty document in a tiny window before that window goes.
     page->empty();
     view->resize(kParkedSize);
+    m_parked.removeAll(nullptr);
+    m_parked.append(page);
     QTimer::singleShot(kParkingTime, view, [this, view, page = QPointer<SandboxedPage>(page), guard = QPointer<QObject>(&m_guard)] {
+        if (guard)
+            m_parked.removeAll(page);
         // Only a page that reached its empty document is kept, and only while its profile is (a
         // sign-out may have begun to erase it meanwhile).
         if (page && guard && page->url() == QUrl(QStringLiteral("about:blank")) && keepsProfileOf(*page)) {
@@ -395,6 +399,13 @@ SandboxedPage* QtWebViewWindowService::idlePage(QWebEngineProfile* profile)
 
 void QtWebViewWindowService::dropIdlePages(QWebEngineProfile* profile)
 {
+    // Pages still drawing tiny go at once too: a profile being erased must end as soon as it can.
+    for (const QPointer<SandboxedPage>& page : std::exchange(m_parked, {})) {
+        if (page && (!profile || page->profile() == profile))
+            page->deleteLater();
+        else if (page)
+            m_parked.append(page);
+    }
     for (const QPointer<SandboxedPage>& page : std::exchange(m_idle, {})) {
         if (page && (!profile || page->profile() == profile)) {
             m_idleToken.remove(page.data());

@@ -73,9 +73,10 @@ private:
     QList<QPointer<QWebEngineView>> m_views;
     QList<QPointer<SandboxedPage>> m_pages; // every page this service made that still exists
     QList<QPointer<SandboxedPage>> m_idle;  // pages kept for the next windows
+    QList<QPointer<SandboxedPage>> m_parked; // pages drawing tiny before they are kept
     QHash<const SandboxedPage*, quint64> m_idleToken; // since when each is kept (a count)
     quint64 m_idleTokens = 0;
-    bool m_reusePages = true;
+    bool m_reusePages = false;
     int m_pagesMade = 0;
 };
 
