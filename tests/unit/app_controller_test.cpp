@@ -3,6 +3,7 @@
 #include "await.h"
 
 #include "core/async/spawn.h"
+#include "core/async/wakeup.h"
 #include "core/logger/file_logger.h"
 #include "core/platform/platform.h"
 #include "core/storage/app_settings.h"
@@ -398,6 +399,32 @@ TEST_F(AppControllerTest, TwoSignOutsAtOnceAreOneAndTheDevicesKeyPairSurvives)
     await(controller->internetIdentityLogin());
     EXPECT_EQ(store->get(StorageKeys::pubKeySaved), pub);
     EXPECT_EQ(store->get(StorageKeys::pubKey), pub);
+}
+
+TEST_F(AppControllerTest, ASignInAskedForWhileASignOutErasesWaitsForItAndItsSessionStays)
+{
+    await(controller->internetIdentityLogin());
+    // The sign-out's erase of the browser data ends only once the job windows have closed.
+    Wakeup windowsClosed;
+    controller->setSignOutStep([&windowsClosed]() -> QCoro::Task<> { co_await windowsClosed.wait(); });
+    spawn(controller->onLogout());
+    processEvents();
+    ASSERT_TRUE(controller->signingOut());
+    ASSERT_FALSE(controller->state().isLoggedIn);
+    // "Start" pressed twice on the signed-out screen meanwhile.
+    spawn(controller->internetIdentityLogin());
+    spawn(controller->internetIdentityLogin());
+    processEvents();
+    EXPECT_TRUE(LoadingOverlay::isShown()) << "the wait shows";
+    EXPECT_EQ(controller->state().appAction, AppAction::successLogout) << "no new session before the erase ends";
+    EXPECT_FALSE(controller->state().iid.has_value());
+
+    windowsClosed.notify();
+    ASSERT_TRUE(test::waitUntil([this] { return !controller->signingOut() && controller->state().appAction == AppAction::successLoginIID; }));
+    ASSERT_TRUE(test::waitUntil([] { return !LoadingOverlay::isShown(); }));
+    EXPECT_EQ(repo.logouts, 1);
+    EXPECT_EQ(store->get(StorageKeys::pubKey), store->get(StorageKeys::pubKeySaved)) << "the new session was not erased";
+    EXPECT_EQ(store->get(StorageKeys::principalId), controller->state().iid->principal);
 }
 
 TEST_F(AppControllerTest, AnEraseThatFailsIsToldAndFinishedAtTheNextStart)

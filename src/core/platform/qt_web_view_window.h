@@ -76,7 +76,7 @@ private:
     QList<QPointer<SandboxedPage>> m_parked; // pages drawing tiny before they are kept
     QHash<const SandboxedPage*, quint64> m_idleToken; // since when each is kept (a count)
     quint64 m_idleTokens = 0;
-    bool m_reusePages = false;
+    bool m_reusePages = true;
     int m_pagesMade = 0;
 };
 

@@ -68,6 +68,13 @@ QCoro::Task<> AppController::internetIdentityLogin()
     QString failure;
     QString trace;
     try {
+        if (m_signingOut) {
+            // The last sign-out is still erasing its session (its browser data goes as the job
+            // windows close): a session made now would be erased with it.
+            OverlayScope overlay;
+            while (m_signingOut)
+                co_await m_signOutEnded.wait();
+        }
         co_await loginDummyUser();
     } catch (const std::exception& e) {
         failure = exceptionText(e);
@@ -217,6 +224,7 @@ QCoro::Task<> AppController::onLogout()
         update({.appAction = AppAction::none});
     }
     m_signingOut = false;
+    m_signOutEnded.resumeAll();
 }
 
 } // namespace qn

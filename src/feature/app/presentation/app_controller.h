@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/waiters.h"
 #include "core/base_controller.h"
 #include "feature/app/presentation/app_state.h"
 
@@ -21,7 +22,7 @@ public:
 
     // Restores a complete session (identity and X account) or ends signed out.
     QCoro::Task<> onStart();
-    // "Start": the local sign-in; a failure is logged.
+    // "Start": the local sign-in, once a sign-out under way has ended; a failure is logged.
     QCoro::Task<> internetIdentityLogin();
     // The device's key pair (created once, then reused) becomes the session's identity.
     QCoro::Task<> loginDummyUser();
@@ -51,6 +52,7 @@ private:
     AuthLocalDataSource& m_local;
     std::function<QCoro::Task<>()> m_signOutStep;
     bool m_signingOut = false;
+    Waiters m_signOutEnded;
 };
 
 } // namespace qn
