@@ -11,6 +11,7 @@
 // the node with SIGKILL after the last quiet spell, so what a profiler reports as never freed is
 // what the node held at that moment rather than what its orderly shutdown left.
 #include "launcher_fixture.h"
+#include "process_memory.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,41 +29,17 @@ namespace {
 
 using test::AutomationClient;
 using Json = nlohmann::ordered_json;
-
-// Proportional set size of one process, in KiB (0 when it is gone).
-qint64 pssKiB(qint64 pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    static const QRegularExpression line(QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = line.match(QString::fromLatin1(rollup.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-}
-
-// The process and all its descendants.
-QList<qint64> processTree(qint64 root)
-{
-    QList<qint64> all{root};
-    for (int i = 0; i < all.size(); ++i) {
-        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(all[i]), QDir::Dirs | QDir::NoDotAndDotDot);
-        while (tasks.hasNext()) {
-            QFile children(tasks.next() + QStringLiteral("/children"));
-            if (!children.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& child : children.readAll().split(' '))
-                if (const qint64 pid = child.trimmed().toLongLong(); pid > 0 && !all.contains(pid))
-                    all << pid;
-        }
-    }
-    return all;
-}
+using bench::anonymousKiB;
+using bench::pssKiB;
 
 int openDescriptors(qint64 pid) { return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
 
+// PSS falls when other programs map the same libraries; anonymous memory is each process's own.
 struct Sample {
     qint64 appPss = 0;
     qint64 treePss = 0;
+    qint64 appAnon = 0;
+    qint64 treeAnon = 0;
     int processes = 0;
     int descriptors = 0;
     int jobsDone = 0;
@@ -74,10 +51,13 @@ protected:
     {
         Sample s;
         s.appPss = pssKiB(pid);
-        const QList<qint64> tree = processTree(pid);
+        s.appAnon = anonymousKiB(pid);
+        const std::vector<qint64> tree = bench::processTree(pid, 0);
         s.processes = static_cast<int>(tree.size());
-        for (const qint64 p : tree)
+        for (const qint64 p : tree) {
             s.treePss += pssKiB(p);
+            s.treeAnon += anonymousKiB(p);
+        }
         s.descriptors = openDescriptors(pid);
         s.jobsDone = jobsDone;
         return s;
@@ -311,31 +291,32 @@ TEST_F(Soak, JobsOfEveryKindUnderFaults)
     std::printf("jobs done             %12d %12d\n", start.jobsDone, last.jobsDone);
     std::printf("app PSS (MiB)         %12.1f %12.1f\n", start.appPss / 1024.0, last.appPss / 1024.0);
     std::printf("tree PSS (MiB)        %12.1f %12.1f\n", start.treePss / 1024.0, last.treePss / 1024.0);
+    std::printf("app anonymous (MiB)   %12.1f %12.1f\n", start.appAnon / 1024.0, last.appAnon / 1024.0);
+    std::printf("tree anonymous (MiB)  %12.1f %12.1f\n", start.treeAnon / 1024.0, last.treeAnon / 1024.0);
     std::printf("processes             %12d %12d\n", start.processes, last.processes);
     std::printf("open descriptors      %12d %12d\n", start.descriptors, last.descriptors);
-    std::printf("minute  jobs done  app PSS  tree PSS  processes  descriptors\n");
-    for (const auto& [minute, t] : trend)
-        std::printf("%6lld %10d %8.1f %9.1f %10d %12d\n", static_cast<long long>(minute), t.jobsDone, t.appPss / 1024.0, t.treePss / 1024.0,
-                    t.processes, t.descriptors);
+    const auto table = [](const std::vector<std::pair<qint64, Sample>>& rows) {
+        std::printf("minute  jobs done  app PSS  tree PSS  app anon  tree anon  processes  descriptors\n");
+        for (const auto& [minute, t] : rows)
+            std::printf("%6lld %10d %8.1f %9.1f %9.1f %10.1f %10d %12d\n", static_cast<long long>(minute), t.jobsDone, t.appPss / 1024.0,
+                        t.treePss / 1024.0, t.appAnon / 1024.0, t.treeAnon / 1024.0, t.processes, t.descriptors);
+    };
+    const auto growth = [](const char* what, const Sample& from, const Sample& to) {
+        const double perThousand = 1000.0 / (to.jobsDone - from.jobsDone);
+        std::printf("%s per 1,000 jobs: app PSS %+.1f MiB, tree PSS %+.1f MiB, app anonymous %+.1f MiB, tree anonymous %+.1f MiB, "
+                    "descriptors %+.1f\n",
+                    what, (to.appPss - from.appPss) / 1024.0 * perThousand, (to.treePss - from.treePss) / 1024.0 * perThousand,
+                    (to.appAnon - from.appAnon) / 1024.0 * perThousand, (to.treeAnon - from.treeAnon) / 1024.0 * perThousand,
+                    (to.descriptors - from.descriptors) * perThousand);
+    };
+    table(trend);
     quiet.push_back({clock.elapsed() / 60000, last});
     std::printf("quiet samples (45 s or more without jobs or faults):\n");
-    std::printf("minute  jobs done  app PSS  tree PSS  processes  descriptors\n");
-    for (const auto& [minute, t] : quiet)
-        std::printf("%6lld %10d %8.1f %9.1f %10d %12d\n", static_cast<long long>(minute), t.jobsDone, t.appPss / 1024.0, t.treePss / 1024.0,
-                    t.processes, t.descriptors);
-    if (quiet.size() > 1 && last.jobsDone > quiet.front().second.jobsDone) {
-        const Sample& q = quiet.front().second;
-        const double perThousand = 1000.0 / (last.jobsDone - q.jobsDone);
-        std::printf("quiet growth per 1,000 jobs: app PSS %+.1f MiB, tree PSS %+.1f MiB, descriptors %+.1f\n",
-                    (last.appPss - q.appPss) / 1024.0 * perThousand, (last.treePss - q.treePss) / 1024.0 * perThousand,
-                    (last.descriptors - q.descriptors) * perThousand);
-    }
-    if (last.jobsDone > start.jobsDone) {
-        const double perThousand = 1000.0 / (last.jobsDone - start.jobsDone);
-        std::printf("growth per 1,000 jobs: app PSS %+.1f MiB, tree PSS %+.1f MiB, descriptors %+.1f\n",
-                    (last.appPss - start.appPss) / 1024.0 * perThousand, (last.treePss - start.treePss) / 1024.0 * perThousand,
-                    (last.descriptors - start.descriptors) * perThousand);
-    }
+    table(quiet);
+    if (quiet.size() > 1 && last.jobsDone > quiet.front().second.jobsDone)
+        growth("quiet growth", quiet.front().second, last);
+    if (last.jobsDone > start.jobsDone)
+        growth("growth", start, last);
     for (const std::string& id : lost)
         std::printf("lost: %s\n", id.c_str());
     EXPECT_EQ(lostWhileUp, 0);
