@@ -3,9 +3,9 @@
 // sampled every 100 ms.
 //   bench_scrape_jobs [concurrent=5]
 //       profile jobs on localnet's X pages: one alone, then `concurrent` at once
-//   bench_scrape_jobs --jobs N --type profile|html --url URL
-//       N jobs at once on URL (no localnet), then one line "RESULT {json}" with the figures, for
-//       bench/side_by_side.sh
+//   bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W]
+//       N jobs at once on URL (no localnet), at most W windows at a time (the node's default when
+//       not given), then one line "RESULT {json}" with the figures, for bench/side_by_side.sh
 #include "fakes.h"
 #include "memory_store.h"
 #include "bench_localnet.h"
@@ -78,12 +78,14 @@ double median(std::vector<double> values)
 }
 
 // N jobs of one type at once on one address, the figures as one JSON line.
-int runOnce(int jobs, const QString& type, const QString& url)
+int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
 {
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
     auto windows = std::make_shared<qn::QtWebViewWindowService>(policyFor(url));
     qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policyFor(url));
+    if (windowLimit > 0)
+        service.setWindowLimit(windowLimit);
     const qint64 self = ::getpid();
     const qint64 idle = treePssKiB(self, -1);
 
@@ -127,6 +129,7 @@ int runOnce(int jobs, const QString& type, const QString& url)
     }
     QJsonObject out{{QStringLiteral("jobs"), jobs},
                     {QStringLiteral("type"), type},
+                    {QStringLiteral("windowLimit"), windowLimit},
                     {QStringLiteral("delivered"), static_cast<int>(jobSeconds.size())},
                     {QStringLiteral("jobWallMedian"), median(jobSeconds)},
                     {QStringLiteral("allResults"), resultMs / 1000.0},
@@ -160,10 +163,10 @@ int main(int argc, char** argv)
         const QString type = option(QStringLiteral("--type"), QStringLiteral("profile"));
         const QString url = option(QStringLiteral("--url"), QString());
         if (url.isEmpty() || (type != QStringLiteral("profile") && type != QStringLiteral("html"))) {
-            std::fputs("usage: bench_scrape_jobs --jobs N --type profile|html --url URL\n", stderr);
+            std::fputs("usage: bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W]\n", stderr);
             return 2;
         }
-        return runOnce(jobs, type, url);
+        return runOnce(jobs, type, url, option(QStringLiteral("--windows"), QStringLiteral("0")).toInt());
     }
     const int concurrent = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 

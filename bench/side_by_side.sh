@@ -6,7 +6,8 @@
 # and a run sampled for memory, as its own measure.sh does). Prints a table with the ratios.
 #   bench/side_by_side.sh                  # 3 repetitions of profile N=1, N=5 and HTML N=1, N=5
 #   REPS=1 CONFIGS="profile:1" bench/side_by_side.sh
-# Environment: PRESET (release), PEER (the peer's folder), PORT (8099). Raw outputs stay in a
+# Environment: PRESET (release), PEER (the peer's folder), PORT (8099), WINDOWS (our job windows at
+# a time; the node's default when unset). Raw outputs stay in a
 # printed folder. Needs: apt-get install -y chromium; npm ci in the peer's folder (done here if missing).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
@@ -29,6 +30,8 @@ quenlo_web_engine_env
 quenlo_private_tmp
 quenlo_start_test_display >/dev/null
 OUT="$(mktemp -d /tmp/side-by-side.XXXXXX)"
+windowLimit=()
+[ -n "${WINDOWS:-}" ] && windowLimit=(--windows "$WINDOWS")
 
 node "$PEER/fixtures/serve.js" "$PORT" > "$OUT/server.log" 2>&1 &
 server=$!
@@ -41,7 +44,7 @@ done
 {
   echo "ours: $(git rev-parse --short HEAD) ($PRESET), Qt $(pkg-config --modversion Qt6WebEngineCore 2>/dev/null || echo '?')"
   echo "peer: $(/usr/bin/chromium --version 2>/dev/null), playwright-core $(cd "$PEER" && node -p "require('playwright-core/package.json').version"), node $(node --version)"
-  echo "machine: $(nproc) cores; repetitions: $REPS"
+  echo "machine: $(nproc) cores; repetitions: $REPS; our job windows at a time: ${WINDOWS:-the node's default}"
 } | tee "$OUT/env.txt"
 
 for rep in $(seq "$REPS"); do
@@ -50,9 +53,9 @@ for rep in $(seq "$REPS"); do
     if [ "$type" = html ]; then page=big; mode=min; url="http://127.0.0.1:$PORT/big.html"
     else page=profile; mode=posts; url="http://127.0.0.1:$PORT/user"; fi
     echo "repetition $rep: $type N=$n" >&2
-    QT_QPA_PLATFORM=offscreen "$bench" --jobs "$n" --type "$type" --url "$url" > "$OUT/ours-offscreen-$type-n$n-r$rep.txt" 2>/dev/null || true
+    QT_QPA_PLATFORM=offscreen "$bench" --jobs "$n" --type "$type" --url "$url" "${windowLimit[@]}" > "$OUT/ours-offscreen-$type-n$n-r$rep.txt" 2>/dev/null || true
     sleep 1
-    DISPLAY="$QUENLO_TEST_DISPLAY" QT_QPA_PLATFORM=xcb "$bench" --jobs "$n" --type "$type" --url "$url" > "$OUT/ours-xvfb-$type-n$n-r$rep.txt" 2>/dev/null || true
+    DISPLAY="$QUENLO_TEST_DISPLAY" QT_QPA_PLATFORM=xcb "$bench" --jobs "$n" --type "$type" --url "$url" "${windowLimit[@]}" > "$OUT/ours-xvfb-$type-n$n-r$rep.txt" 2>/dev/null || true
     sleep 1
     node "$PEER/peer.js" --mode "$mode" --page "$page" --n "$n" --port "$PORT" > "$OUT/peer-timed-$type-n$n-r$rep.txt" 2>&1 || true
     sleep 1
