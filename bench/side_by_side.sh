@@ -44,7 +44,7 @@ done
 {
   echo "ours: $(git rev-parse --short HEAD) ($PRESET), Qt $(pkg-config --modversion Qt6WebEngineCore 2>/dev/null || echo '?')"
   echo "peer: $(/usr/bin/chromium --version 2>/dev/null), playwright-core $(cd "$PEER" && node -p "require('playwright-core/package.json').version"), node $(node --version)"
-  echo "machine: $(nproc) cores; repetitions: $REPS; our job windows at a time: ${WINDOWS:-the node's default}"
+  echo "machine: $(nproc) cores; repetitions: $REPS; our job windows at a time: ${WINDOWS:-as the node sets it}"
 } | tee "$OUT/env.txt"
 
 for rep in $(seq "$REPS"); do
