@@ -42,8 +42,6 @@ public:
         return Awaiter{this};
     }
 
-    [[nodiscard]] bool empty() const { return m_waiting.empty(); }
-
 private:
     std::unique_ptr<QObject> m_context; // queued resumptions die with it
     std::vector<std::coroutine_handle<>> m_waiting;

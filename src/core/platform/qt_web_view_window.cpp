@@ -353,8 +353,7 @@ void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, 
         // Only a page that reached its empty document is kept, and only while its profile is (a
         // sign-out may have begun to erase it meanwhile).
         if (page && guard && page->url() == QUrl(QStringLiteral("about:blank")) && keepsProfileOf(*page)) {
-            view->hide();
-            view->deleteLater();
+            letGo(view, nullptr);
             keep(page);
         } else {
             letGo(view, page);
@@ -399,21 +398,19 @@ SandboxedPage* QtWebViewWindowService::idlePage(QWebEngineProfile* profile)
 
 void QtWebViewWindowService::dropIdlePages(QWebEngineProfile* profile)
 {
-    // Pages still drawing tiny go at once too: a profile being erased must end as soon as it can.
-    for (const QPointer<SandboxedPage>& page : std::exchange(m_parked, {})) {
-        if (page && (!profile || page->profile() == profile))
-            page->deleteLater();
-        else if (page)
-            m_parked.append(page);
-    }
-    for (const QPointer<SandboxedPage>& page : std::exchange(m_idle, {})) {
-        if (page && (!profile || page->profile() == profile)) {
-            m_idleToken.remove(page.data());
-            page->deleteLater();
-        } else if (page) {
-            m_idle.append(page);
+    const auto drop = [this, profile](QList<QPointer<SandboxedPage>>& pages) {
+        for (const QPointer<SandboxedPage>& page : std::exchange(pages, {})) {
+            if (page && (!profile || page->profile() == profile)) {
+                m_idleToken.remove(page.data());
+                page->deleteLater();
+            } else if (page) {
+                pages.append(page);
+            }
         }
-    }
+    };
+    // Pages still drawing tiny go at once too: a profile being erased must end as soon as it can.
+    drop(m_parked);
+    drop(m_idle);
 }
 
 QString QtWebViewWindowService::evaluationWrapper(const QString& script)

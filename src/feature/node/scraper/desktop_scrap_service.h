@@ -91,7 +91,7 @@ private:
     QCoro::Task<> runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // A job's slot is free again.
     void jobEnded();
-    // Whether the profiles are due to be renewed, and no window runs: then new jobs wait.
+    // Whether the profiles are due to be renewed: new jobs then wait until they are.
     [[nodiscard]] bool renewalDue() const { return m_jobsPerProfile > 0 && m_jobsOnProfile >= m_jobsPerProfile; }
     QCoro::Task<> renewProfiles();
     // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
