@@ -22,7 +22,7 @@
 #include "fakes.h"
 #include "memory_store.h"
 #include "bench_localnet.h"
-#include "process_memory.h"
+#include "core/platform/process_readings.h"
 
 #include "core/async/clock.h"
 #include "core/network/egress_guard.h"
@@ -93,7 +93,7 @@ struct Sample {
     qint64 appAnonKiB = 0; // anonymous memory
     qint64 treeAnonKiB = 0;
     qint64 appHeapKiB = 0; // what this process's allocator hands out now (glibc's count)
-    qn::bench::AnonymousByKind appAnon;
+    qn::process::AnonymousByKind appAnon;
     int processes = 0;
     double minutes = 0;
 };
@@ -103,16 +103,16 @@ Sample sample(qint64 self, qint64 excluded, int jobs, double minutes)
     Sample s;
     s.jobs = jobs;
     s.minutes = minutes;
-    s.appKiB = qn::bench::pssKiB(self);
-    s.appAnonKiB = qn::bench::anonymousKiB(self);
-    s.appAnon = qn::bench::anonymousByKind(self);
+    s.appKiB = qn::process::pssKiB(self);
+    s.appAnonKiB = qn::process::anonymousKiB(self);
+    s.appAnon = qn::process::anonymousByKind(self);
 #ifdef __GLIBC__
     const struct mallinfo2 heap = ::mallinfo2();
     s.appHeapKiB = static_cast<qint64>((heap.uordblks + heap.hblkhd) / 1024);
 #endif
-    for (const qint64 pid : qn::bench::processTree(self, excluded)) {
-        s.treeKiB += qn::bench::pssKiB(pid);
-        s.treeAnonKiB += qn::bench::anonymousKiB(pid);
+    for (const qint64 pid : qn::process::processTree(self, excluded)) {
+        s.treeKiB += qn::process::pssKiB(pid);
+        s.treeAnonKiB += qn::process::anonymousKiB(pid);
         ++s.processes;
     }
     return s;

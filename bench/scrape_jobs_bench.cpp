@@ -9,7 +9,7 @@
 #include "fakes.h"
 #include "memory_store.h"
 #include "bench_localnet.h"
-#include "process_memory.h"
+#include "core/platform/process_readings.h"
 
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
@@ -40,9 +40,9 @@
 
 namespace {
 
-using qn::bench::processTree;
-using qn::bench::pssKiB;
-using qn::bench::treePssKiB;
+using qn::process::processTree;
+using qn::process::pssKiB;
+using qn::process::treePssKiB;
 
 // A job as the server sends it: at most 20 records, a second between scrolls.
 qn::ScrapJob benchJob(const QString& type, const QString& url, int i)

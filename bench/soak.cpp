@@ -11,7 +11,7 @@
 // the node with SIGKILL after the last quiet spell, so what a profiler reports as never freed is
 // what the node held at that moment rather than what its orderly shutdown left.
 #include "launcher_fixture.h"
-#include "process_memory.h"
+#include "core/platform/process_readings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,8 +29,8 @@ namespace {
 
 using test::AutomationClient;
 using Json = nlohmann::ordered_json;
-using bench::anonymousKiB;
-using bench::pssKiB;
+using process::anonymousKiB;
+using process::pssKiB;
 
 int openDescriptors(qint64 pid) { return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
 
@@ -52,7 +52,7 @@ protected:
         Sample s;
         s.appPss = pssKiB(pid);
         s.appAnon = anonymousKiB(pid);
-        const std::vector<qint64> tree = bench::processTree(pid, 0);
+        const std::vector<qint64> tree = process::processTree(pid, 0);
         s.processes = static_cast<int>(tree.size());
         for (const qint64 p : tree) {
             s.treePss += pssKiB(p);

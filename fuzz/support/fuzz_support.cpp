@@ -3,7 +3,7 @@
 #include "fakes.h"
 
 #include "core/async/virtual_clock.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "core/async/spawn.h"
 #include "app/configure_dependencies.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/web_engine.h"
 #include "core/platform/screen_info.h"

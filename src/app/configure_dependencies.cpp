@@ -6,7 +6,7 @@
 
 #include "core/env/app_env.h"
 #include "core/injection/service_registry.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/network/network.h"
 #include "core/platform/path_provider.h"
 #include "core/platform/platform.h"

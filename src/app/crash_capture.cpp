@@ -2,7 +2,7 @@
 
 #include "core/crash_report.h"
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/stack_trace.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "app/translations.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "theme/fonts.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <QFont>
 #include <QFontDatabase>

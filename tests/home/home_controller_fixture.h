@@ -7,8 +7,8 @@
 #include "home_fakes.h"
 #include "localnet_process.h"
 
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/network/web_socket_service.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"

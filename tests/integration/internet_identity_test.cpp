@@ -8,7 +8,7 @@
 #include "raw_http.h"
 
 #include "core/env/app_env.h"
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"

@@ -5,8 +5,8 @@
 
 #include "app/overlay_http_observer.h"
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/network/network.h"
 #include "core/network/network_error.h"
 #include "core/storage/secure_storage.h"

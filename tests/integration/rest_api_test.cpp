@@ -4,7 +4,7 @@
 #include "localnet_process.h"
 #include "test_http_server.h"
 
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/network/network.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"

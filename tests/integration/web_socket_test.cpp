@@ -3,8 +3,8 @@
 #include "await.h"
 #include "localnet_process.h"
 
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/network/web_socket_service.h"
 
 #include <QSignalSpy>

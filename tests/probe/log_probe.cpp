@@ -1,6 +1,6 @@
 // Logs one line at every level into the support directory given as the first argument, then exits.
 // Built twice by the tests, as a development and as a release build, to see what each writes.
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "support/fakes.h"
 

@@ -31,7 +31,7 @@
 #include "feature/node/home_controller.h"
 #include "feature/node/node_switch.h"
 #include "feature/dashboard/presentation/views/reward_bar_chart.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "feature/shell/home_desktop_view.h"
 #include "feature/profile/profile_page.h"
 #include "feature/referral/presentation/referral_controller.h"

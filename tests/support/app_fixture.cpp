@@ -3,7 +3,7 @@
 #include "fakes.h"
 
 #include "core/injection/service_registry.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/deep_links.h"

@@ -6,7 +6,7 @@
 #include "test_http_server.h"
 
 #include "app/app.h"
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/platform.h"

@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "core/injection/service_registry.h"
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/navigation/navigator.h"
 #include "core/overlay/loading_overlay.h"
 #include "core/platform/deep_links.h"

@@ -3,7 +3,7 @@
 #include "app_fixture.h"
 #include "await.h"
 
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "feature/node/activity/activity_log.h"
 #include "feature/node/scrap_job.h"
 

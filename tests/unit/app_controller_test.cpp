@@ -4,11 +4,11 @@
 
 #include "core/async/spawn.h"
 #include "core/async/wakeup.h"
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/platform/platform.h"
 #include "core/storage/app_settings.h"
 #include "await_advancing.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"

@@ -3,7 +3,7 @@
 #include "app_fixture.h"
 #include "await.h"
 
-#include "core/logger/diagnostics_bundle.h"
+#include "core/diagnostics/diagnostics_bundle.h"
 #include "core/storage/storage_keys.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "app_fixture.h"
 
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/logger/http_request_logger.h"
+#include "core/diagnostics/http_request_logger.h"
 
 #include <gtest/gtest.h>
 

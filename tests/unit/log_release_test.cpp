@@ -1,4 +1,4 @@
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "await.h"
 #include "app_fixture.h"
 
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 
 #include <optional>
 

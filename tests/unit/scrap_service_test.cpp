@@ -3,8 +3,8 @@
 #include "await.h"
 
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/storage/storage_keys.h"
 #include "feature/node/scraper/desktop_scrap_service.h"

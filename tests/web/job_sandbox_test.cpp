@@ -7,7 +7,7 @@
 #include "job_pages.h"
 #include "localnet_process.h"
 
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/network/egress_guard.h"
 #include "core/platform/qt_web_view_window.h"
 #include "core/storage/secure_storage.h"

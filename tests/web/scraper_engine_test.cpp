@@ -415,7 +415,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
 } // namespace
 } // namespace qn
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "feature/node/home_web_view.h"
 
 #include <QWebEnginePage>

@@ -1,7 +1,7 @@
 #include "core/network/egress_guard.h"
 
 #include "core/env/app_env.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <QHostInfo>
 #include <QPointer>

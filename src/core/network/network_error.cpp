@@ -1,6 +1,6 @@
 #include "core/network/network_error.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/network/http_types.h"
 
 namespace qn {

@@ -2,7 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/wakeup.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/stack_trace.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "core/platform/browser_profiles.h"
 
 #include "core/async/clock.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/web_engine.h"
 #include "core/platform/web_sandbox.h"
 

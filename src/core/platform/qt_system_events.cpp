@@ -1,6 +1,6 @@
 #include "core/platform/qt_system_events.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <QNetworkInformation>
 

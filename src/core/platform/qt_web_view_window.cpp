@@ -5,14 +5,11 @@
 #include "core/async/timeout.h"
 #include "core/async/wakeup.h"
 #include "core/platform/browser_profiles.h"
+#include "core/platform/process_readings.h"
 #include "core/platform/web_engine_start.h"
 #include "core/platform/web_sandbox.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPointer>
-#include <QSize>
-#include <QTimer>
 #include <QVariantList>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -26,10 +23,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace qn {
 
@@ -50,65 +43,6 @@ constexpr std::chrono::milliseconds kAnswerCheck = 5s;
 constexpr std::chrono::milliseconds kViewsGoneLimit = 5s;
 constexpr std::chrono::milliseconds kRemovalPause = 50ms;
 
-// A closed window's page, kept for the next window, draws at this size for this long before its window goes.
-constexpr QSize kParkedSize(16, 16);
-constexpr std::chrono::milliseconds kParkingTime = 300ms;
-// A page whose renderer holds more anonymous memory than this is not kept.
-constexpr qint64 kHeaviestKeptRendererKiB = 128 * 1024;
-// How long a kept page waits for the next window before it goes.
-constexpr std::chrono::milliseconds kIdlePageLimit = 60s;
-
-// A closed window's view and page go (the page after the view that showed it).
-void letGo(QWebEngineView* view, SandboxedPage* page)
-{
-    view->hide();
-    view->deleteLater();
-    if (page)
-        page->deleteLater();
-}
-
-// What /proc says of the process `pid` in its file `name`; none where it cannot be read (the
-// process is gone, or the system has no /proc).
-std::optional<QByteArray> procFile(qint64 pid, const char* name)
-{
-    if (pid <= 0)
-        return std::nullopt;
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-// The CPU time the process `pid` has used, in clock ticks.
-std::optional<qint64> cpuTicks(qint64 pid)
-{
-    const std::optional<QByteArray> line = procFile(pid, "stat");
-    if (!line)
-        return std::nullopt;
-    // After the command's name (in parentheses, and free to hold anything): state is field 3,
-    // user and system time fields 14 and 15.
-    const qsizetype end = line->lastIndexOf(')');
-    if (end < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line->mid(end + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
-
-// The anonymous memory of the process `pid` in KiB (its heaps: for a renderer, what the pages it
-// showed left it holding).
-std::optional<qint64> anonymousKiB(qint64 pid)
-{
-    const std::optional<QByteArray> status = procFile(pid, "status");
-    if (!status)
-        return std::nullopt;
-    for (const QByteArray& line : status->split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong();
-    return std::nullopt;
-}
-
 struct PendingEvaluation {
     Wakeup done;
     QVariant value;
@@ -117,26 +51,6 @@ struct PendingEvaluation {
 QCoro::Task<> answerOf(std::shared_ptr<PendingEvaluation> pending)
 {
     co_await pending->done.wait();
-}
-
-// Pages pass through this process as strings of megabytes, and glibc keeps what they freed in its
-// heaps instead of giving it back, so a node that runs for days would only ever grow (in an hour of
-// jobs, 84 of the app process's 256 MiB were such free memory). A few seconds after a job window
-// is destroyed (the engine lets go of its page a little after the window) the free memory is handed
-// back; windows that close close together share one trim.
-void trimFreedMemorySoon()
-{
-#ifdef __GLIBC__
-    static QPointer<QTimer> timer;
-    if (!timer && QCoreApplication::instance()) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        timer->setInterval(3000);
-        QObject::connect(timer, &QTimer::timeout, [] { ::malloc_trim(0); });
-    }
-    if (timer)
-        timer->start();
-#endif
 }
 
 class QtWebViewWindow final : public WebViewWindow {
@@ -216,7 +130,7 @@ public:
                                       });
         // Waited for in steps: each step without an answer asks whether the renderer worked meanwhile.
         const qint64 renderer = m_view->page()->renderProcessPid();
-        std::optional<qint64> lastTicks = cpuTicks(renderer);
+        std::optional<qint64> lastTicks = process::cpuTicks(renderer);
         std::chrono::milliseconds waited{0};
         std::chrono::milliseconds idle{0};
         while (true) {
@@ -278,7 +192,7 @@ private:
                                       std::chrono::milliseconds waited)
     {
         const qint64 pid = m_view->page()->renderProcessPid();
-        const std::optional<qint64> ticks = cpuTicks(pid);
+        const std::optional<qint64> ticks = process::cpuTicks(pid);
         if (pid <= 0 || (renderer > 0 && pid != renderer) || (lastTicks && !ticks))
             return QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page's renderer ended before it answered"));
         const bool busy = ticks && lastTicks && *ticks > *lastTicks;
@@ -309,12 +223,13 @@ private:
 
 QtWebViewWindowService::QtWebViewWindowService(AddressPolicy policy)
     : m_policy(std::move(policy))
+    , m_pool([this](const SandboxedPage& page) { return keepsProfileOf(page); })
 {
     prepareEngineStart();
     // The user signed out: the windows still open keep the profile until they close.
     QObject::connect(&BrowserProfiles::instance(), &BrowserProfiles::retiring, &m_guard, [this](const QString& folder) {
         if (const std::shared_ptr<QWebEngineProfile> profile = m_kept.take(folder))
-            dropIdlePages(profile.get());
+            m_pool.drop(profile.get());
     });
 }
 
@@ -327,90 +242,10 @@ QtWebViewWindowService::~QtWebViewWindowService()
         delete page.data();
 }
 
-void QtWebViewWindowService::release(QWebEngineView* view, SandboxedPage* page, bool onScreen)
-{
-    m_idle.removeAll(nullptr);
-    // Only for a profile the service still keeps (not one being erased or started afresh), and
-    // not from a window on the screen (a person would see it shrink).
-    const bool kept = page && keepsProfileOf(*page);
-    // Nor a page whose renderer a big document left holding much memory: it would keep that
-    // memory for as long as the page is kept (a 5 MB page leaves hundreds of MiB).
-    const std::optional<qint64> renderer = page ? anonymousKiB(page->renderProcessPid()) : std::nullopt;
-    const bool heavy = renderer && *renderer > kHeaviestKeptRendererKiB;
-    if (!m_reusePages || !kept || onScreen || heavy || m_idle.size() >= kMostIdlePages) {
-        letGo(view, page);
-        return;
-    }
-    // A page keeps the last frames it drew at its window's size (some 18 MiB at 1366 by 1080): it
-    // draws its empty document in a tiny window before that window goes.
-    page->empty();
-    view->resize(kParkedSize);
-    m_parked.removeAll(nullptr);
-    m_parked.append(page);
-    QTimer::singleShot(kParkingTime, view, [this, view, page = QPointer<SandboxedPage>(page), guard = QPointer<QObject>(&m_guard)] {
-        if (guard)
-            m_parked.removeAll(page);
-        // Only a page that reached its empty document is kept, and only while its profile is (a
-        // sign-out may have begun to erase it meanwhile).
-        if (page && guard && page->url() == QUrl(QStringLiteral("about:blank")) && keepsProfileOf(*page)) {
-            letGo(view, nullptr);
-            keep(page);
-        } else {
-            letGo(view, page);
-        }
-    });
-}
-
 bool QtWebViewWindowService::keepsProfileOf(const SandboxedPage& page) const
 {
     return (m_offTheRecord && page.profile() == m_offTheRecord.get())
         || std::ranges::any_of(m_kept, [&page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page.profile(); });
-}
-
-void QtWebViewWindowService::keep(SandboxedPage* page)
-{
-    // A kept page holds a renderer process of its own: a page no window took for a while goes.
-    m_idle.append(page);
-    const quint64 token = ++m_idleTokens;
-    m_idleToken.insert(page, token);
-    spawn([](QPointer<SandboxedPage> kept, quint64 token, QPointer<QObject> guard, QtWebViewWindowService* self) -> QCoro::Task<> {
-        co_await Clock::current().sleep(kIdlePageLimit);
-        if (!guard || !kept || self->m_idleToken.value(kept.data()) != token)
-            co_return; // taken by a window since, or gone
-        self->m_idle.removeAll(kept);
-        self->m_idleToken.remove(kept.data());
-        kept->deleteLater();
-    }(page, token, &m_guard, this));
-}
-
-SandboxedPage* QtWebViewWindowService::idlePage(QWebEngineProfile* profile)
-{
-    m_idle.removeAll(nullptr);
-    for (qsizetype i = 0; i < m_idle.size(); ++i) {
-        if (m_idle[i]->profile() == profile) {
-            SandboxedPage* page = m_idle.takeAt(i).data();
-            m_idleToken.remove(page);
-            return page;
-        }
-    }
-    return nullptr;
-}
-
-void QtWebViewWindowService::dropIdlePages(QWebEngineProfile* profile)
-{
-    const auto drop = [this, profile](QList<QPointer<SandboxedPage>>& pages) {
-        for (const QPointer<SandboxedPage>& page : std::exchange(pages, {})) {
-            if (page && (!profile || page->profile() == profile)) {
-                m_idleToken.remove(page.data());
-                page->deleteLater();
-            } else if (page) {
-                pages.append(page);
-            }
-        }
-    };
-    // Pages still drawing tiny go at once too: a profile being erased must end as soon as it can.
-    drop(m_parked);
-    drop(m_idle);
 }
 
 QString QtWebViewWindowService::evaluationWrapper(const QString& script)
@@ -433,7 +268,7 @@ QCoro::Task<bool> QtWebViewWindowService::renewProfiles()
     };
     while (!allGone(m_views) && Clock::current().steadyMs() < deadline)
         co_await Clock::current().sleep(kRemovalPause);
-    dropIdlePages(nullptr);
+    m_pool.drop(nullptr);
     while (!allGone(m_pages) && Clock::current().steadyMs() < deadline)
         co_await Clock::current().sleep(kRemovalPause);
     // Windows still open hold their own share of the profile that keeps nothing: it ends after them.
@@ -472,7 +307,7 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
         co_await BrowserProfiles::instance().closed(options.userDataFolder);
     auto* view = new QWebEngineView();
     const std::shared_ptr<QWebEngineProfile> profile = profileFor(options.userDataFolder);
-    SandboxedPage* page = m_reusePages ? idlePage(profile.get()) : nullptr;
+    SandboxedPage* page = m_pool.reuses() ? m_pool.take(profile.get()) : nullptr;
     if (!page) {
         page = new SandboxedPage(profile.get(), m_policy, nullptr);
         ++m_pagesMade;
@@ -491,13 +326,13 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
         view->resize(options.size); // placed by the platform, at a usable size
     m_views.removeAll(nullptr);
     m_views.append(view);
-    QObject::connect(view, &QObject::destroyed, [] { trimFreedMemorySoon(); });
+    QObject::connect(view, &QObject::destroyed, [] { WebPagePool::trimFreedMemorySoon(); });
     auto window = std::make_shared<QtWebViewWindow>(view, page, options,
                                                     [this, guard = QPointer<QObject>(&m_guard)](QWebEngineView* closing, SandboxedPage* released, bool onScreen) {
                                                         if (guard)
-                                                            release(closing, released, onScreen);
+                                                            m_pool.release(closing, released, onScreen);
                                                         else
-                                                            letGo(closing, released);
+                                                            WebPagePool::letGo(closing, released);
                                                     });
     window->setVisible(options.visible);
     co_return window;

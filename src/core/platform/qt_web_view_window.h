@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/address_policy.h"
+#include "core/platform/web_page_pool.h"
 #include "core/platform/web_sandbox.h"
 #include "core/platform/web_view_window.h"
 
@@ -35,34 +36,18 @@ public:
     // (null, ["s", text], ["j", json] or ["e", error]).
     [[nodiscard]] static QString evaluationWrapper(const QString& script);
 
-    // The engine keeps a little memory (about 2.3 KiB) for every page that has shown a document
-    // and is then destroyed, whatever its profile, for as long as the process runs: a node that runs
-    // jobs for weeks would only grow. So a window's page, once the window closes, is emptied (an
-    // empty document, no history) and kept for the next window of its profile; each window is
-    // still a window of its own. A kept page holds a renderer process, so one that no window took
-    // within a minute goes, and one whose renderer a big document left holding much memory is not
-    // kept at all. Off: every window gets a new page.
-    void setPageReuse(bool reuse) { m_reusePages = reuse; }
+    // Whether a closed window's page is kept for the next window of its profile (see WebPagePool).
+    // Off: every window gets a new page.
+    void setPageReuse(bool reuse) { m_pool.setReuse(reuse); }
     // Pages made so far: one for each window that found no kept page of its profile.
     [[nodiscard]] int pagesMade() const { return m_pagesMade; }
     // Pages kept for the next windows now.
-    [[nodiscard]] qsizetype keptPages() const { return m_idle.size() - m_idle.count(nullptr); }
+    [[nodiscard]] qsizetype keptPages() const { return m_pool.keptPages(); }
 
 private:
     std::shared_ptr<QWebEngineProfile> profileFor(const QString& dataFolder);
-    // A closed window's view goes; its page is kept for the next window, or goes too.
-    void release(QWebEngineView* view, SandboxedPage* page, bool onScreen);
     // Whether the service still keeps the profile of `page` (not one being erased or started afresh).
     [[nodiscard]] bool keepsProfileOf(const SandboxedPage& page) const;
-    // Keeps a closed window's page for the next window, for a while.
-    void keep(SandboxedPage* page);
-    // A kept page of `profile`, taken from the kept ones, or none.
-    SandboxedPage* idlePage(QWebEngineProfile* profile);
-    // Lets go of the kept pages of `profile` (of every profile when none).
-    void dropIdlePages(QWebEngineProfile* profile);
-
-    // As many as the most job windows that may be open at once.
-    static constexpr qsizetype kMostIdlePages = 8;
 
     AddressPolicy m_policy; // pages and their interceptors refer to it: it outlives them
 
@@ -72,11 +57,7 @@ private:
     QObject m_guard; // the connections of this service end with it
     QList<QPointer<QWebEngineView>> m_views;
     QList<QPointer<SandboxedPage>> m_pages; // every page this service made that still exists
-    QList<QPointer<SandboxedPage>> m_idle;  // pages kept for the next windows
-    QList<QPointer<SandboxedPage>> m_parked; // pages drawing tiny before they are kept
-    QHash<const SandboxedPage*, quint64> m_idleToken; // since when each is kept (a count)
-    quint64 m_idleTokens = 0;
-    bool m_reusePages = true;
+    WebPagePool m_pool; // the pages of closed windows, kept for the next ones
     int m_pagesMade = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "core/platform/web_engine.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "core/async/termination.h"
 #include "core/async/timeout.h"
 #include "core/env/app_env.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/secure_key_value_store.h"
 #include "core/storage/storage_keys.h"

@@ -3,8 +3,8 @@
 
 #include "core/async/spawn.h"
 #include "core/env/app_env.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/network/web_socket_service.h"
 #include "core/platform/system_events.h"
 #include "core/stack_trace.h"

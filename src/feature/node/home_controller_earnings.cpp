@@ -2,7 +2,7 @@
 #include "feature/node/home_controller.h"
 
 #include "core/async/spawn.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/network/web_socket_service.h"
 #include "core/stack_trace.h"
 #include "core/storage/storage_keys.h"

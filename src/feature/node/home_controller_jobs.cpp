@@ -2,8 +2,8 @@
 #include "feature/node/home_controller.h"
 
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/network/json_reader.h"
 #include "core/network/web_socket_service.h"
 #include "core/platform/embedded_web_view.h"

@@ -3,7 +3,7 @@
 #include "core/async/spawn.h"
 #include "core/env/app_env.h"
 #include "core/injection/service_registry.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/web_engine_start.h"
 #include "core/platform/web_sandbox.h"
 #include "feature/node/home_controller.h"

@@ -2,7 +2,7 @@
 
 #include "core/async/spawn.h"
 #include "core/injection/service_registry.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/platform/web_engine.h"
 #include "core/platform/platform.h"

@@ -1,6 +1,6 @@
 #include "feature/widgets/browser_setting_modal.h"
 
-#include "core/logger/diagnostics_bundle.h"
+#include "core/diagnostics/diagnostics_bundle.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/default_snack_bar.h"
 #include "feature/widgets/save_location.h"
@@ -9,7 +9,7 @@
 #include <QDir>
 
 #include "core/async/spawn.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"

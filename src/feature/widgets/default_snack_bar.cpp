@@ -2,7 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/spawn.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/stack_trace.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"

@@ -1,8 +1,8 @@
 #include "feature/widgets/error_log_modal.h"
 
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/platform.h"
 #include "theme/metrics.h"

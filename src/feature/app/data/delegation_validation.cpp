@@ -1,7 +1,7 @@
 #include "feature/app/data/delegation_validation.h"
 
 #include "core/env/app_env.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/stack_trace.h"
 #include "integration/canister_actor.h"
 #include "integration/ed25519_key_identity.h"

@@ -1,7 +1,7 @@
 #include "feature/app/presentation/app_controller.h"
 
 #include "core/env/app_env.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/storage/app_settings.h"
 #include "core/stack_trace.h"

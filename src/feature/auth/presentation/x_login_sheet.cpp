@@ -1,7 +1,7 @@
 #include "feature/auth/presentation/x_login_sheet.h"
 
 #include "core/env/app_env.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/web_engine.h"
 #include "feature/widgets/default_snack_bar.h"

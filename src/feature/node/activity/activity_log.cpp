@@ -1,6 +1,6 @@
 #include "feature/node/activity/activity_log.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "feature/node/scrap_job.h"
 
 #include <QCoroFuture>

@@ -2,8 +2,8 @@
 
 #include "core/async/clock.h"
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/log.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/log/log.h"
 #include "core/platform/secure_key_value_store.h"
 #include "core/stack_trace.h"
 #include "core/storage/secure_storage.h"

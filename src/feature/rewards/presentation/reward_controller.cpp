@@ -1,6 +1,6 @@
 #include "feature/rewards/presentation/reward_controller.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/overlay/loading_overlay.h"
 #include "core/stack_trace.h"
 #include "feature/node/data/home_repository.h"

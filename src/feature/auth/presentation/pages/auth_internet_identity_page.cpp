@@ -2,7 +2,7 @@
 
 #include "core/async/spawn.h"
 #include "core/injection/service_registry.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/deep_links.h"
 #include "core/platform/platform.h"

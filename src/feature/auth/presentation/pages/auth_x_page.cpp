@@ -7,7 +7,7 @@
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/auth/presentation/views/auth_x_view.h"
 #include "feature/auth/presentation/x_login_sheet.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "feature/widgets/button_icon.h"
 #include "theme/metrics.h"
 

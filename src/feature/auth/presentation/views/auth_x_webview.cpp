@@ -3,7 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/spawn.h"
 #include "core/env/app_env.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/platform/browser_profiles.h"
 #include "core/platform/web_engine_start.h"
 #include "feature/utils/desktop_webview_utils.h"

@@ -1,7 +1,7 @@
 #include "feature/dashboard/presentation/views/ws_connect_container.h"
 
 #include "core/injection/service_registry.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "feature/node/node_switch.h"
 #include "feature/widgets/default_button.h"
 #include "theme/palette.h"

@@ -1,4 +1,4 @@
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 
 #include "core/async/clock.h"
 #include "core/platform/path_provider.h"

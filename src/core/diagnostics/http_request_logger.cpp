@@ -1,6 +1,6 @@
-#include "core/logger/http_request_logger.h"
+#include "core/diagnostics/http_request_logger.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include <QRegularExpression>
 

@@ -1,22 +1,51 @@
-#pragma once
+#include "core/platform/process_readings.h"
 
-// Memory of a process and of the processes under it, read from /proc (Linux).
-
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <initializer_list>
-#include <map>
-#include <vector>
+namespace qn::process {
 
-namespace qn::bench {
+std::optional<QByteArray> procFile(qint64 pid, const char* name)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
 
-// Parent of each process.
-inline std::map<qint64, qint64> parents()
+std::optional<qint64> cpuTicks(qint64 pid)
+{
+    const std::optional<QByteArray> line = procFile(pid, "stat");
+    if (!line)
+        return std::nullopt;
+    // After the command's name (in parentheses, and free to hold anything): state is field 3,
+    // user and system time fields 14 and 15.
+    const qsizetype end = line->lastIndexOf(')');
+    if (end < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line->mid(end + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+std::optional<qint64> residentAnonymousKiB(qint64 pid)
+{
+    const std::optional<QByteArray> status = procFile(pid, "status");
+    if (!status)
+        return std::nullopt;
+    for (const QByteArray& line : status->split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong();
+    return std::nullopt;
+}
+
+std::map<qint64, qint64> parents()
 {
     std::map<qint64, qint64> out;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -35,9 +64,7 @@ inline std::map<qint64, qint64> parents()
     return out;
 }
 
-// The sum of the named lines ("Pss", "Private_Dirty", …) of one process's memory summary, in KiB
-// (0 when it is gone).
-inline qint64 rollupKiB(qint64 pid, std::initializer_list<QByteArrayView> fields)
+qint64 rollupKiB(qint64 pid, std::initializer_list<QByteArrayView> fields)
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -52,26 +79,7 @@ inline qint64 rollupKiB(qint64 pid, std::initializer_list<QByteArrayView> fields
     return total;
 }
 
-// Proportional set size of one process: its own pages, and its share of those it shares with other
-// processes (so it falls when other processes map the same libraries).
-inline qint64 pssKiB(qint64 pid) { return rollupKiB(pid, {"Pss"}); }
-
-// Anonymous memory of one process (its heaps and stacks, no file's pages): what its own growth shows
-// in whatever else runs. (The unique set size is no better: a library's clean pages count as this
-// process's own until another process maps the same library.)
-inline qint64 anonymousKiB(qint64 pid) { return rollupKiB(pid, {"Anonymous"}); }
-
-// One process's anonymous memory by kind of mapping, in KiB: the main heap ("[heap]"), mappings of
-// no file (other heaps of the allocator, thread stacks, the engine's own allocators), copies of
-// files' pages (relocated data of libraries) and the named rest.
-struct AnonymousByKind {
-    qint64 heap = 0;
-    qint64 unnamed = 0;
-    qint64 files = 0;
-    qint64 other = 0;
-};
-
-inline AnonymousByKind anonymousByKind(qint64 pid)
+AnonymousByKind anonymousByKind(qint64 pid)
 {
     AnonymousByKind out;
     QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
@@ -96,8 +104,7 @@ inline AnonymousByKind anonymousByKind(qint64 pid)
     return out;
 }
 
-// `root` and its descendants, without `excluded` and its descendants.
-inline std::vector<qint64> processTree(qint64 root, qint64 excluded)
+std::vector<qint64> processTree(qint64 root, qint64 excluded)
 {
     const std::map<qint64, qint64> parent = parents();
     std::vector<qint64> tree;
@@ -115,7 +122,7 @@ inline std::vector<qint64> processTree(qint64 root, qint64 excluded)
     return tree;
 }
 
-inline qint64 treePssKiB(qint64 root, qint64 excluded)
+qint64 treePssKiB(qint64 root, qint64 excluded)
 {
     qint64 total = 0;
     for (const qint64 pid : processTree(root, excluded))
@@ -123,4 +130,4 @@ inline qint64 treePssKiB(qint64 root, qint64 excluded)
     return total;
 }
 
-} // namespace qn::bench
+} // namespace qn::process

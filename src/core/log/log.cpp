@@ -1,7 +1,7 @@
-#include "core/logger/log.h"
+#include "core/log/log.h"
 
 #include "core/async/spawn.h"
-#include "core/logger/file_logger.h"
+#include "core/diagnostics/file_logger.h"
 #include "core/stack_trace.h"
 #include "core/crash_report.h"
 

@@ -1,8 +1,8 @@
-#include "core/logger/diagnostics_bundle.h"
+#include "core/diagnostics/diagnostics_bundle.h"
 
 #include "core/env/app_env.h"
-#include "core/logger/file_logger.h"
-#include "core/logger/http_request_logger.h"
+#include "core/diagnostics/file_logger.h"
+#include "core/diagnostics/http_request_logger.h"
 #include "core/platform/app_info.h"
 #include "core/platform/platform.h"
 #include "core/platform/secure_key_value_store.h"
