@@ -5,6 +5,7 @@
 #ifdef QUENLO_TEST_AUTOMATION
 #include "automation.h"
 #endif
+#include "node_commands.h"
 #include "single_instance.h"
 
 #include "app/app.h"
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <expected>
 #include <optional>
 
 namespace {
@@ -68,11 +70,38 @@ void registerCommonServices(const std::shared_ptr<qn::QtPathProvider>& paths)
     qn::installTranslations(QLocale::system());
 }
 
+// "--name N" as a number within [low, high]: none when absent, an error text when not such a number.
+std::expected<std::optional<int>, QString> takeNumber(QStringList& arguments, const QString& name, int low, int high)
+{
+    if (arguments.contains(name) && arguments.indexOf(name) + 1 >= arguments.size())
+        return std::unexpected(name + QStringLiteral(" needs a value"));
+    const std::optional<QString> text = takeOption(arguments, name);
+    if (!text)
+        return std::nullopt;
+    bool numeric = false;
+    const int value = text->toInt(&numeric);
+    if (!numeric || value < low || value > high)
+        return std::unexpected(QStringLiteral("%1 takes a number from %2 to %3, not \"%4\"").arg(name).arg(low).arg(high).arg(text->left(40)));
+    return value;
+}
+
 // The node without a window; exit code 2 when its session cannot be had.
-int runHeadless(qn::Application& app, QStringList arguments)
+int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier notifier)
 {
     const std::optional<QString> sessionFile = takeOption(arguments, QStringLiteral("--session-file"));
     const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
+    const auto metricsPort = takeNumber(arguments, QStringLiteral("--metrics-port"), 1, 65535);
+    const auto drainTimeout = takeNumber(arguments, QStringLiteral("--drain-timeout"), 0, 3600);
+    for (const auto* bad : {&metricsPort, &drainTimeout})
+        if (!*bad) {
+            std::fprintf(stderr, "quenlonetwork: %s\n", qPrintable(bad->error()));
+            return 2;
+        }
+    qn::SupervisionOptions options;
+    if (*metricsPort)
+        options.metricsPort = static_cast<quint16>(**metricsPort);
+    if (*drainTimeout)
+        options.drainTimeout = std::chrono::seconds(**drainTimeout);
     registerCommonServices(std::make_shared<qn::QtPathProvider>());
     qn::Platform::registerDeepLinks(std::make_shared<qn::DeepLinkService>());
     if (sessionFile) {
@@ -90,7 +119,7 @@ int runHeadless(qn::Application& app, QStringList arguments)
     } else {
         qn::Platform::registerSecureStore(std::make_shared<qn::KeychainStore>());
     }
-    qn::runHeadless();
+    qn::runHeadless(std::move(notifier), options);
     const int status = app.exec();
     qn::ServiceRegistry::instance().reset();
     qn::Platform::reset();
@@ -120,8 +149,17 @@ int exportSession(qn::Application& app, const QString& path, const std::optional
 
 int main(int argc, char** argv)
 {
+    // The commands beside a running node need neither a display nor the engine.
+    if (argc > 1 && qn::isNodeCommand(argv[1])) {
+        QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));
+        QCoreApplication core(argc, argv);
+        return qn::runNodeCommand(QCoreApplication::arguments().mid(1)).value_or(2);
+    }
     // Without a window there is no need for a display.
     const bool headless = hasFlag(argc, argv, "--headless");
+    // The service manager's settings, taken (and removed from the environment) before any helper
+    // process can inherit them.
+    qn::ServiceNotifier notifier = headless ? qn::ServiceNotifier::fromEnvironment() : qn::ServiceNotifier();
     const bool exporting = hasFlag(argc, argv, "--export-session");
     if ((headless || exporting) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -147,7 +185,7 @@ int main(int argc, char** argv)
     }
     if (headless) {
         arguments.removeAll(QStringLiteral("--headless"));
-        return runHeadless(app, arguments);
+        return runHeadless(app, arguments, std::move(notifier));
     }
 
     QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include "app/app.h"
+#include "app/supervision.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
 #include "core/env/app_env.h"
@@ -32,7 +33,9 @@ namespace qn {
 
 namespace {
 
-// The exit code of a headless node whose session ended.
+// The exit codes of a headless node (the units name them): another node of this data folder runs
+// (or the metrics port is taken); its session ended.
+constexpr int kExitCannotRun = 1;
 constexpr int kExitSessionEnded = 3;
 
 // No embedded web view without a window: its cache has nothing to clear.
@@ -128,9 +131,15 @@ QCoro::Task<> restoreXWebSession()
     std::fflush(stdout);
 }
 
-QCoro::Task<> headless()
+QCoro::Task<> headless(ServiceNotifier notifier, SupervisionOptions options)
 {
     co_await initApp();
+    // The status socket answers from the start (a probe of a node still starting gets an answer).
+    auto* supervisor = new Supervisor(std::move(notifier), options, QCoreApplication::instance());
+    if (!supervisor->start()) {
+        QCoreApplication::exit(kExitCannotRun);
+        co_return;
+    }
     AppController& session = ServiceRegistry::instance().get<AppController>();
     co_await session.onStart();
     if (!session.state().isLoggedIn || !session.state().twitter) {
@@ -143,6 +152,7 @@ QCoro::Task<> headless()
     HomeController& home = ServiceRegistry::instance().get<HomeController>();
     new JobPrinter(home, QCoreApplication::instance());
     installNodeSwitch();
+    supervisor->watch(home, ServiceRegistry::instance().get<NodeSwitch>());
     // A session that ends (the backend answers 401): the sign-out has stopped the node; the process
     // says why once and ends, with a code of its own for the service manager.
     session.listen(QCoreApplication::instance(), [](const AppState& state) {
@@ -182,7 +192,7 @@ std::optional<QString> readHidden(const char* prompt)
 
 } // namespace
 
-void runHeadless() { spawn(headless()); }
+void runHeadless(ServiceNotifier notifier, SupervisionOptions options) { spawn(headless(std::move(notifier), options)); }
 
 std::optional<QString> sessionPassphrase(const std::optional<QString>& file, bool confirm)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/supervision.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -9,10 +11,13 @@
 namespace qn {
 
 // The node without a window (servers): the session restored from the secure store, the node
-// switched on, jobs in engine windows, one line per job on standard output. SIGINT and SIGTERM
-// switch the node off, close the channel, flush the remote log and end with exit code 0. Without a
-// complete session the process ends with exit code 2 and says why.
-void runHeadless();
+// switched on, jobs in engine windows, one line per job on standard output, watched through
+// `notifier` and the status socket (see Supervisor). SIGINT and SIGTERM drain the node (no new
+// jobs; the running ones finish within `options.drainTimeout`), switch it off, close the channel,
+// flush the remote log and end with exit code 0. Exit codes: 1 another node of this data folder
+// runs (or the metrics port is taken), 2 no complete session (or a session file that cannot be
+// read), 3 the session ended.
+void runHeadless(ServiceNotifier notifier, SupervisionOptions options);
 
 // Writes the session kept in the secure store to `path`, encrypted with `passphrase` (mode 0600).
 // Returns the process's exit code: 0, 2 without a complete session, 1 when the file cannot be written.

@@ -351,7 +351,9 @@ void HomeController::setLimits(const NodeLimits& limits)
 void HomeController::refreshPause()
 {
     std::optional<QString> reason;
-    if (m_events && m_limits.pauseOnBattery && m_events->onBattery())
+    if (m_draining)
+        reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the node is stopping"));
+    else if (m_events && m_limits.pauseOnBattery && m_events->onBattery())
         reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on battery power"));
     else if (m_events && m_limits.pauseOnMetered && m_events->metered())
         reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on a metered connection"));
@@ -363,6 +365,12 @@ void HomeController::refreshPause()
         s.pausedReason = reason;
         return true;
     });
+}
+
+void HomeController::drain()
+{
+    m_draining = true;
+    refreshPause();
 }
 
 void HomeController::onResumed()

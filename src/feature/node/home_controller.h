@@ -48,6 +48,11 @@ class HomeController final : public BaseController<HomeState> {
 signals:
     // The screen part of the state changed.
     void screenChanged();
+    // A job began to run; it ended (an outcome of `waiting` is followed by another); it was declined
+    // without running. What the node's activity records and its metrics follow.
+    void jobStarted(const qn::ScrapJob& job);
+    void jobEnded(const QString& jobId, qn::ActivityOutcome outcome, const QString& reason);
+    void jobDeclined(const qn::ScrapJob& job, qn::ActivityOutcome outcome, const QString& reason);
 
 public:
     using Json = nlohmann::ordered_json;
@@ -85,6 +90,10 @@ public:
     // cap goes to the scraper.
     void setLimits(const NodeLimits& limits);
     [[nodiscard]] const NodeLimits& limits() const { return m_limits; }
+    // The node is stopping: it stays connected, declines the jobs that come (as a paused node does)
+    // and lets the running ones finish. There is no way back: a drained node ends.
+    void drain();
+    [[nodiscard]] bool draining() const { return m_draining; }
     // Where every job's start, end and reward are recorded (none: nothing is recorded).
     void setActivityLog(std::shared_ptr<ActivityLog> log) { m_activity = std::move(log); }
 
@@ -187,6 +196,7 @@ private:
     quint64 m_session = 0; // the signed-in session: every sign-out turns it
     bool m_wantOn = false;
     bool m_offline = false;
+    bool m_draining = false;
     std::shared_ptr<WebSocketService> m_connecting; // the channel of the connection under way
     qint64 m_connectedAtMs = 0;
     int m_attemptsBeforeConnect = 0;

@@ -149,6 +149,7 @@ QCoro::Task<> HomeController::handleJobMessage(Json message)
         co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: the node is paused (%2)").arg(job.jobId, *paused), QStringLiteral("WARNING"));
         if (m_activity)
             m_activity->jobDeclined(job, ActivityOutcome::paused, *paused);
+        emit jobDeclined(job, ActivityOutcome::paused, *paused);
         co_return;
     }
     spawn(startScraping(job));
@@ -178,6 +179,7 @@ QCoro::Task<> HomeController::startScraping(ScrapJob job)
     updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
     if (m_activity)
         m_activity->jobStarted(job);
+    emit jobStarted(job);
     co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
     const QString jobId = job.jobId;
     m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job,
@@ -213,6 +215,7 @@ void HomeController::recordEnd(const QString& jobId, ActivityOutcome outcome, st
 {
     if (m_activity)
         m_activity->jobEnded(jobId, outcome, Clock::current().now(), records, reason);
+    emit jobEnded(jobId, outcome, reason);
 }
 
 void HomeController::xSessionRenewed()

@@ -1,0 +1,62 @@
+#include "feature/node/node_report.h"
+
+#include "feature/node/home_controller.h"
+
+namespace qn {
+
+const char* channelStateKey(ChannelState state)
+{
+    switch (state) {
+    case ChannelState::off:
+        return "off";
+    case ChannelState::connecting:
+        return "connecting";
+    case ChannelState::connected:
+        return "connected";
+    case ChannelState::registered:
+        return "registered";
+    }
+    return "off";
+}
+
+NodeReport NodeReport::of(const HomeController& node)
+{
+    const HomeState& state = node.state();
+    NodeReport report;
+    if (state.isActive)
+        report.channel = state.wsClientId ? ChannelState::registered : ChannelState::connected;
+    else if (state.wsStatus == RequestStatus::loading || node.retryPending())
+        report.channel = ChannelState::connecting;
+    report.switchedOn = report.channel != ChannelState::off;
+    for (const ScrapJob& job : state.jobs)
+        report.jobsRunning += job.completed ? 0 : 1;
+    report.resultsWaiting = node.resultsWaiting();
+    report.pausedReason = state.pausedReason;
+    report.draining = node.draining();
+    report.principal = node.principalId();
+    return report;
+}
+
+QString statusLine(const NodeReport& report, const NodeDay& today)
+{
+    QString line;
+    if (report.draining)
+        line = QStringLiteral("Stopping");
+    else if (!report.switchedOn)
+        line = QStringLiteral("Off");
+    else if (report.pausedReason)
+        line = QStringLiteral("Paused (%1)").arg(*report.pausedReason);
+    else if (report.channel == ChannelState::registered)
+        line = QStringLiteral("On");
+    else
+        line = QStringLiteral("Connecting");
+    line += report.jobsRunning == 1 ? QStringLiteral(", 1 job running") : QStringLiteral(", %1 jobs running").arg(report.jobsRunning);
+    if (report.resultsWaiting > 0)
+        line += QStringLiteral(", %1 waiting for the channel").arg(report.resultsWaiting);
+    line += QStringLiteral(", %1 sent today").arg(today.sent);
+    if (today.failed > 0)
+        line += QStringLiteral(", %1 failed").arg(today.failed);
+    return line;
+}
+
+} // namespace qn
