@@ -19,6 +19,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-league-spartan
   # packaging and its checks
   dpkg-dev file desktop-file-utils appstream xdg-utils lintian
+  # running many nodes: the units' check, the container image (built from a debootstrap root, run
+  # by podman) and the metrics (a real Prometheus scrapes the nodes)
+  systemd debootstrap podman buildah runc prometheus
   # tools the setup itself uses
   openssl
 )

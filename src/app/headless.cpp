@@ -137,7 +137,8 @@ QCoro::Task<> headless(ServiceNotifier notifier, SupervisionOptions options)
     // The status socket answers from the start (a probe of a node still starting gets an answer).
     auto* supervisor = new Supervisor(std::move(notifier), options, QCoreApplication::instance());
     if (!supervisor->start()) {
-        QCoreApplication::exit(kExitCannotRun);
+        // Queued: this may run before the event loop has started, which would not see an exit.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(kExitCannotRun); }, Qt::QueuedConnection);
         co_return;
     }
     AppController& session = ServiceRegistry::instance().get<AppController>();

@@ -12,6 +12,7 @@
 #include "feature/node/node_switch.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -56,7 +57,8 @@ bool Supervisor::start()
     m_status = new StatusServer(StatusSocket::pathFor(Platform::paths().applicationSupportDirectory()),
                                 [this](const QString& request) -> Json {
                                     if (request == QLatin1String("drain")) {
-                                        spawn(Termination::terminate(0));
+                                        // After the answer has gone out.
+                                        QTimer::singleShot(0, this, [] { spawn(Termination::terminate(0)); });
                                         Json answer = status();
                                         answer["draining"] = true;
                                         return answer;

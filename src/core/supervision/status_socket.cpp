@@ -147,6 +147,7 @@ void StatusServer::onReadable(QLocalSocket* socket)
         }
     }
     socket->write(QByteArray::fromStdString(answer.dump()) + '\n');
+    socket->flush(); // at once: a request may end the process (a drain)
     socket->disconnectFromServer();
 }
 
