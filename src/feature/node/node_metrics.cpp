@@ -1,13 +1,12 @@
 #include "feature/node/node_metrics.h"
 
 #include "core/async/clock.h"
+#include "core/platform/process_readings.h"
 #include "feature/node/activity/activity_log.h"
 #include "feature/node/home_controller.h"
 #include "feature/node/node_switch.h"
 #include "feature/node/scrap_job.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <unistd.h>
 
@@ -54,27 +53,6 @@ std::optional<int> outcomeIndex(ActivityOutcome outcome)
     return std::nullopt;
 }
 
-// The fields "PPid:" and "RssAnon:" (KiB) of /proc/<pid>/status.
-struct ProcStatus {
-    qint64 parent = -1;
-    qint64 anonKiB = 0;
-};
-
-std::optional<ProcStatus> procStatus(const QString& pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    ProcStatus status;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("PPid:"))
-            status.parent = line.mid(5).trimmed().toLongLong();
-        else if (line.startsWith("RssAnon:"))
-            status.anonKiB = line.mid(8).trimmed().split(' ').value(0).toLongLong();
-    }
-    return status;
-}
-
 QByteArray number(double value) { return QByteArray::number(value, 'g', 15); }
 
 } // namespace
@@ -83,25 +61,12 @@ ProcessMemory readProcessMemory()
 {
     ProcessMemory memory;
     const qint64 self = ::getpid();
-    QHash<qint64, ProcStatus> all;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
+    memory.nodeBytes = process::residentAnonymousKiB(self).value_or(0) * 1024;
+    for (const qint64 pid : process::processTree(self, -1)) {
+        if (pid == self)
             continue;
-        if (const std::optional<ProcStatus> status = procStatus(entry))
-            all.insert(pid, *status);
-    }
-    memory.nodeBytes = all.value(self).anonKiB * 1024;
-    // Descendants: walk each process's parents up to the node (or the top).
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        qint64 parent = it.value().parent;
-        for (int depth = 0; parent > 1 && parent != self && depth < 16; ++depth)
-            parent = all.value(parent, ProcStatus{}).parent;
-        if (parent == self && it.key() != self) {
-            memory.rendererBytes += it.value().anonKiB * 1024;
-            ++memory.rendererProcesses;
-        }
+        memory.rendererBytes += process::residentAnonymousKiB(pid).value_or(0) * 1024;
+        ++memory.rendererProcesses;
     }
     return memory;
 }
