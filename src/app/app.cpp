@@ -8,6 +8,7 @@
 #include "core/platform/screen_info.h"
 #include "core/platform/window_manager.h"
 #include "core/storage/postgres_service.h"
+#include "core/storage/proxy_store.h"
 #include "app/crash_capture.h"
 #include "core/injection/service_registry.h"
 #include "feature/dashboard/presentation/views/reward_chart_accessible.h"
@@ -97,6 +98,9 @@ void registerUrlSchemes() { webEngine::registerScheme(appEnv().deepLinkScheme())
 
 QCoro::Task<> initApp()
 {
+    // The proxy setting first: in force before any connection is made (with a login, connections
+    // wait for the keychain's answer; none goes direct meanwhile).
+    spawn(ProxyStore::load(Platform::settings(), *Platform::secureStore()));
     // Not awaited: the registrations up to the HTTP client are made right here, the rest complete
     // on the event loop before anything looks them up.
     spawn(configureDependencies());

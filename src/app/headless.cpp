@@ -227,8 +227,10 @@ QCoro::Task<int> exportSession(QString path, QString passphrase)
             if (value)
                 entries.insert(SessionFile::slot(key, StoreOptions::session), *value);
         }
-        const std::array<QString, 2> switches{StorageKeys::isBrowserViewEnabled, StorageKeys::isBrowserConsoleEnabled};
-        for (const QString& key : switches) {
+        // The developer switches, and the proxy's password (for a node whose settings file names
+        // the same proxy with a login).
+        const std::array<QString, 3> defaults{StorageKeys::isBrowserViewEnabled, StorageKeys::isBrowserConsoleEnabled, StorageKeys::proxyPassword};
+        for (const QString& key : defaults) {
             const std::optional<QString> value = co_await store->read(key, StoreOptions::defaults);
             if (value)
                 entries.insert(SessionFile::slot(key, StoreOptions::defaults), *value);

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/timeout.h"
+#include "core/network/proxy_config.h"
 #include "integration/certificate.h"
 #include "integration/request_id.h"
 
@@ -32,6 +33,7 @@ HttpAgent::HttpAgent(QUrl host, Signer signer, QByteArray rootKeyDer)
     , m_http(std::make_shared<QNetworkAccessManager>())
 {
     m_http->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    ProxyConfig::route(*m_http);
 }
 
 HttpAgent::~HttpAgent() = default;

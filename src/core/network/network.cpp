@@ -5,6 +5,7 @@
 #include "core/env/app_env.h"
 #include "core/diagnostics/file_logger.h"
 #include "core/diagnostics/http_request_logger.h"
+#include "core/network/proxy_config.h"
 #include "core/stack_trace.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
@@ -85,6 +86,7 @@ QCoro::Task<> Network::initialize()
         co_return;
     m_client = std::make_unique<QNetworkAccessManager>();
     m_client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    ProxyConfig::route(*m_client);
     m_interceptors.push_back(std::make_unique<HttpRequestLogger>(HttpLogLevel::body));
     m_interceptors.push_back(std::make_unique<SessionInterceptor>(*this));
     co_return;
@@ -216,6 +218,11 @@ nlohmann::ordered_json Network::decodeBody(const QByteArray& bytes, const QByteA
 
 QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
 {
+    // The client asks the proxy rules itself; asked here too, a proxy that cannot be used fails
+    // the call with its reason, and the connection probe below knows where the call goes.
+    const ProxyRoute route = ProxyConfig::current().routeFor(request.url);
+    if (route.kind == ProxyRoute::Kind::unusable)
+        throw HttpFailure(HttpFailureKind::connectionError, request, QStringLiteral("The proxy setting cannot be used: ") + route.problem);
     QNetworkRequest qrequest(request.url);
     for (const auto& [name, value] : request.headers)
         qrequest.setRawHeader(name.toUtf8(), value.toUtf8());
@@ -242,13 +249,18 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, markMoved);
     if (request.url.scheme() == QLatin1String("http")) {
         // Over plain HTTP this Qt reports nothing between starting to connect and the answer, so a
-        // probe connection to the same address tells when the server accepts connections.
+        // probe connection to the same address tells when the server accepts connections: the
+        // proxy's, when a proxy carries the call (the probe never goes where the call does not).
         auto* probe = new QTcpSocket(reply);
+        probe->setProxy(QNetworkProxy::NoProxy);
         QObject::connect(probe, &QTcpSocket::connected, reply, [pending, probe] {
             pending->connected = true;
             probe->abort();
         });
-        probe->connectToHost(request.url.host(), static_cast<quint16>(request.url.port(80)));
+        if (route.viaProxy())
+            probe->connectToHost(route.host, route.port);
+        else
+            probe->connectToHost(request.url.host(), static_cast<quint16>(request.url.port(80)));
     }
     spawn([](std::shared_ptr<Pending> p) -> QCoro::Task<> {
         co_await Clock::current().sleep(kConnectTimeout);

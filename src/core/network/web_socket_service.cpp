@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/wakeup.h"
 #include "core/log/log.h"
+#include "core/network/proxy_config.h"
 #include "core/stack_trace.h"
 
 #include <QTimer>
@@ -36,6 +37,33 @@ void WebSocketService::publish(const std::function<void(WebSocketStream*)>& even
     });
 }
 
+namespace {
+
+// What a failed handshake says of the proxy that carried it.
+WebSocketError::Cause causeOf(const ProxyRoute& route, std::optional<QAbstractSocket::SocketError> error)
+{
+    if (route.kind == ProxyRoute::Kind::unusable)
+        return WebSocketError::Cause::proxyUnreachable;
+    if (!route.viaProxy() || !error)
+        return WebSocketError::Cause::channel;
+    switch (*error) {
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return WebSocketError::Cause::proxyLogin;
+    case QAbstractSocket::SocketAccessError: // an HTTP proxy answered the tunnel 403 or 405
+    case QAbstractSocket::ProxyProtocolError:
+        return WebSocketError::Cause::proxyRefused;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+        return WebSocketError::Cause::proxyUnreachable;
+    default:
+        return WebSocketError::Cause::channel;
+    }
+}
+
+} // namespace
+
 QCoro::Task<> WebSocketService::connect(QUrl url)
 {
     m_manuallyClosed = false;
@@ -53,7 +81,10 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
         finished = true;
         handshake.notify();
     });
-    auto c2 = QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [&](QAbstractSocket::SocketError) {
+    std::optional<QAbstractSocket::SocketError> socketError;
+    auto c2 = QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [&](QAbstractSocket::SocketError code) {
+        if (!socketError)
+            socketError = code;
         failure = socket->errorString();
         finished = true;
         handshake.notify();
@@ -64,10 +95,15 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
         finished = true;
         handshake.notify();
     });
+    const ProxyRoute route = ProxyConfig::current().routeFor(url);
     if (!url.isValid() || (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss"))) {
         failure = QStringLiteral("invalid WebSocket address: ") + url.toString();
         finished = true;
+    } else if (route.kind == ProxyRoute::Kind::unusable) {
+        failure = QStringLiteral("the proxy setting cannot be used: ") + route.problem;
+        finished = true;
     } else {
+        socket->setProxy(route.toQt());
         socket->open(url);
     }
     // A server that takes the connection and never answers the handshake: the socket would wait for ever.
@@ -90,9 +126,12 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
         QObject::disconnect(socket, nullptr, this, nullptr);
         socket->abort();
         socket->deleteLater();
+        const WebSocketError::Cause cause = causeOf(route, socketError);
+        if (cause != WebSocketError::Cause::channel && !failure.contains(QLatin1String("proxy"), Qt::CaseInsensitive))
+            failure += QStringLiteral(" (through the ") + route.forLog() + QLatin1Char(')');
         const QString text = QStringLiteral("WebSocketService: Failed to connect ") + failure;
         Log::error(text, currentStackTrace());
-        throw WebSocketError(failure.toStdString());
+        throw WebSocketError(failure.toStdString(), cause);
     }
 
     m_channel = socket;

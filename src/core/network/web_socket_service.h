@@ -17,7 +17,21 @@ namespace qn {
 
 class WebSocketError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // What failed: the channel itself, or the proxy that carries it (it could not be reached or
+    // used, refused the login, or refused the tunnel to the backend).
+    enum class Cause { channel, proxyUnreachable, proxyLogin, proxyRefused };
+
+    explicit WebSocketError(const std::string& what, Cause cause = Cause::channel)
+        : std::runtime_error(what)
+        , m_cause(cause)
+    {
+    }
+
+    [[nodiscard]] Cause cause() const { return m_cause; }
+    [[nodiscard]] bool proxyFailed() const { return m_cause != Cause::channel; }
+
+private:
+    Cause m_cause;
 };
 
 // What a connection publishes. Events reach listeners on a later turn of the event loop. `done`
@@ -66,7 +80,9 @@ public:
 
     // Completes when the connection is open. On failure (also a handshake unanswered for
     // kHandshakeLimit on the installed clock) writes "WebSocketService: Failed to connect <error>"
-    // through Log::error and throws WebSocketError.
+    // through Log::error and throws WebSocketError. The connection goes the way the proxy rules
+    // say: through an HTTP proxy always as a CONNECT tunnel (never an upgrade the proxy forwards),
+    // through a SOCKS5 proxy with the host's name; never direct when the proxy fails.
     QCoro::Task<> connect(QUrl url);
     // The stream of the current connection; none before connect() and after disconnect().
     [[nodiscard]] WebSocketStream* stream() const { return m_messages; }

@@ -1,5 +1,7 @@
 #include "core/platform/qt_services.h"
 
+#include "core/network/proxy_config.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -30,6 +32,7 @@ QtImageCache::QtImageCache(const QString& cacheDirectory, QObject* parent)
     disk->setCacheDirectory(cacheDirectory);
     disk->setMaximumCacheSize(50LL * 1024 * 1024);
     m_network->setCache(disk);
+    ProxyConfig::route(*m_network);
 }
 
 std::optional<QImage> QtImageCache::cached(const QUrl& url) const

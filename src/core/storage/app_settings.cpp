@@ -55,6 +55,34 @@ void AppSettings::setMaxJobWindows(int windows)
     m_settings->sync();
 }
 
+std::expected<ProxySettings, QString> AppSettings::proxy() const
+{
+    ProxySettings proxy;
+    const QString mode = m_settings->value(QStringLiteral("proxy/mode"), ProxySettings::modeKey(ProxyMode::system)).toString().trimmed();
+    const std::optional<ProxyMode> known = ProxySettings::modeFromKey(mode);
+    if (!known)
+        return std::unexpected(QStringLiteral("the settings file names an unknown proxy mode \"%1\" (system, none, http or socks5)").arg(mode));
+    proxy.mode = *known;
+    proxy.host = m_settings->value(QStringLiteral("proxy/host")).toString().trimmed();
+    const QVariant port = m_settings->value(QStringLiteral("proxy/port"), 0);
+    bool ok = false;
+    proxy.port = port.toInt(&ok);
+    if (!ok)
+        return std::unexpected(QStringLiteral("the settings file's proxy port \"%1\" is not a number").arg(port.toString()));
+    proxy.user = m_settings->value(QStringLiteral("proxy/user")).toString();
+    return proxy;
+}
+
+void AppSettings::setProxy(const ProxySettings& proxy)
+{
+    m_settings->setValue(QStringLiteral("proxy/mode"), ProxySettings::modeKey(proxy.mode));
+    m_settings->setValue(QStringLiteral("proxy/host"), proxy.host.trimmed());
+    m_settings->setValue(QStringLiteral("proxy/port"), proxy.port);
+    m_settings->setValue(QStringLiteral("proxy/user"), proxy.user);
+    m_settings->remove(QStringLiteral("proxy/password")); // never kept here, not even from a hand edit
+    m_settings->sync();
+}
+
 bool AppSettings::signOutPending() const { return value("session/signOutPending", false); }
 void AppSettings::setSignOutPending(bool pending) { set("session/signOutPending", pending); }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/network/proxy_settings.h"
+
 #include <QSettings>
 #include <QString>
 
+#include <expected>
 #include <memory>
 
 namespace qn {
@@ -38,6 +41,13 @@ public:
     static constexpr int kMaxJobWindows = 8;
     [[nodiscard]] int maxJobWindows() const;
     void setMaxJobWindows(int windows);
+
+    // The proxy setting without its password (which the secure store keeps): the system setting
+    // by default; a file edited by hand that names an unknown mode or a port that is no number
+    // gives the reason instead.
+    [[nodiscard]] std::expected<ProxySettings, QString> proxy() const;
+    // Stores the mode, host, port and user; never the password.
+    void setProxy(const ProxySettings& proxy);
 
     // A sign-out whose erasing of the session failed: finished at the next start, before any
     // session is restored.

@@ -1,5 +1,7 @@
 #include "core/storage/pg_connection.h"
 
+#include "core/network/proxy_relay.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSocketNotifier>
@@ -52,14 +54,27 @@ QCoro::Task<> PgConnection::waitFor(bool read, bool write)
         throw PgError("connection aborted");
 }
 
-QCoro::Task<> PgConnection::open(PgSettings settings)
+QCoro::Task<> PgConnection::open(PgSettings settings, ProxyRoute route)
 {
     close();
     m_aborted = false;
+    if (route.kind == ProxyRoute::Kind::unusable)
+        throw PgError("the proxy setting cannot be used: " + route.problem.toStdString());
 
     // libpq would resolve a host name with a blocking call: resolve it here, then give it the address.
     QString address = settings.host;
-    if (QHostAddress(settings.host).isNull()) {
+    int port = settings.port;
+    if (route.viaProxy()) {
+        m_relay = std::make_unique<ProxyRelay>(route, settings.host, static_cast<quint16>(settings.port));
+        try {
+            co_await m_relay->open();
+        } catch (const ProxyRelayError& e) {
+            m_relay.reset();
+            throw PgError(e.what());
+        }
+        address = QStringLiteral("127.0.0.1");
+        port = m_relay->port();
+    } else if (QHostAddress(settings.host).isNull()) {
         QHostInfo info;
         bool resolved = false;
         const int lookup = QHostInfo::lookupHost(settings.host, this, [this, &info, &resolved](const QHostInfo& result) {
@@ -80,13 +95,13 @@ QCoro::Task<> PgConnection::open(PgSettings settings)
     if (m_aborted)
         throw PgError("connection aborted");
 
-    const QByteArray host = settings.host.toUtf8(), hostaddr = address.toUtf8(), port = QByteArray::number(settings.port),
+    const QByteArray host = settings.host.toUtf8(), hostaddr = address.toUtf8(), portText = QByteArray::number(port),
                      db = settings.database.toUtf8(), user = settings.user.toUtf8(), password = settings.password.toUtf8(),
                      ssl = settings.sslMode.toUtf8(), app = settings.applicationName.toUtf8(), rootCert = settings.sslRootCert.toUtf8();
     // The root certificates only when named: libpq's own default (~/.postgresql/root.crt) otherwise.
     const char* keys[] = {"host", "hostaddr", "port", "dbname", "user", "password", "sslmode", "application_name",
                           rootCert.isEmpty() ? nullptr : "sslrootcert", nullptr};
-    const char* values[] = {host.constData(), hostaddr.constData(), port.constData(), db.constData(), user.constData(),
+    const char* values[] = {host.constData(), hostaddr.constData(), portText.constData(), db.constData(), user.constData(),
                             password.constData(), ssl.constData(), app.constData(), rootCert.constData(), nullptr};
     m_conn = PQconnectStartParams(keys, values, 0);
     if (!m_conn)
@@ -96,6 +111,8 @@ QCoro::Task<> PgConnection::open(PgSettings settings)
         close();
         throw PgError(error);
     }
+    if (m_relay)
+        m_relay->acceptFrom(ProxyRelay::localPortOf(PQsocket(m_conn)));
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK) {
         if (status == PGRES_POLLING_FAILED) {
@@ -158,6 +175,8 @@ QCoro::Task<> PgConnection::execute(QString sql, std::vector<std::optional<QStri
 void PgConnection::abort()
 {
     m_aborted = true;
+    if (m_relay)
+        m_relay->abort();
     m_wakeup.notify();
     close();
 }
@@ -171,6 +190,7 @@ void PgConnection::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+    m_relay.reset();
 }
 
 } // namespace qn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/wakeup.h"
+#include "core/network/proxy.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,10 @@
 
 class QSocketNotifier;
 struct pg_conn;
+
+namespace qn {
+class ProxyRelay;
+}
 
 namespace qn {
 
@@ -37,14 +42,17 @@ struct PgSettings {
 
 // One PostgreSQL connection driven without blocking the event loop: libpq's non-blocking API, with
 // socket notifiers waking the coroutine when the socket is ready. Host names are resolved
-// asynchronously before libpq sees them.
+// asynchronously before libpq sees them. Through a proxy, libpq talks to a relay on the loopback
+// that carries its one connection through the proxy (the host's name goes to the proxy; TLS and
+// the certificate check stay libpq's, on the host's name).
 class PgConnection final : public QObject {
 public:
     PgConnection();
     ~PgConnection() override;
 
-    // Opens the connection. Throws PgError on failure or when `abort()` was called meanwhile.
-    QCoro::Task<> open(PgSettings settings);
+    // Opens the connection, the way `route` says (a proxy that cannot be used fails it, it never
+    // goes direct instead). Throws PgError on failure or when `abort()` was called meanwhile.
+    QCoro::Task<> open(PgSettings settings, ProxyRoute route = ProxyRoute::direct());
     [[nodiscard]] bool isOpen() const;
 
     // Runs one statement with text parameters (none = SQL NULL). Throws PgError.
@@ -60,6 +68,7 @@ private:
     [[nodiscard]] QString lastError() const;
 
     pg_conn* m_conn = nullptr;
+    std::unique_ptr<ProxyRelay> m_relay;
     int m_socket = -1;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;

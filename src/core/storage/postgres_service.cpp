@@ -5,6 +5,7 @@
 #include "core/async/timeout.h"
 #include "core/env/app_env.h"
 #include "core/log/log.h"
+#include "core/network/proxy_config.h"
 #include "core/platform/platform.h"
 #include "core/platform/secure_key_value_store.h"
 #include "core/storage/storage_keys.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-
 
 namespace qn {
 
@@ -47,6 +47,14 @@ PostgresService::PostgresService(PgSettings settings, std::shared_ptr<SecureKeyV
     , m_store(std::move(store))
     , m_handleSignals(handleSignals)
 {
+    // A new proxy setting: the next flush connects the new way.
+    connect(&ProxyConfig::current(), &ProxyConfig::changed, this, [this] {
+        if (m_connection && !m_flushing) {
+            m_connection->close();
+            m_connection.reset();
+        }
+        m_proxyFailureTold.clear();
+    });
     spawn(init());
 }
 
@@ -82,8 +90,9 @@ QCoro::Task<> PostgresService::connectDb()
     PgConnection* attempt = connection.get();
     QPointer<PostgresService> self(this);
     QString failure;
+    const ProxyRoute route = ProxyConfig::current().routeFor(QStringLiteral("postgresql"), m_settings.host, m_settings.port);
     try {
-        co_await withTimeout(attempt->open(m_settings), kConnectLimit, "no answer within " + std::to_string(kConnectLimit.count()) + " s");
+        co_await withTimeout(attempt->open(m_settings, route), kConnectLimit, "no answer within " + std::to_string(kConnectLimit.count()) + " s");
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
         attempt->abort();
@@ -92,6 +101,13 @@ QCoro::Task<> PostgresService::connectDb()
         co_return;
     if (!failure.isEmpty()) {
         Log::debug(QStringLiteral("❌ Failed to connect to PostgreSQL: ") + failure);
+        // Where the proxy cannot carry the log database (an HTTP proxy that opens tunnels to a
+        // few ports only, say), it is said once per setting; the entries wait for a connection.
+        if (route.kind != ProxyRoute::Kind::direct && m_proxyFailureTold != failure) {
+            m_proxyFailureTold = failure;
+            const QString through = route.viaProxy() ? QStringLiteral(" through the ") + route.forLog() : QString();
+            Log::warning(QStringLiteral("The log database is not reached") + through + QStringLiteral(": ") + failure);
+        }
         co_return;
     }
     m_connection = std::move(connection);

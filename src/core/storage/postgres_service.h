@@ -68,6 +68,7 @@ private:
     bool m_flushing = false;
     bool m_started = false;
     bool m_closed = false;
+    QString m_proxyFailureTold;
 };
 
 } // namespace qn

@@ -17,6 +17,9 @@ inline const QString twitterSession = QStringLiteral("twitterSession");
 // Only in a session file: the X web session of the exporting computer's browser data (a JSON list
 // of cookies), restored into the headless node's browser data.
 inline const QString xWebSession = QStringLiteral("xWebSession");
+// The proxy's password (the rest of the proxy setting is in the settings file), kept with the
+// default options; a sign-out keeps it, as it belongs to the computer's network, not the session.
+inline const QString proxyPassword = QStringLiteral("proxyPassword");
 // Developer switches, kept with the default options.
 inline const QString isBrowserViewEnabled = QStringLiteral("isBrowserViewEnabled");
 inline const QString isBrowserConsoleEnabled = QStringLiteral("isBrowserConsoleEnabled");
