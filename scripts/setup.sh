@@ -11,8 +11,8 @@ PACKAGES=(
   qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev libpq-dev libssl-dev zlib1g-dev nlohmann-json3-dev libsqlite3-dev
-  # tests
-  libgtest-dev libgmock-dev
+  # tests (the proxy suite: real proxies, namespaces counted by nftables; the notification daemon's mock)
+  libgtest-dev libgmock-dev tinyproxy microsocks nftables iproute2 python3-dbusmock
   # services used by the run and test scripts
   xvfb weston qt6-wayland xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
   # fonts

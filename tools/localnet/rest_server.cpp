@@ -25,7 +25,8 @@ void send(QHttpServerResponder& responder, int status, const QByteArray& body, c
     responder.write(body, type, static_cast<Status>(status));
 }
 
-QByteArray dump(const Json& j) { return QByteArray::fromStdString(j.dump()); }
+// Recorded bodies need not be text (the gateway's are CBOR): bytes that are not UTF-8 are replaced.
+QByteArray dump(const Json& j) { return QByteArray::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 
 Json parseBody(const QHttpServerRequest& request)
 {

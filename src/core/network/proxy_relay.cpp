@@ -78,9 +78,10 @@ void ProxyRelay::acceptFrom(quint16 clientPort)
 
 void ProxyRelay::takePending()
 {
-    while (m_server->hasPendingConnections()) {
+    // Until the owner names its socket, connections wait in the queue.
+    while (m_clientPort != 0 && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        if (m_client || m_clientPort == 0 || socket->peerPort() != m_clientPort || !socket->peerAddress().isLoopback()) {
+        if (m_client || socket->peerPort() != m_clientPort || !socket->peerAddress().isLoopback()) {
             socket->abort();
             socket->deleteLater();
             continue;

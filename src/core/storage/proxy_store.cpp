@@ -1,6 +1,6 @@
 #include "core/storage/proxy_store.h"
 
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/network/proxy_config.h"
 #include "core/platform/secure_key_value_store.h"
 #include "core/storage/app_settings.h"
