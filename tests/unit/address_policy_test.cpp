@@ -4,6 +4,7 @@
 #include "core/network/address_policy.h"
 
 #include <QHostAddress>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,95 @@ TEST(AddressPolicyTest, TheBuildsPrivateHostsAreTheOnlyExceptions)
     EXPECT_EQ(local.checkResolved(QUrl(QStringLiteral("http://x.test:18083/")), QHostAddress(QStringLiteral("127.0.0.1"))),
               QString::fromLatin1(kPrivate));
     EXPECT_FALSE(local.checkResolved(QUrl(QStringLiteral("http://x.test/")), QHostAddress(QStringLiteral("93.184.216.34"))));
+}
+
+// The machine's own networks, from a list of interfaces of the test's own: a server with a public
+// IPv4 address, a home LAN with a global IPv6 prefix, and the odd prefixes systems report.
+TEST(AddressPolicyTest, TheMachinesOwnInterfacesAndTheirPrefixesAreRefused)
+{
+    QList<OwnNetworks::Interface> interfaces{
+        {QHostAddress(QStringLiteral("203.0.113.45")), 24},          // a server's public address
+        {QHostAddress(QStringLiteral("2001:db8:1234:5678::abcd")), 64}, // the home LAN's global prefix
+        {QHostAddress(QStringLiteral("198.51.100.7")), 0},           // no prefix worth the name: the address alone
+        {QHostAddress(QStringLiteral("2001:db8:ffff::1")), -1},       // none known: the address alone
+        {QHostAddress(QStringLiteral("192.88.99.5")), 4},            // wider than /8: the address alone
+        {QHostAddress(QStringLiteral("2620:0:2d0::9")), 16},          // wider than /32: the address alone
+        {QHostAddress(QStringLiteral("127.0.0.1")), 8},
+        {QHostAddress(QStringLiteral("fe80::1%lo")), 64},
+    };
+    const auto own = std::make_shared<OwnNetworks>([&interfaces] { return interfaces; });
+    const AddressPolicy policy({}, own);
+    constexpr const char* kOwn = AddressPolicy::kOwnNetwork;
+    expectCases(policy,
+                {
+                    {"http://203.0.113.45:8080/", kOwn},     // the server's own services
+                    {"http://203.0.113.1/", kOwn},           // and its neighbours in the prefix
+                    {"http://203.0.113.255/", kOwn},
+                    {"http://203.0.114.1/", kAllowed},
+                    {"http://3405803777/", kOwn},            // 203.0.113.1 as one number
+                    {"http://[2001:db8:1234:5678::1]/", kOwn}, // the router
+                    {"http://[2001:db8:1234:5678:ffff:ffff:ffff:ffff]/", kOwn},
+                    {"http://[2001:db8:1234:5679::1]/", kAllowed},
+                    {"http://[::ffff:203.0.113.9]/", kOwn},     // IPv4-mapped
+                    {"http://[64:ff9b::cb00:7109]/", kOwn},     // NAT64 of 203.0.113.9
+                    {"http://[2002:cb00:7109::1]/", kOwn},      // 6to4 of 203.0.113.9
+                    {"http://198.51.100.7/", kOwn},
+                    {"http://198.51.100.8/", kAllowed},
+                    {"http://[2001:db8:ffff::1]/", kOwn},
+                    {"http://[2001:db8:ffff::2]/", kAllowed},
+                    {"http://192.88.99.5/", kOwn},
+                    {"http://192.88.99.6/", kAllowed},
+                    {"http://[2620:0:2d0::9]/", kOwn},
+                    {"http://[2620:0:2d0::a]/", kAllowed},
+                    {"http://127.0.0.1/", kPrivate},         // the fixed ranges speak first
+                    {"http://8.8.8.8/", kAllowed},
+                    {"wss://[2001:db8:1234:5678::2]/", kOwn, Use::subresource},
+                });
+    // Names are checked by what they resolve to.
+    EXPECT_EQ(policy.checkResolved(QUrl(QStringLiteral("https://nas.example/")), QHostAddress(QStringLiteral("2001:db8:1234:5678::20"))),
+              QString::fromLatin1(kOwn));
+    EXPECT_FALSE(policy.checkResolved(QUrl(QStringLiteral("https://x.com/")), QHostAddress(QStringLiteral("104.244.42.1"))));
+    // A build's private host stays an exception.
+    const AddressPolicy local(QStringList{QStringLiteral("203.0.113.45:18083")}, own);
+    EXPECT_FALSE(local.check(QUrl(QStringLiteral("http://203.0.113.45:18083/"))));
+
+    // The machine moved to another network: what its interfaces say now holds, and only that.
+    interfaces = {{QHostAddress(QStringLiteral("2001:db8:aaaa:bbbb::5")), 64}};
+    EXPECT_FALSE(policy.check(QUrl(QStringLiteral("http://[2001:db8:aaaa:bbbb::1]/")))) << "not read again yet";
+    own->refresh();
+    expectCases(policy,
+                {
+                    {"http://[2001:db8:aaaa:bbbb::1]/", kOwn},
+                    {"http://[2001:db8:1234:5678::1]/", kAllowed},
+                    {"http://203.0.113.1/", kAllowed},
+                });
+}
+
+TEST(AddressPolicyTest, ThisMachinesInterfacesAreReadFromTheSystem)
+{
+    // Whatever the machine's addresses, each one is refused by the build's policies.
+    const QList<OwnNetworks::Interface> interfaces = OwnNetworks::systemInterfaces();
+    ASSERT_FALSE(interfaces.isEmpty()) << "at least the loopback";
+    for (const OwnNetworks::Interface& interface : interfaces) {
+        SCOPED_TRACE(interface.address.toString().toStdString());
+        EXPECT_TRUE(OwnNetworks::machine()->contains(interface.address) || AddressPolicy::isNonPublic(interface.address));
+        EXPECT_TRUE(AddressPolicy::forJobs().checkAddress(interface.address).has_value());
+    }
+}
+
+TEST(AddressPolicyTest, AnAddressTheMachineGetsIsRefusedAsSoonAsItHasIt)
+{
+    // In a network namespace of its own (and a user namespace, so that it may change it).
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--map-root-user"), QStringLiteral("--net"), QStringLiteral(QUENLO_OWN_NETWORKS_PROBE)});
+    ASSERT_TRUE(probe.waitForFinished(40000));
+    const QString output = QString::fromLocal8Bit(probe.readAll());
+    if (output.startsWith(QStringLiteral("unshare: ")))
+        GTEST_SKIP() << "no namespaces here: " << output.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("198.51.100.99: allowed before, refused after"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("2001:db8:77::1: allowed before, refused after"))) << output.toStdString();
 }
 
 TEST(AddressPolicyTest, TheJobAddressIsResolvedBeforeAnyWindowOpens)

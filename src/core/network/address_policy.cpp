@@ -51,11 +51,6 @@ bool isNonPublic4(quint32 address)
     return false;
 }
 
-quint32 v4At(const Q_IPV6ADDR& bytes, int offset)
-{
-    return (quint32{bytes[offset]} << 24) | (quint32{bytes[offset + 1]} << 16) | (quint32{bytes[offset + 2]} << 8) | quint32{bytes[offset + 3]};
-}
-
 bool allZero(const Q_IPV6ADDR& bytes, int from, int to)
 {
     for (int i = from; i < to; ++i)
@@ -155,8 +150,9 @@ QCoro::Task<QHostInfo> lookUp(QString host)
 
 } // namespace
 
-AddressPolicy::AddressPolicy(QStringList privateHosts)
+AddressPolicy::AddressPolicy(QStringList privateHosts, std::shared_ptr<const OwnNetworks> own)
     : m_privateHosts(std::move(privateHosts))
+    , m_own(std::move(own))
 {
 }
 
@@ -206,18 +202,14 @@ bool AddressPolicy::isNonPublic(const QHostAddress& address)
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
         return true;
     const Q_IPV6ADDR bytes = address.toIPv6Address();
-    // ::/96 (unspecified, loopback, the old IPv4-compatible form) and ::ffff:0:0/96 (IPv4-mapped)
-    // carry an IPv4 address in their last four bytes, and so does NAT64's 64:ff9b::/96.
-    const bool mapped = allZero(bytes, 0, 10) && bytes[10] == 0xff && bytes[11] == 0xff;
-    const bool nat64 = bytes[0] == 0x00 && bytes[1] == 0x64 && bytes[2] == 0xff && bytes[3] == 0x9b && allZero(bytes, 4, 12);
-    if (allZero(bytes, 0, 12) || mapped || nat64)
-        return isNonPublic4(v4At(bytes, 12));
+    // ::/96 (unspecified, loopback, the old IPv4-compatible form), ::ffff:0:0/96 (IPv4-mapped),
+    // NAT64's 64:ff9b::/96 and 6to4's 2002::/16 carry an IPv4 address.
+    if (const std::optional<quint32> v4 = OwnNetworks::embeddedIpv4(bytes))
+        return isNonPublic4(*v4);
     if (bytes[0] == 0x00 && bytes[1] == 0x64 && bytes[2] == 0xff && bytes[3] == 0x9b && bytes[4] == 0x00 && bytes[5] == 0x01)
         return true; // 64:ff9b:1::/48, local-use NAT64
     if (bytes[0] == 0x01 && bytes[1] == 0x00 && allZero(bytes, 2, 8))
         return true; // 100::/64, discard only
-    if (bytes[0] == 0x20 && bytes[1] == 0x02)
-        return isNonPublic4(v4At(bytes, 2)); // 2002::/16, 6to4 of an IPv4 address
     if ((bytes[0] & 0xfe) == 0xfc)
         return true; // fc00::/7, unique local
     if (bytes[0] == 0xfe && (bytes[1] & 0x80) != 0)
@@ -286,7 +278,7 @@ AddressPolicy::Refusal AddressPolicy::check(const QUrl& url, Use use) const
         return std::nullopt;
     const QHostAddress literal(host);
     if (!literal.isNull())
-        return isNonPublic(literal) ? std::optional<QString>(QString::fromLatin1(kPrivateAddress)) : std::nullopt;
+        return checkAddress(literal);
     static const std::array<QLatin1String, 4> localSuffixes{QLatin1String(".localhost"), QLatin1String(".local"), QLatin1String(".internal"),
                                                             QLatin1String(".home.arpa")};
     if (host == QLatin1String("localhost") || !host.contains(QLatin1Char('.')))
@@ -301,7 +293,16 @@ AddressPolicy::Refusal AddressPolicy::checkResolved(const QUrl& url, const QHost
 {
     if (mayBePrivate(url, canonicalHost(url)))
         return std::nullopt;
-    return isNonPublic(address) ? std::optional<QString>(QString::fromLatin1(kPrivateAddress)) : std::nullopt;
+    return checkAddress(address);
+}
+
+AddressPolicy::Refusal AddressPolicy::checkAddress(const QHostAddress& address) const
+{
+    if (isNonPublic(address))
+        return QString::fromLatin1(kPrivateAddress);
+    if (m_own && m_own->contains(address))
+        return QString::fromLatin1(kOwnNetwork);
+    return std::nullopt;
 }
 
 QCoro::Task<AddressPolicy::Refusal> AddressPolicy::checkJobAddress(QUrl url) const

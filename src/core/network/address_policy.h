@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/own_networks.h"
+
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QString>
@@ -16,8 +18,9 @@ namespace qn {
 // by scripts) goes through this one check. Refused: every other scheme; loopback, private,
 // link-local, carrier-grade NAT, multicast, unspecified, reserved and broadcast addresses in any
 // spelling a browser accepts (IPv4 in decimal, octal, hex and short forms; IPv6, IPv4-mapped,
-// NAT64 and 6to4 forms); the host names of the local network (localhost, *.local, *.internal,
-// *.home.arpa, single labels).
+// NAT64 and 6to4 forms); every address of the machine's own interfaces and every address inside
+// their prefixes (the LAN's global IPv6 addresses, a server's own public address); the host names
+// of the local network (localhost, *.local, *.internal, *.home.arpa, single labels).
 class AddressPolicy {
 public:
     // Why an address is refused: one of the rule texts below (recorded in English; screens show them
@@ -25,6 +28,7 @@ public:
     using Refusal = std::optional<QString>;
     static constexpr const char* kSchemeNotAllowed = QT_TRANSLATE_NOOP("Reasons", "scheme not allowed");
     static constexpr const char* kPrivateAddress = QT_TRANSLATE_NOOP("Reasons", "private address");
+    static constexpr const char* kOwnNetwork = QT_TRANSLATE_NOOP("Reasons", "address of this computer's network");
     static constexpr const char* kPrivateHostName = QT_TRANSLATE_NOOP("Reasons", "private host name");
     static constexpr const char* kInvalidAddress = QT_TRANSLATE_NOOP("Reasons", "invalid address");
     static constexpr const char* kHostNotFound = QT_TRANSLATE_NOOP("Reasons", "host not found");
@@ -35,8 +39,8 @@ public:
     enum class Use { document, subresource };
 
     // `privateHosts`: "host:port" pairs that may be private (the local profile's X web host; a
-    // production build has none).
-    explicit AddressPolicy(QStringList privateHosts = {});
+    // production build has none). `own`: the networks of the machine's interfaces (this machine's).
+    explicit AddressPolicy(QStringList privateHosts = {}, std::shared_ptr<const OwnNetworks> own = OwnNetworks::machine());
     // The build's own policy: its private hosts come from the settings profile, and nothing at run
     // time widens them.
     [[nodiscard]] static const AddressPolicy& forJobs();
@@ -58,6 +62,9 @@ public:
 
     // Whether `address` lies in a range that is not the public internet.
     [[nodiscard]] static bool isNonPublic(const QHostAddress& address);
+    // Why a page may not reach `address`: a range that is not the public internet, or a network of
+    // the machine's own; none when it may.
+    [[nodiscard]] Refusal checkAddress(const QHostAddress& address) const;
     // The host as a browser reads it: lower case, no trailing dot, and an IPv4 address written in
     // any of the forms browsers accept ("2130706433", "0x7f.1", "127.1", "0177.0.0.1") as the
     // address. Empty when the host is not valid (a number form that is out of range).
@@ -76,6 +83,7 @@ private:
 
     QStringList m_privateHosts;
     QStringList m_documentSchemes;
+    std::shared_ptr<const OwnNetworks> m_own;
 };
 
 } // namespace qn

@@ -1,6 +1,7 @@
 #include "core/platform/web_engine_start.h"
 
 #include "core/network/egress_guard.h"
+#include "core/network/own_networks.h"
 #include "core/platform/web_engine.h"
 
 #include <QWebEngineUrlScheme>
@@ -41,6 +42,8 @@ void prepareEngineStart()
 {
     registerEngineSchemes();
     routeThroughGuard();
+    // The pages' policy follows the machine's addresses as they change (a new network, a new prefix).
+    OwnNetworks::watchMachine();
 }
 
 } // namespace qn
