@@ -22,6 +22,7 @@ dict_for() {
     principal_text) echo "-x fuzz/dict/principal.dict" ;;
     clean_html) echo "-x fuzz/dict/html.dict" ;;
     single_instance) echo "-x fuzz/dict/link.dict" ;;
+    egress_request) echo "-x fuzz/dict/http.dict" ;;
   esac
 }
 

@@ -223,3 +223,25 @@ write("single_instance", "activate-only", frame(b""))
 write("single_instance", "foreign-and-bad", frame(b"https://example.org/\nquenlonetwork:// bad\n\nQUENLONETWORK://nodeapp/ii"))
 write("single_instance", "too-long", struct.pack(">I", 64 * 1024 + 1) + b"x")
 write("single_instance", "cut-short", struct.pack(">I", 40) + b"quenlonetwork://")
+
+# --- the egress guard's heads (tests/unit/guard_request_test.cpp, tests/integration/egress_guard_test.cpp)
+for name, head in (
+        ("connect", b"CONNECT x.com:443 HTTP/1.1\r\nHost: x.com:443\r\nProxy-Connection: keep-alive\r\nUser-Agent: Mozilla/5.0\r\n\r\n"),
+        ("connect-ipv6", b"CONNECT [2606:4700:4700::1111]:443 HTTP/1.1\r\n\r\n"),
+        ("connect-number-host", b"CONNECT 2130706433:18083 HTTP/1.1\r\n\r\n"),
+        ("connect-userinfo", b"CONNECT user@x.com:443 HTTP/1.1\r\n\r\n"),
+        ("get", b"GET http://example.org/a/b?c=1&d=%20 HTTP/1.1\r\nHost: example.org\r\nProxy-Connection: keep-alive\r\n"
+                b"Proxy-Authorization: Basic c2VjcmV0\r\nConnection: keep-alive, Upgrade\r\nAccept: */*\r\n\r\n"),
+        ("get-no-path", b"GET http://example.org?x=1 HTTP/1.0\r\n\r\n"),
+        ("post-body", b"POST http://example.org:8080/form HTTP/1.1\r\nContent-Length: 3\r\nContent-Type: text/plain\r\n\r\nabc"),
+        ("folded", b"GET http://example.org/ HTTP/1.1\r\nX-A: a\r\n folded\r\n\r\n"),
+        ("bare-lf", b"GET http://example.org/ HTTP/1.1\nHost: example.org\n\n"),
+        ("relative", b"GET /relative HTTP/1.1\r\n\r\n"),
+        ("answer", b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\nKeep-Alive: timeout=5\r\n\r\nhello"),
+        ("answer-chunked", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
+        ("answer-continue", b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n"),
+        ("answer-two-lengths", b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n"),
+        ("answer-refused", b"HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 56\r\nConnection: close\r\n"
+                           b"Proxy-Connection: close\r\n\r\nrefused by the node's address policy: private address\n"),
+):
+    write("egress_request", name, head)

@@ -4,11 +4,19 @@
 
 #include "core/network/egress_guard.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 
 namespace qn {
 namespace {
@@ -160,6 +168,243 @@ TEST(EgressGuardTest, TunnelsAnAllowedConnection)
     socket.write("ping through the tunnel");
     QByteArray echoed;
     ASSERT_TRUE(waitUntil([&] { return (echoed += socket.readAll()) == "ping through the tunnel"; })) << echoed.toStdString();
+}
+
+// The guard's clock, moved on by hand.
+struct GuardTime {
+    std::shared_ptr<std::atomic<qint64>> ms = std::make_shared<std::atomic<qint64>>(0);
+    [[nodiscard]] EgressGuard::SteadyClock clock() const
+    {
+        return [ms = ms] { return ms->load(); };
+    }
+    void advance(std::chrono::milliseconds by) const { *ms += by.count(); }
+};
+
+// Limits looked at every few milliseconds of real time, on the test's clock.
+EgressGuard::Limits checkedOften()
+{
+    EgressGuard::Limits limits;
+    limits.checkEvery = std::chrono::milliseconds(5);
+    return limits;
+}
+
+// A client connected to the guard, its tunnel to `hostPort` established.
+std::unique_ptr<QTcpSocket> tunnelTo(quint16 guardPort, const QByteArray& hostPort)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, guardPort);
+    EXPECT_TRUE(socket->waitForConnected(5000));
+    socket->write("CONNECT " + hostPort + " HTTP/1.1\r\nHost: " + hostPort + "\r\n\r\n");
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] { return (answer += socket->readAll()).contains("\r\n\r\n"); })) << answer.toStdString();
+    EXPECT_EQ(answer, "HTTP/1.1 200 Connection established\r\n\r\n");
+    return socket;
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = static_cast<char>(i % 251);
+    return data;
+}
+
+// Waits until `progress` stays the same for a while: the sender is held up.
+qint64 whenStalled(const std::function<qint64()>& progress)
+{
+    qint64 last = -1;
+    int still = 0;
+    waitUntil(
+        [&] {
+            const qint64 now = progress();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 20; // 20 turns of 25 ms without a byte more
+        },
+        20000);
+    return last;
+}
+
+// A reader that takes nothing, on either side: what the guard holds for it stays about a mebibyte,
+// the sender is held up, and once the reader reads, everything arrives whole.
+TEST(EgressGuardTest, ASideThatDoesNotReadHoldsUpTheOtherInsteadOfFillingMemory)
+{
+    constexpr qsizetype kSent = 64 * 1024 * 1024;
+    constexpr qint64 kHeld = 1024 * 1024 + 2 * 64 * 1024; // the limit, and a read ahead on each side
+    const QByteArray data = pattern(kSent);
+    for (const bool clientReads : {false, true}) {
+        SCOPED_TRACE(clientReads ? "a server that does not read (a large upload)" : "a client that does not read (a large download)");
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        EgressGuard guard(AddressPolicy(QStringList{QStringLiteral("127.0.0.1:%1").arg(server.serverPort())}));
+        const std::unique_ptr<QTcpSocket> client = tunnelTo(guard.port(), "127.0.0.1:" + QByteArray::number(server.serverPort()));
+        ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }));
+        QTcpSocket* upstream = server.nextPendingConnection();
+        QTcpSocket* sender = clientReads ? client.get() : upstream;
+        QTcpSocket* reader = clientReads ? upstream : client.get();
+        reader->setReadBufferSize(64 * 1024); // and never read: the system's buffers fill, then the guard's
+        sender->write(data);
+        const qint64 unsent = whenStalled([&] { return sender->bytesToWrite(); });
+        // The system's buffers of four sockets on the way hold some MiB; the guard itself about one.
+        EXPECT_GT(unsent, kSent / 2) << "the sender was held up";
+        EXPECT_LE(guard.mostQueuedSoFar(), kHeld);
+        reader->setReadBufferSize(0);
+        QByteArray received;
+        ASSERT_TRUE(waitUntil([&] { return (received += reader->readAll()).size() >= kSent; }, 30000)) << received.size();
+        EXPECT_TRUE(received == data) << "everything arrived, in order";
+        EXPECT_LE(guard.mostQueuedSoFar(), kHeld);
+    }
+}
+
+// A black hole: a listening socket whose queue is full drops every further connection attempt
+// unanswered, as a firewall that drops packets would.
+class BlackHole {
+public:
+    BlackHole(const char* address, quint16 port)
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        ::inet_pton(AF_INET, address, &at.sin_addr);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "bind " << address;
+        EXPECT_EQ(::listen(m_listener, 0), 0);
+        // Its queue (of one) taken by a connection never accepted.
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(m_filler, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    }
+    ~BlackHole()
+    {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+};
+
+TEST(EgressGuardTest, AnAddressThatDoesNotAnswerGivesWayToTheNextOneOfTheName)
+{
+    Upstream upstream;
+    upstream.echo = true;
+    const BlackHole hole("127.0.0.2", upstream.port());
+    const QString name = QStringLiteral("dual.example");
+    GuardTime time;
+    EgressGuard guard(AddressPolicy(QStringList{name + QLatin1Char(':') + QString::number(upstream.port())}),
+                      fakeNames({{name, {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1"))}}}), checkedOften(),
+                      time.clock());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, guard.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("CONNECT dual.example:" + QByteArray::number(upstream.port()) + " HTTP/1.1\r\n\r\n");
+    // The guard's time passes half a second each turn: the first address has its few seconds.
+    QByteArray answer;
+    qint64 waited = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(std::chrono::milliseconds(500));
+        waited += 500;
+        return (answer += socket.readAll()).contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(answer, "HTTP/1.1 200 Connection established\r\n\r\n");
+    EXPECT_GE(waited, EgressGuard::Limits().connectAttempt.count()) << "the first address had its time";
+    socket.write("through the second address");
+    QByteArray echoed;
+    ASSERT_TRUE(waitUntil([&] { return (echoed += socket.readAll()) == "through the second address"; })) << echoed.toStdString();
+}
+
+TEST(EgressGuardTest, ARequestHeadMustBeCompleteInTimeHoweverItTrickles)
+{
+    Upstream upstream;
+    GuardTime time;
+    EgressGuard guard(AddressPolicy(QStringList{upstream.hostPort()}), {}, checkedOften(), time.clock());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, guard.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    // A byte a second: every one of them on time, the head never.
+    const QByteArray head = "GET http://" + upstream.hostPort().toLatin1() + "/ HTTP/1.1\r\nX-Padding: " + QByteArray(200, 'a') + "\r\n\r\n";
+    QByteArray answer;
+    qsizetype sent = 0;
+    waitUntil([&] {
+        if (sent < head.size())
+            socket.write(head.mid(sent++, 1));
+        time.advance(std::chrono::seconds(1));
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 408 Request Timeout\r\n")) << answer.toStdString();
+    EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_LE(sent, 35) << "ended at its time, not when the head was all there";
+    EXPECT_TRUE(upstream.received.isEmpty());
+}
+
+TEST(EgressGuardTest, OnlySoManyConnectionsAreServedAndTheNextOneWhenOneEnds)
+{
+    Upstream upstream;
+    EgressGuard::Limits limits;
+    limits.mostConnections = 4;
+    EgressGuard guard(AddressPolicy(QStringList{upstream.hostPort()}), {}, limits);
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 6; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, guard.port());
+        ASSERT_TRUE(client->waitForConnected(5000)); // by the system, whether served or not
+        waitUntil([&] { return guard.openConnections() > i; }, 300);
+        clients.push_back(std::move(client));
+    }
+    EXPECT_EQ(guard.openConnections(), 4);
+    // The sixth asks; it is answered once a connection ends.
+    clients[5]->write("GET http://" + upstream.hostPort().toLatin1() + "/ HTTP/1.1\r\n\r\n");
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(clients[5]->readAll().isEmpty());
+    clients[0]->abort();
+    clients[1]->abort();
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] { return (answer += clients[5]->readAll()).endsWith("hello"); })) << answer.toStdString();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_LE(guard.openConnections(), 4);
+}
+
+// Another program asks the guard to reach the upstream server: as this user, and as another one.
+TEST(EgressGuardTest, OnlyThisProcessIsServed)
+{
+    Upstream upstream;
+    upstream.echo = true;
+    EgressGuard guard(AddressPolicy(QStringList{upstream.hostPort()}));
+    QSignalSpy refused(&guard, &EgressGuard::refusedProgram);
+    const QString ask = QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'CONNECT %2 HTTP/1.1\\r\\n\\r\\nhello' >&3; cat <&3")
+                            .arg(guard.port())
+                            .arg(upstream.hostPort());
+    struct Program {
+        const char* who;
+        QStringList command;
+        qint64 uid;
+    };
+    std::vector<Program> programs{{"this user", {QStringLiteral("bash"), QStringLiteral("-c"), ask}, static_cast<qint64>(::geteuid())}};
+    if (::geteuid() == 0) {
+        programs.push_back({"another user",
+                            {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                             QStringLiteral("bash"), QStringLiteral("-c"), ask},
+                            65534});
+    }
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.who);
+        QProcess process;
+        process.start(program.command.first(), program.command.mid(1));
+        ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray()) << "no answer at all";
+        ASSERT_TRUE(waitUntil([&] { return !refused.isEmpty(); }));
+        EXPECT_EQ(refused.takeFirst().at(0).toLongLong(), program.uid);
+    }
+    EXPECT_TRUE(upstream.received.isEmpty()) << "nothing reached the server";
+    EXPECT_EQ(::geteuid() == 0, programs.size() == 2) << "another user is tried wherever the test may become one";
+    // This process itself is served.
+    const std::unique_ptr<QTcpSocket> own = tunnelTo(guard.port(), upstream.hostPort().toLatin1());
+    own->write("hello");
+    QByteArray echoed;
+    EXPECT_TRUE(waitUntil([&] { return (echoed += own->readAll()) == "hello"; }));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "core/network/egress_guard.h"
 
-#include "core/env/app_env.h"
 #include "core/log/log.h"
+#include "core/network/guard_request.h"
+#include "core/platform/socket_peer.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QPointer>
 #include <QSet>
@@ -11,77 +13,116 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qn {
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qsizetype kMostHeadBytes = 64 * 1024;
-constexpr std::chrono::milliseconds kHeadLimit = 30s;
-constexpr std::chrono::milliseconds kIdleLimit = 5min;
+// What each socket reads ahead from the system at most: the rest waits in the system's buffers,
+// which then tell the sender to wait.
+constexpr qint64 kReadAhead = 64 * 1024;
 
-// Header lines that belong to one hop: the guard speaks its own.
-bool hopByHop(const QByteArray& line)
-{
-    const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
-    return name == "connection" || name == "keep-alive" || name == "proxy-connection" || name == "proxy-authorization";
-}
-
-// The lines of a head without its hop-by-hop lines, each ending in CRLF.
-QByteArray endToEndLines(const QList<QByteArray>& lines)
-{
-    QByteArray out;
-    for (const QByteArray& line : lines)
-        if (!line.isEmpty() && !hopByHop(line))
-            out += line + "\r\n";
-    return out;
-}
+// How long a closed connection may take to hand the client what was queued for it, at the most,
+// whatever it does.
+constexpr std::chrono::milliseconds kLingerLimit = 30s;
 
 class GuardServer;
 
-// One client connection: its request, then a tunnel (CONNECT) or one forwarded request.
+// One client connection: its request head, the server it asks for (name looked up, each address
+// tried in turn), then a tunnel (CONNECT) or one forwarded request and its answer.
 class GuardConnection final : public QObject {
 public:
     GuardConnection(QTcpSocket* client, GuardServer* server);
+    ~GuardConnection() override;
+
+    // Ends what ran past its time.
+    void checkTime(qint64 now);
 
 private:
+    enum class Phase { head, connecting, relaying, closing };
+
     void onClientData();
-    void onUpstreamData();
-    void startRequest(const QByteArray& head, QByteArray rest);
+    void startRequest(const QByteArray& head, const QByteArray& rest);
     void resolved(QList<QHostAddress> addresses);
-    void connectNext();
+    // The one step that reaches out: a connection to the server at `m_addresses`' next address.
+    void connectUpstream();
     void onUpstreamConnected();
+    // Moves what one side has read to the other while that one has room (back-pressure: what is
+    // not read stays in the system's buffers, and the sender waits).
+    void pumpToUpstream();
+    void pumpToClient();
+    // Hands the client what the server answered: the head speaks for this hop, the body passes.
+    void forwardAnswer(QByteArray data);
+    void writeToClient(const QByteArray& data);
     void refuse(int status, const QByteArray& reason, const QString& rule = {});
-    void finish();
-    void touch() { m_idle.start(); }
+    // Ends the connection: what the server sent is handed over (unless not `handOver`), and the
+    // client's side closes once it has taken what is queued for it.
+    void finish(bool handOver = true);
+    void touch();
 
     GuardServer* m_server;
     QTcpSocket* m_client;
     QTcpSocket* m_upstream = nullptr;
-    QTimer m_idle;
+    Phase m_phase = Phase::head;
     QByteArray m_head;
-    QByteArray m_toUpstream; // what the client sent before the upstream connection stood
-    QByteArray m_responseHead;
+    QByteArray m_toUpstream; // the forwarded head and what came after it, before the server answered the connection
+    QByteArray m_answerHead;
     QUrl m_target;
     QString m_hostPort;
     QList<QHostAddress> m_addresses;
     QByteArray m_method;
     qint64 m_bodyLeft = -1; // bytes of the answer's body still to come; -1: until the server closes
     bool m_tunnel = false;
-    bool m_requestStarted = false;
-    bool m_responseHeadDone = false;
-    bool m_upstreamConnected = false;
-    bool m_finished = false;
+    bool m_answerHeadDone = false;
+    qint64 m_headDeadline = 0;
+    qint64 m_connectDeadline = 0;
+    qint64 m_attemptDeadline = 0;
+    qint64 m_idleDeadline = 0;
+    qint64 m_lingerDeadline = 0;
 };
 
 class GuardServer final : public QTcpServer {
 public:
-    GuardServer(AddressPolicy policy, EgressGuard::Resolver resolver, EgressGuard* guard)
+    GuardServer(AddressPolicy policy, EgressGuard::Resolver resolver, EgressGuard::Limits limits, EgressGuard::SteadyClock clock,
+                EgressGuard* guard, std::atomic<int>* open, std::atomic<qint64>* mostQueued)
         : m_policy(std::move(policy))
-        , m_resolver(std::move(resolver))
+        , m_limits(limits)
+        , m_clock(std::move(clock))
         , m_guard(guard)
+        , m_open(open)
+        , m_mostQueued(mostQueued)
     {
+        setResolver(std::move(resolver));
+        if (!m_clock) {
+            m_clock = [timer = std::make_shared<QElapsedTimer>()] {
+                if (!timer->isValid())
+                    timer->start();
+                return timer->elapsed();
+            };
+        }
+    }
+
+    // Starts the look at the clock (on the guard's thread).
+    void startChecks()
+    {
+        auto* check = new QTimer(this);
+        check->setInterval(m_limits.checkEvery);
+        connect(check, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock();
+            for (const QPointer<GuardConnection>& connection : QList<QPointer<GuardConnection>>(m_connections.values()))
+                if (connection)
+                    connection->checkTime(now);
+        });
+        check->start();
+    }
+
+    [[nodiscard]] const EgressGuard::Resolver& resolver() const { return m_resolver; }
+    void setResolver(EgressGuard::Resolver resolver)
+    {
+        m_resolver = std::move(resolver);
         if (!m_resolver) {
             m_resolver = [](const QString& host, QObject* context, std::function<void(QList<QHostAddress>)> done) {
                 QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo& info) {
@@ -90,14 +131,38 @@ public:
             };
         }
     }
-
-    [[nodiscard]] const EgressGuard::Resolver& resolver() const { return m_resolver; }
-
     [[nodiscard]] const AddressPolicy& policy() const { return m_policy; }
     void setPolicy(AddressPolicy policy) { m_policy = std::move(policy); }
+    [[nodiscard]] const EgressGuard::Limits& limits() const { return m_limits; }
+    [[nodiscard]] qint64 now() const { return m_clock(); }
+
     void reportRefusal(const QString& address, const QString& rule)
     {
         QMetaObject::invokeMethod(m_guard, [guard = m_guard, address, rule] { emit guard->refused(address, rule); }, Qt::QueuedConnection);
+    }
+    void queued(qint64 bytes)
+    {
+        qint64 most = m_mostQueued->load();
+        while (bytes > most && !m_mostQueued->compare_exchange_weak(most, bytes)) {
+        }
+    }
+    void ended(GuardConnection* connection)
+    {
+        if (m_ending)
+            return;
+        m_connections.remove(connection);
+        m_open->store(static_cast<int>(m_connections.size()));
+        if (m_connections.size() < m_limits.mostConnections)
+            resumeAccepting();
+    }
+
+    ~GuardServer() override
+    {
+        // The connections go first, while the server they tell of their end still is one.
+        const QList<GuardConnection*> connections = m_connections.keys();
+        m_connections.clear();
+        m_ending = true;
+        qDeleteAll(connections);
     }
 
 protected:
@@ -108,13 +173,40 @@ protected:
             delete socket;
             return;
         }
-        new GuardConnection(socket, this);
+        // The engine's network service runs in this process: anyone else is no client of the guard.
+        const SocketPeer peer = SocketPeer::of(descriptor);
+        if (peer.kind == SocketPeer::Kind::otherProcess) {
+            socket->abort();
+            delete socket;
+            QMetaObject::invokeMethod(m_guard, [guard = m_guard, uid = peer.uid] { emit guard->refusedProgram(uid); }, Qt::QueuedConnection);
+            return;
+        }
+        if (peer.kind == SocketPeer::Kind::unknown && !std::exchange(m_toldUnknown, true)) {
+            QMetaObject::invokeMethod(
+                m_guard,
+                [] { Log::warning(QStringLiteral("The web engine's connection guard cannot tell which program connects to it here: it serves every local program")); },
+                Qt::QueuedConnection);
+        }
+        socket->setReadBufferSize(kReadAhead);
+        auto* connection = new GuardConnection(socket, this);
+        m_connections.insert(connection, connection);
+        m_open->store(static_cast<int>(m_connections.size()));
+        // Beyond the limit the system queues them (a burst it queued already is still taken).
+        if (m_connections.size() >= m_limits.mostConnections)
+            pauseAccepting();
     }
 
 private:
     AddressPolicy m_policy;
     EgressGuard::Resolver m_resolver;
+    EgressGuard::Limits m_limits;
+    EgressGuard::SteadyClock m_clock;
     EgressGuard* m_guard;
+    std::atomic<int>* m_open;
+    std::atomic<qint64>* m_mostQueued;
+    QHash<GuardConnection*, QPointer<GuardConnection>> m_connections;
+    bool m_toldUnknown = false;
+    bool m_ending = false;
 };
 
 GuardConnection::GuardConnection(QTcpSocket* client, GuardServer* server)
@@ -123,81 +215,90 @@ GuardConnection::GuardConnection(QTcpSocket* client, GuardServer* server)
     , m_client(client)
 {
     client->setParent(this);
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(kHeadLimit);
-    connect(&m_idle, &QTimer::timeout, this, [this] { finish(); });
-    m_idle.start();
+    m_headDeadline = server->now() + server->limits().headLimit.count();
     connect(client, &QTcpSocket::readyRead, this, [this] { onClientData(); });
-    connect(client, &QTcpSocket::disconnected, this, [this] { finish(); });
+    connect(client, &QTcpSocket::bytesWritten, this, [this] {
+        touch();
+        pumpToClient();
+    });
+    connect(client, &QTcpSocket::disconnected, this, [this] {
+        if (m_phase == Phase::closing)
+            deleteLater();
+        else
+            finish();
+    });
+}
+
+GuardConnection::~GuardConnection() { m_server->ended(this); }
+
+void GuardConnection::touch() { m_idleDeadline = m_server->now() + m_server->limits().idleLimit.count(); }
+
+void GuardConnection::checkTime(qint64 now)
+{
+    switch (m_phase) {
+    case Phase::head:
+        if (now >= m_headDeadline)
+            refuse(408, "Request Timeout");
+        break;
+    case Phase::connecting:
+        if (now >= m_connectDeadline)
+            refuse(504, "Gateway Timeout");
+        else if (m_upstream && now >= m_attemptDeadline)
+            connectUpstream(); // this address does not answer: the next one
+        break;
+    case Phase::relaying:
+        if (now >= m_idleDeadline)
+            finish();
+        break;
+    case Phase::closing:
+        if (now >= m_idleDeadline || now >= m_lingerDeadline) {
+            m_client->abort();
+            deleteLater();
+        }
+        break;
+    }
 }
 
 void GuardConnection::onClientData()
 {
-    if (m_finished) {
+    if (m_phase == Phase::closing) {
         m_client->readAll();
         return;
     }
-    touch();
-    QByteArray data = m_client->readAll();
-    if (m_requestStarted) {
-        if (m_upstream && m_upstream->state() == QAbstractSocket::ConnectedState && m_toUpstream.isEmpty())
-            m_upstream->write(data);
-        else
-            m_toUpstream += data;
+    if (m_phase == Phase::relaying) {
+        pumpToUpstream();
         return;
     }
-    m_head += data;
+    if (m_phase != Phase::head)
+        return; // read once the server is connected: until then it waits in the system's buffers
+    m_head += m_client->readAll();
     const qsizetype end = m_head.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (m_head.size() > kMostHeadBytes)
+        if (m_head.size() > m_server->limits().mostHeadBytes)
             refuse(431, "Request Header Fields Too Large");
         return;
     }
-    m_requestStarted = true;
-    startRequest(m_head.left(end + 4), m_head.mid(end + 4));
-}
-
-void GuardConnection::startRequest(const QByteArray& head, QByteArray rest)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3) {
-        refuse(400, "Bad Request");
+    if (end + 4 > m_server->limits().mostHeadBytes) {
+        refuse(431, "Request Header Fields Too Large");
         return;
     }
-    const QByteArray& method = requestLine[0];
-    m_method = method;
-    const QByteArray& target = requestLine[1];
-    QList<QByteArray> headerLines;
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        headerLines << lines[i].trimmed();
-    if (method == "CONNECT") {
-        // "host:port": what an https page, a WebSocket or a TCP relay asks to reach.
-        m_tunnel = true;
-        m_target = QUrl(QStringLiteral("https://") + QString::fromLatin1(target));
-        if (!m_target.isValid() || m_target.port() <= 0 || !m_target.path().isEmpty()) {
-            refuse(400, "Bad Request");
-            return;
-        }
-        m_toUpstream = rest;
-    } else {
-        // An absolute address ("http://host/path"): one request, forwarded in origin form.
-        m_target = QUrl(QString::fromLatin1(target));
-        if (!target.startsWith("http://") || !m_target.isValid()) {
-            refuse(400, "Bad Request");
-            return;
-        }
-        const qsizetype authorityEnd = [&target] {
-            qsizetype i = 7;
-            while (i < target.size() && target[i] != '/' && target[i] != '?' && target[i] != '#')
-                ++i;
-            return i;
-        }();
-        QByteArray originForm = target.mid(authorityEnd);
-        if (originForm.isEmpty() || originForm.startsWith('?'))
-            originForm.prepend('/');
-        m_toUpstream = method + ' ' + originForm + ' ' + requestLine[2] + "\r\n" + endToEndLines(headerLines) + "Connection: close\r\n\r\n" + rest;
+    m_phase = Phase::connecting;
+    m_connectDeadline = m_server->now() + m_server->limits().connectLimit.count();
+    startRequest(m_head.left(end + 4), m_head.mid(end + 4));
+    m_head.clear();
+}
+
+void GuardConnection::startRequest(const QByteArray& head, const QByteArray& rest)
+{
+    const std::expected<GuardRequest, GuardAnswer> request = GuardRequest::parse(head);
+    if (!request) {
+        refuse(request.error().status, request.error().reason);
+        return;
     }
+    m_tunnel = request->tunnel;
+    m_method = request->method;
+    m_target = request->target;
+    m_toUpstream = request->upstreamHead + rest;
     const QString host = AddressPolicy::canonicalHost(m_target);
     m_hostPort = host + QLatin1Char(':') + QString::number(m_target.port(80));
     if (const AddressPolicy::Refusal refusal = m_server->policy().check(m_target, AddressPolicy::Use::subresource)) {
@@ -207,7 +308,7 @@ void GuardConnection::startRequest(const QByteArray& head, QByteArray rest)
     const QHostAddress literal(host);
     if (!literal.isNull()) {
         m_addresses = {literal};
-        connectNext();
+        connectUpstream();
         return;
     }
     m_server->resolver()(host, this, [this](QList<QHostAddress> addresses) { resolved(std::move(addresses)); });
@@ -215,7 +316,7 @@ void GuardConnection::startRequest(const QByteArray& head, QByteArray rest)
 
 void GuardConnection::resolved(QList<QHostAddress> addresses)
 {
-    if (m_finished)
+    if (m_phase != Phase::connecting)
         return;
     if (addresses.isEmpty()) {
         refuse(502, "Bad Gateway");
@@ -229,116 +330,160 @@ void GuardConnection::resolved(QList<QHostAddress> addresses)
             return;
         }
     }
-    m_addresses = std::move(addresses);
-    connectNext();
+    // The families taken in turn, so that one whose addresses do not answer costs one attempt at a time.
+    QList<QHostAddress> v6;
+    QList<QHostAddress> other;
+    for (const QHostAddress& address : std::as_const(addresses))
+        (address.protocol() == QAbstractSocket::IPv6Protocol ? v6 : other).append(address);
+    QList<QHostAddress>& first = addresses.first().protocol() == QAbstractSocket::IPv6Protocol ? v6 : other;
+    QList<QHostAddress>& second = &first == &v6 ? other : v6;
+    for (qsizetype i = 0; i < std::max(first.size(), second.size()); ++i) {
+        if (i < first.size())
+            m_addresses.append(first[i]);
+        if (i < second.size())
+            m_addresses.append(second[i]);
+    }
+    connectUpstream();
 }
 
-void GuardConnection::connectNext()
+void GuardConnection::connectUpstream()
 {
+    if (m_upstream) {
+        m_upstream->disconnect(this);
+        m_upstream->abort();
+        m_upstream->deleteLater();
+        m_upstream = nullptr;
+    }
     if (m_addresses.isEmpty()) {
         refuse(502, "Bad Gateway");
         return;
     }
-    if (m_upstream)
-        m_upstream->deleteLater();
     m_upstream = new QTcpSocket(this);
+    m_upstream->setReadBufferSize(kReadAhead);
+    m_attemptDeadline = std::min(m_server->now() + m_server->limits().connectAttempt.count(), m_connectDeadline);
     connect(m_upstream, &QTcpSocket::connected, this, [this] { onUpstreamConnected(); });
-    connect(m_upstream, &QTcpSocket::readyRead, this, [this] { onUpstreamData(); });
+    connect(m_upstream, &QTcpSocket::readyRead, this, [this] { pumpToClient(); });
+    connect(m_upstream, &QTcpSocket::bytesWritten, this, [this] {
+        touch();
+        pumpToUpstream();
+    });
     connect(m_upstream, &QTcpSocket::errorOccurred, this, [this, upstream = m_upstream](QAbstractSocket::SocketError) {
         // Once connected, the end of the connection ends this one (disconnected); before, the
         // name's next address is tried.
-        if (upstream != m_upstream || m_finished || m_upstreamConnected)
-            return;
-        if (m_addresses.isEmpty())
-            refuse(502, "Bad Gateway");
-        else
-            connectNext();
+        if (upstream == m_upstream && m_phase == Phase::connecting)
+            connectUpstream();
     });
-    connect(m_upstream, &QTcpSocket::disconnected, this, [this] { finish(); });
+    connect(m_upstream, &QTcpSocket::disconnected, this, [this] {
+        if (m_phase == Phase::relaying)
+            finish();
+    });
     m_upstream->connectToHost(m_addresses.takeFirst(), static_cast<quint16>(m_target.port(80)));
 }
 
 void GuardConnection::onUpstreamConnected()
 {
-    m_upstreamConnected = true;
+    m_phase = Phase::relaying;
     touch();
-    m_idle.setInterval(kIdleLimit);
-    m_idle.start();
     if (m_tunnel)
-        m_client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        writeToClient("HTTP/1.1 200 Connection established\r\n\r\n");
     if (!m_toUpstream.isEmpty())
         m_upstream->write(std::exchange(m_toUpstream, {}));
+    pumpToUpstream();
 }
 
-void GuardConnection::onUpstreamData()
+void GuardConnection::pumpToUpstream()
 {
-    touch();
-    QByteArray data = m_upstream->readAll();
-    if (m_tunnel || m_responseHeadDone) {
-        m_client->write(data);
-        if (!m_tunnel && m_bodyLeft > 0 && (m_bodyLeft -= data.size()) <= 0)
-            finish();
+    if (m_phase != Phase::relaying)
         return;
+    const qint64 most = m_server->limits().mostQueued;
+    while (m_client->bytesAvailable() > 0 && m_upstream->bytesToWrite() < most) {
+        // Everything the socket read ahead (at most kReadAhead): reading it lets it read on.
+        m_upstream->write(m_client->readAll());
+        m_server->queued(m_upstream->bytesToWrite());
+        touch();
     }
-    // The answer's head speaks for this hop: the connection ends with the answer.
-    m_responseHead += data;
-    while (!m_responseHeadDone) {
-        const qsizetype end = m_responseHead.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_responseHead.size() > kMostHeadBytes)
-                finish();
-            return;
+}
+
+void GuardConnection::pumpToClient()
+{
+    if (m_phase != Phase::relaying)
+        return;
+    const qint64 most = m_server->limits().mostQueued;
+    while (m_phase == Phase::relaying && m_upstream->bytesAvailable() > 0 && m_client->bytesToWrite() < most) {
+        touch();
+        if (m_tunnel)
+            writeToClient(m_upstream->readAll());
+        else
+            forwardAnswer(m_upstream->readAll());
+    }
+}
+
+void GuardConnection::writeToClient(const QByteArray& data)
+{
+    m_client->write(data);
+    m_server->queued(m_client->bytesToWrite());
+}
+
+void GuardConnection::forwardAnswer(QByteArray data)
+{
+    if (!m_answerHeadDone) {
+        m_answerHead += data;
+        data.clear();
+        while (!m_answerHeadDone) {
+            qsizetype consumed = 0;
+            const auto head = GuardResponse::parse(m_answerHead, m_method, &consumed);
+            if (!head) {
+                if (m_answerHead.size() > m_server->limits().mostHeadBytes)
+                    refuse(502, "Bad Gateway");
+                return;
+            }
+            if (!*head) {
+                refuse((*head).error().status, (*head).error().reason);
+                return;
+            }
+            writeToClient((*head)->head);
+            m_answerHead.remove(0, consumed);
+            m_answerHeadDone = !(*head)->interim;
+            m_bodyLeft = (*head)->bodyLength;
         }
-        const QList<QByteArray> lines = m_responseHead.left(end).split('\n');
-        QList<QByteArray> headerLines;
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            headerLines << lines[i].trimmed();
-        const QByteArray statusLine = lines.first().trimmed();
-        const int status = statusLine.mid(9, 3).toInt();
-        const bool interim = status >= 100 && status < 200; // another head follows
-        m_client->write(statusLine + "\r\n" + endToEndLines(headerLines) + (interim ? "" : "Connection: close\r\nProxy-Connection: close\r\n") + "\r\n");
-        m_responseHead = m_responseHead.mid(end + 4);
-        m_responseHeadDone = !interim;
-        if (m_responseHeadDone) {
-            // Where the answer's length is known, the connection ends with it, also when the
-            // server would keep its own open.
-            m_bodyLeft = -1;
-            for (const QByteArray& line : std::as_const(headerLines))
-                if (line.toLower().startsWith("content-length:"))
-                    m_bodyLeft = line.mid(15).trimmed().toLongLong();
-            if (status == 204 || status == 304 || m_method == "HEAD")
-                m_bodyLeft = 0;
-        }
+        data = std::exchange(m_answerHead, {});
     }
-    if (!m_responseHead.isEmpty()) {
-        data = std::exchange(m_responseHead, {});
-        m_client->write(data);
-        if (m_bodyLeft > 0)
-            m_bodyLeft -= data.size();
-    }
-    if (m_bodyLeft == 0 || (m_bodyLeft < 0 && m_bodyLeft != -1))
+    // Where the answer's length is known, the connection ends with it, also when the server would
+    // keep its own open (and whatever it sends beyond it stays with it).
+    if (m_bodyLeft >= 0 && data.size() > m_bodyLeft)
+        data.truncate(m_bodyLeft);
+    if (!data.isEmpty())
+        writeToClient(data);
+    if (m_bodyLeft >= 0 && (m_bodyLeft -= data.size()) == 0)
         finish();
 }
 
 void GuardConnection::refuse(int status, const QByteArray& reason, const QString& rule)
 {
+    if (m_phase == Phase::closing)
+        return;
     const QByteArray body = rule.isEmpty() ? QByteArray(reason + "\n") : QByteArray("refused by the node's address policy: " + rule.toUtf8() + "\n");
-    m_client->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\nProxy-Connection: close\r\n\r\n" + body);
+    writeToClient("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\nProxy-Connection: close\r\n\r\n" + body);
     if (!rule.isEmpty())
         m_server->reportRefusal(m_hostPort, rule);
-    finish();
+    finish(false);
 }
 
-void GuardConnection::finish()
+void GuardConnection::finish(bool handOver)
 {
-    if (m_finished)
+    if (m_phase == Phase::closing)
         return;
-    m_finished = true;
-    m_idle.stop();
-    // What was read is delivered before the client's side closes.
-    if (m_upstream && m_upstream->bytesAvailable() > 0 && (m_tunnel || m_responseHeadDone))
-        m_client->write(m_upstream->readAll());
+    // What the server sent and was read already is handed over before the client's side closes.
+    if (handOver && m_phase == Phase::relaying && m_upstream && m_upstream->bytesAvailable() > 0) {
+        if (m_tunnel)
+            writeToClient(m_upstream->readAll());
+        else
+            forwardAnswer(m_upstream->readAll()); // which may end the connection itself
+        if (m_phase == Phase::closing)
+            return;
+    }
+    m_phase = Phase::closing;
     if (m_upstream) {
         m_upstream->disconnect(this);
         m_upstream->abort();
@@ -347,9 +492,10 @@ void GuardConnection::finish()
         deleteLater();
         return;
     }
-    // Gone once what is queued for the client has been written (or after a while, whatever happens).
-    connect(m_client, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    QTimer::singleShot(30s, this, &QObject::deleteLater);
+    // Gone once the client has taken what is queued for it: while it takes nothing for the idle
+    // limit, or after kLingerLimit, whatever happens.
+    touch();
+    m_lingerDeadline = m_server->now() + std::max(kLingerLimit, m_server->limits().idleLimit).count();
     m_client->disconnectFromHost();
 }
 
@@ -361,17 +507,23 @@ EgressGuard& EgressGuard::instance()
     return *guard;
 }
 
-EgressGuard::EgressGuard(AddressPolicy policy, Resolver resolver)
+EgressGuard::EgressGuard(AddressPolicy policy, Resolver resolver, Limits limits, SteadyClock clock)
 {
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("egress guard"));
-    auto* server = new GuardServer(std::move(policy), std::move(resolver), this);
+    auto* server = new GuardServer(std::move(policy), std::move(resolver), limits, std::move(clock), this, &m_open, &m_mostQueued);
     server->moveToThread(m_thread);
     m_server = server;
     QObject::connect(m_thread, &QThread::finished, server, &QObject::deleteLater);
     m_thread->start();
     QMetaObject::invokeMethod(
-        server, [server, this] { m_port = server->listen(QHostAddress::LocalHost, 0) ? server->serverPort() : 0; }, Qt::BlockingQueuedConnection);
+        server,
+        [server, this] {
+            server->setListenBacklogSize(64);
+            m_port = server->listen(QHostAddress::LocalHost, 0) ? server->serverPort() : 0;
+            server->startChecks();
+        },
+        Qt::BlockingQueuedConnection);
     if (m_port == 0)
         Log::error(QStringLiteral("The web engine's connection guard cannot listen on the loopback: web pages will not load"));
     // One line per refused address and rule: a page may try the same thing many times.
@@ -381,6 +533,14 @@ EgressGuard::EgressGuard(AddressPolicy policy, Resolver resolver)
             seen.insert(line);
             Log::error(line);
         }
+    });
+    // One line per user whose programs tried.
+    connect(this, &EgressGuard::refusedProgram, this, [told = QSet<qint64>()](qint64 uid) mutable {
+        if (told.size() >= 20 || told.contains(uid))
+            return;
+        told.insert(uid);
+        Log::error(uid >= 0 ? QStringLiteral("The web engine's connection guard refused a connection from another program (user %1)").arg(uid)
+                            : QStringLiteral("The web engine's connection guard refused a connection from a program that had gone already"));
     });
 }
 
@@ -403,6 +563,13 @@ void EgressGuard::setPolicy(AddressPolicy policy)
     auto* server = static_cast<GuardServer*>(m_server);
     QMetaObject::invokeMethod(
         server, [server, p = std::move(policy)]() mutable { server->setPolicy(std::move(p)); }, Qt::BlockingQueuedConnection);
+}
+
+void EgressGuard::setResolver(Resolver resolver)
+{
+    auto* server = static_cast<GuardServer*>(m_server);
+    QMetaObject::invokeMethod(
+        server, [server, r = std::move(resolver)]() mutable { server->setResolver(std::move(r)); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace qn

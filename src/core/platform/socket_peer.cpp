@@ -1,0 +1,138 @@
+#include "core/platform/socket_peer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace qn {
+
+#ifdef Q_OS_LINUX
+
+namespace {
+
+struct PeerSocket {
+    qint64 uid = -1;
+    quint64 inode = 0;
+    bool found = false;
+};
+
+// Copies the address of `from` (IPv4 or IPv6) into the 16 bytes the socket table takes, and its port.
+bool diagAddress(const sockaddr_storage& from, __be32* to, __be16* port)
+{
+    if (from.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&from);
+        std::memcpy(to, &v4->sin_addr, sizeof v4->sin_addr);
+        *port = v4->sin_port;
+        return true;
+    }
+    if (from.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&from);
+        std::memcpy(to, &v6->sin6_addr, sizeof v6->sin6_addr);
+        *port = v6->sin6_port;
+        return true;
+    }
+    return false;
+}
+
+// The socket at the other end of `descriptor`, from the kernel's socket table (sock_diag): the
+// socket whose own address is our peer's and whose peer is our own address. None when the table
+// cannot be asked.
+std::optional<PeerSocket> peerSocket(int descriptor)
+{
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t localSize = sizeof local;
+    socklen_t remoteSize = sizeof remote;
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+        || ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+        return PeerSocket{}; // not connected (any more)
+    struct Request {
+        nlmsghdr header;
+        inet_diag_req_v2 body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.body.sdiag_family = static_cast<__u8>(remote.ss_family);
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = ~0U;
+    request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (!diagAddress(remote, request.body.id.idiag_src, &request.body.id.idiag_sport)
+        || !diagAddress(local, request.body.id.idiag_dst, &request.body.id.idiag_dport))
+        return std::nullopt;
+    const int table = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (table < 0)
+        return std::nullopt;
+    std::optional<PeerSocket> result;
+    std::array<char, 8192> answer{};
+    if (::send(table, &request, sizeof request, 0) == static_cast<ssize_t>(sizeof request)) {
+        const ssize_t size = ::recv(table, answer.data(), answer.size(), 0);
+        const auto* header = reinterpret_cast<const nlmsghdr*>(answer.data());
+        if (size >= static_cast<ssize_t>(sizeof(nlmsghdr)) && NLMSG_OK(header, static_cast<unsigned>(size))) {
+            if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY && header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                result = PeerSocket{static_cast<qint64>(message->idiag_uid), message->idiag_inode, true};
+            } else if (header->nlmsg_type == NLMSG_ERROR && header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+                // No such socket: the peer is gone. Anything else: the table cannot be asked here.
+                if (error->error == -ENOENT)
+                    result = PeerSocket{};
+            }
+        }
+    }
+    ::close(table);
+    return result;
+}
+
+// Whether the socket with `inode` is one of this process's descriptors.
+bool ownSocket(quint64 inode)
+{
+    const QByteArray name = "socket:[" + QByteArray::number(inode) + ']';
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray path = QFile::encodeName(descriptors.filePath(entry));
+        std::array<char, 64> target{};
+        const ssize_t size = ::readlink(path.constData(), target.data(), target.size());
+        if (size == name.size() && std::memcmp(target.data(), name.constData(), static_cast<size_t>(size)) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SocketPeer SocketPeer::of(qintptr descriptor)
+{
+    const std::optional<PeerSocket> peer = peerSocket(static_cast<int>(descriptor));
+    if (!peer)
+        return {Kind::unknown, -1};
+    if (!peer->found || peer->inode == 0)
+        return {Kind::otherProcess, -1};
+    if (peer->uid != static_cast<qint64>(::geteuid()) || !ownSocket(peer->inode))
+        return {Kind::otherProcess, peer->uid};
+    return {Kind::thisProcess, peer->uid};
+}
+
+#else
+
+SocketPeer SocketPeer::of(qintptr) { return {}; }
+
+#endif
+
+} // namespace qn

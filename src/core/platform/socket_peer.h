@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace qn {
+
+// Who holds the other end of a TCP connection between two sockets of this machine. A connection on
+// the loopback carries no credentials of its own (the peer credentials of a socket are those of a
+// local socket's peer only; on TCP they say nobody), so the system's table of sockets is asked for
+// the peer's socket: its owner, and whether it is one of this process's own descriptors.
+struct SocketPeer {
+    enum class Kind {
+        thisProcess,  // a socket of this very process
+        otherProcess, // another program (of `uid`); also a peer whose socket is already gone
+        unknown,      // the system cannot tell here
+    };
+    Kind kind = Kind::unknown;
+    qint64 uid = -1;
+
+    // The peer of the connected socket `descriptor`, whose other end is on this machine.
+    [[nodiscard]] static SocketPeer of(qintptr descriptor);
+};
+
+} // namespace qn
