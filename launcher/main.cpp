@@ -20,6 +20,7 @@
 #include "core/platform/web_engine.h"
 #include "core/platform/start_at_login.h"
 #include "core/async/spawn.h"
+#include "core/async/termination.h"
 #include "core/storage/app_settings.h"
 #include "core/storage/session_file.h"
 #include "app/headless.h"
@@ -183,6 +184,9 @@ int main(int argc, char** argv)
         }
         return exportSession(app, *path, passphraseFile);
     }
+    // From here on SIGINT and SIGTERM end the event loop in order (whatever has started by then),
+    // and the teardown below closes what is open, the activity database among it.
+    qn::Termination::install();
     if (headless) {
         arguments.removeAll(QStringLiteral("--headless"));
         return runHeadless(app, arguments, std::move(notifier));

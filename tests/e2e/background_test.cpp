@@ -128,6 +128,27 @@ TEST_F(BackgroundTest, TheAppSpeaksTheLanguageOfTheSystem)
     EXPECT_EQ(ui.text(QStringLiteral("startButton")), QStringLiteral("Starten"));
 }
 
+// Ctrl-C (SIGINT) and SIGTERM at a quiet moment, before anything was logged: the same orderly end
+// as closing the window, with exit code 0 and the activity database closed (SQLite removes its
+// write-ahead log and shared-memory files when the last connection closes).
+TEST_F(BackgroundTest, SigintAndSigtermEndTheAppInOrderFromTheStart)
+{
+    const QString database = home.path() + QStringLiteral("/data/quenlonetwork/QuenloNetwork/activity.sqlite");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        startApp();
+        ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("startButton")) && !ui.route().value("overlay", true); }, 60000));
+        ASSERT_TRUE(AutomationClient::eventually([&] { return QFileInfo::exists(database + QStringLiteral("-wal")); }, 10000))
+            << "the activity database is open while the app runs";
+        ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), signal), 0);
+        ASSERT_TRUE(exitsWithin(15000)) << "ended by the signal instead of stopping";
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
+        EXPECT_TRUE(QFileInfo::exists(database));
+    }
+}
+
 TEST_F(BackgroundTest, ClosingEndsTheProcessWithoutTheSettingOrWithoutATray)
 {
     // A tray, but the setting off (the default).

@@ -37,7 +37,7 @@ protected:
     }
     // What the user's browser does on the authorization page: sign in to X when it asks, then
     // press "Authorize app", which only a signed-in browser may.
-    std::pair<QString, QString> authorize(const QString& token)
+    std::pair<QString, QString> authorize(const QString& token, const QString& account = QStringLiteral("ada_quenlo"))
     {
         const QUrl page(service->getAuthorizeUrl(token));
         const RawReply signedOut = rawHttp("GET", page);
@@ -47,7 +47,7 @@ protected:
         const QUrl approve(localnet.xOrigin() + QStringLiteral("/oauth/authorize/approve?oauth_token=") + token);
         EXPECT_EQ(rawHttp("GET", approve).status, 403) << "no approval without an X session";
 
-        const QNetworkCookie session = test::signInToX(localnet);
+        const QNetworkCookie session = test::signInToX(localnet, account);
         const QByteArray cookie = session.name() + '=' + session.value();
         const RawReply signedIn = rawHttp("GET", page, {.cookie = cookie});
         EXPECT_EQ(signedIn.status, 200);
@@ -95,6 +95,24 @@ TEST_F(TwitterLinkTest, LinksAnAccountEndToEnd)
     processEvents();
     const QString errors = readLog(QStringLiteral("error_logs.json"));
     EXPECT_FALSE(errors.contains(account.authTokenSecret));
+}
+
+// The linked account is the one the browser was signed in to X as when it authorized the app, as on
+// X: its name in the access token's answer and in verify-credentials, with an id of its own.
+TEST_F(TwitterLinkTest, TheLinkedAccountIsTheOneTheBrowserSignedInAs)
+{
+    QSet<qint64> ids;
+    for (const QString& account : {QStringLiteral("grace_h"), QStringLiteral("ada_quenlo"), QStringLiteral("linus_t")}) {
+        SCOPED_TRACE(account.toStdString());
+        const QString token = await(service->getTwitterOauthToken(appEnv().oauthCallbackUrl())).value(QStringLiteral("oauth_token"));
+        ASSERT_FALSE(token.isEmpty());
+        const auto [callbackToken, verifier] = authorize(token, account);
+        const TwitterEntity linked = await(service->getTwitterAccessToken(callbackToken, verifier));
+        EXPECT_EQ(linked.screenName, account);
+        EXPECT_GT(linked.userId, 0);
+        ids.insert(linked.userId);
+    }
+    EXPECT_EQ(ids.size(), 3) << "each account has an id of its own";
 }
 
 TEST_F(TwitterLinkTest, TamperedStaleAndReplayedSignaturesAreRefused)

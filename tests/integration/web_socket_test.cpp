@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "await.h"
 #include "localnet_process.h"
+#include "raw_http.h"
 
 #include "core/diagnostics/file_logger.h"
 #include "core/log/log.h"
@@ -119,6 +120,59 @@ TEST_F(WebSocketTest, AnUnknownPrincipalIsClosedByTheServer)
     QSignalSpy done(service.stream(), &WebSocketStream::done);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 5000));
     EXPECT_FALSE(service.manuallyClosed());
+}
+
+// localnet counts a registered node's uptime as the backend does: from the registration until the
+// connection ends, today's from local midnight; a connection that never registered counts nothing.
+TEST_F(WebSocketTest, LocalnetCountsTheUptimeOfARegisteredNodeOnly)
+{
+    const QString principal = QStringLiteral("em77e-bvlzu-aq");
+    const auto clockAt = [&](const QDateTime& t) { localnet.control("POST", QStringLiteral("/_control/time"), {{"ms", t.toMSecsSinceEpoch()}}); };
+    // The uptime texts of both documents, each as "total today".
+    const auto uptime = [&] {
+        QStringList texts;
+        for (const char* path : {"/node/user/data", "/node/user/uptime"}) {
+            const test::RawReply reply = test::rawHttp("GET", QUrl(localnet.apiBase() + QLatin1String(path)), {.authorization = principal.toUtf8()});
+            const auto data = nlohmann::ordered_json::parse(reply.body.toStdString(), nullptr, false)["data"];
+            texts << QString::fromStdString(data.value("totalUptime", std::string("?")) + " " + data.value("todayUptime", std::string("?")));
+        }
+        return texts;
+    };
+    const auto registered = [&] { return localnet.control("GET", QStringLiteral("/_control/ws/clients")).value("registered", -1); };
+    const auto registerNode = [&] {
+        service.send(QStringLiteral(R"({"principal_id":"%1","twitter_screen_name":"ada_quenlo"})").arg(principal));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registered() == 1; }, 5000));
+    };
+    const auto disconnect = [&] {
+        service.disconnect();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registered() == 0; }, 5000));
+    };
+    const QDateTime morning(QDate::currentDate(), QTime(9, 0));
+    clockAt(morning);
+    localnet.control("PUT", QStringLiteral("/_control/users/") + principal,
+                     {{"userData", {{"user_principal_id", principal.toStdString()}, {"balance", "0"}, {"totalUptime", "00:00:00"}, {"todayUptime", "00:00:00"}}},
+                      {"uptime", {{"totalUptime", "00:00:00"}, {"todayUptime", "00:00:00"}}}});
+
+    connectService();
+    clockAt(morning.addSecs(600));
+    EXPECT_EQ(uptime(), QStringList(2, QStringLiteral("00:00:00 00:00:00"))) << "open, but not registered";
+    registerNode();
+    clockAt(morning.addSecs(600 + 3723));
+    EXPECT_EQ(uptime(), QStringList(2, QStringLiteral("01:02:03 01:02:03")));
+    disconnect();
+    clockAt(morning.addSecs(5 * 3600));
+    EXPECT_EQ(uptime(), QStringList(2, QStringLiteral("01:02:03 01:02:03"))) << "nothing counts while the node is off";
+
+    // On across midnight: today's uptime starts again at midnight; the total goes on.
+    clockAt(QDateTime(morning.date(), QTime(23, 30)));
+    connectService();
+    registerNode();
+    clockAt(QDateTime(morning.date().addDays(1), QTime(0, 15)));
+    EXPECT_EQ(uptime(), QStringList(2, QStringLiteral("01:47:03 00:15:00")));
+    disconnect();
+    clockAt(QDateTime(morning.date().addDays(2), QTime(10, 0)));
+    EXPECT_EQ(uptime(), QStringList(2, QStringLiteral("01:47:03 00:00:00"))) << "a day without the node";
+    localnet.control("POST", QStringLiteral("/_control/time"), nlohmann::ordered_json::object());
 }
 
 } // namespace

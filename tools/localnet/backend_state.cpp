@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -96,6 +97,87 @@ void BackendState::creditJob(User& user, const QString& jobId, double reward)
                             {"job_id", jobId.toStdString()},                       {"type", "job"}};
         user.rewards.insert(user.rewards.begin(), entry);
     }
+}
+
+namespace {
+
+// Seconds of an uptime text "H:MM:SS" (hours without a limit), or none for another shape.
+std::optional<qint64> uptimeSeconds(const Json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const QStringList parts = QString::fromStdString(value.get<std::string>()).split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    qint64 total = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const qint64 n = part.toLongLong(&ok);
+        if (!ok || n < 0)
+            return std::nullopt;
+        total = total * 60 + n;
+    }
+    return total;
+}
+
+std::string uptimeText(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+// Adds `seconds` to the total, and to today's (or sets today's to `today` on a new day).
+void advance(Json& document, qint64 seconds, std::optional<qint64> today)
+{
+    if (!document.is_object())
+        return;
+    if (const auto total = document.contains("totalUptime") ? uptimeSeconds(document["totalUptime"]) : std::nullopt)
+        document["totalUptime"] = uptimeText(*total + seconds);
+    if (const auto current = document.contains("todayUptime") ? uptimeSeconds(document["todayUptime"]) : std::nullopt)
+        document["todayUptime"] = uptimeText(today ? *today : *current + seconds);
+}
+
+} // namespace
+
+void BackendState::settleUptime(const QString& principal)
+{
+    const auto user = users.find(principal);
+    if (user == users.end())
+        return;
+    UptimeClock& clock = uptimeClocks[principal];
+    const QDateTime at = now();
+    const bool newDay = clock.day.isValid() && at.date() != clock.day;
+    qint64 seconds = 0;
+    std::optional<qint64> today;
+    if (clock.online > 0 && clock.since.isValid() && clock.since < at) {
+        seconds = clock.since.secsTo(at);
+        if (newDay) // only the part after midnight counts for the new day
+            today = std::min(seconds, at.date().startOfDay().secsTo(at));
+    } else if (newDay) {
+        today = 0;
+    }
+    if (seconds > 0 || today) {
+        advance(user->userData, seconds, today);
+        advance(user->uptime, seconds, today);
+    }
+    clock.since = at;
+    clock.day = at.date();
+}
+
+void BackendState::nodeOnline(const QString& principal)
+{
+    settleUptime(principal);
+    ++uptimeClocks[principal].online;
+}
+
+void BackendState::nodeOffline(const QString& principal)
+{
+    settleUptime(principal);
+    UptimeClock& clock = uptimeClocks[principal];
+    clock.online = std::max(0, clock.online - 1);
 }
 
 } // namespace localnet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include "x_sessions.h"
 
 #include <QHash>
@@ -42,6 +43,14 @@ struct RecordedRequest {
     QByteArray body;
 };
 
+// The uptime of one user's nodes: counted while at least one of its connections is registered on
+// the job channel, settled into the user's uptime texts whenever they are read or a node comes or goes.
+struct UptimeClock {
+    int online = 0;  // registered connections now
+    QDateTime since; // counted up to here
+    QDate day;       // the day today's uptime counts
+};
+
 struct BackendState {
     QHash<QString, User> users; // by principal
     QHash<QString, Fault> faults; // by path
@@ -49,6 +58,17 @@ struct BackendState {
     qint64 downloadSize = 1'000'000;
     QList<QString> referralCodes; // valid codes
     XSessions xSessions;          // browsers signed in to X
+    QHash<QString, UptimeClock> uptimeClocks; // by principal
+    std::optional<QDateTime> fixedTime;       // the backend's clock when a test sets it
+
+    // The backend's clock: the real one, or the time a test set.
+    [[nodiscard]] QDateTime now() const { return fixedTime.value_or(QDateTime::currentDateTime()); }
+    // A node of `principal` registered on the job channel, or went away.
+    void nodeOnline(const QString& principal);
+    void nodeOffline(const QString& principal);
+    // Brings the user's "totalUptime" and "todayUptime" (in the user data and the uptime document)
+    // up to now; today's starts again at local midnight. Texts a test has given another shape keep it.
+    void settleUptime(const QString& principal);
 
     // A user with plausible figures: balance as text, 16 days of chart rows, `rewards` rewards.
     static User seededUser(const QString& principal, int rewards);

@@ -96,6 +96,8 @@ void JobChannelServer::onConnection()
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { onMessage(socket, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_clients.removeAll(socket);
+            if (const auto client = m_registered.constFind(socket); client != m_registered.cend())
+                m_state.nodeOffline(client->principal);
             m_registered.remove(socket);
             socket->deleteLater();
         });
@@ -113,6 +115,10 @@ void JobChannelServer::onMessage(QWebSocket* socket, const QString& text)
     if (kind.empty() && message.contains("principal_id")) {
         // Registration: confirm with a client id of this connection.
         Client client{QString::fromStdString(message.value("principal_id", std::string())), QStringLiteral("client-%1").arg(m_nextClient++)};
+        // A registered node is up: its user's uptime counts from now until the connection ends.
+        if (const auto before = m_registered.constFind(socket); before != m_registered.cend())
+            m_state.nodeOffline(before->principal);
+        m_state.nodeOnline(client.principal);
         m_registered.insert(socket, client);
         const Json reply = {{"success", true}, {"message", "Registration successful"}, {"clientId", client.clientId.toStdString()}};
         socket->sendTextMessage(QString::fromStdString(reply.dump()));

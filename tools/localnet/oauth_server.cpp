@@ -1,5 +1,6 @@
 #include "oauth_server.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHttpServerRequest>
 #include <QMessageAuthenticationCode>
@@ -134,7 +135,7 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
             return true;
         }
         const QString token = QStringLiteral("rt-%1").arg(m_next), secret = QStringLiteral("rts-%1").arg(m_next++);
-        m_requestTokens.insert(token, {secret, callback, {}});
+        m_requestTokens.insert(token, {secret, callback, {}, {}});
         reply.body = QStringLiteral("oauth_token=%1&oauth_token_secret=%2&oauth_callback_confirmed=true").arg(token, secret).toUtf8();
         return true;
     }
@@ -196,6 +197,8 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
         }
         RequestToken& rt = m_requestTokens[token];
         rt.verifier = QStringLiteral("v-%1").arg(m_next++);
+        // The token stands for the account that authorized it, as on X.
+        rt.account = m_sessions ? *m_sessions->accountOf(request) : QString::fromLatin1(kSeededAccount);
         QUrl callback(rt.callback);
         QUrlQuery params(callback);
         params.addQueryItem(QStringLiteral("oauth_token"), token);
@@ -216,10 +219,15 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
             reply = unauthorized();
             return true;
         }
+        const QString account = found->account;
         m_requestTokens.remove(token);
         const QString access = QStringLiteral("at-%1").arg(m_next), secret = QStringLiteral("ats-%1").arg(m_next++);
-        m_accessTokens.insert(access, {secret});
-        reply.body = QStringLiteral("oauth_token=%1&oauth_token_secret=%2&user_id=1234567890123&screen_name=ada_quenlo").arg(access, secret).toUtf8();
+        m_accessTokens.insert(access, {secret, account});
+        const nlohmann::ordered_json profile = profileOf(account);
+        reply.body = QStringLiteral("oauth_token=%1&oauth_token_secret=%2&user_id=%3&screen_name=%4")
+                         .arg(access, secret, QString::fromStdString(profile["id_str"].get<std::string>()),
+                              QString::fromLatin1(QUrl::toPercentEncoding(account)))
+                         .toUtf8();
         return true;
     }
     if (path == QStringLiteral("/1.1/account/verify_credentials.json")) {
@@ -230,16 +238,30 @@ bool OAuthServer::handle(const QHttpServerRequest& request, Reply& reply)
             reply = unauthorized();
             return true;
         }
-        const nlohmann::ordered_json profile = {{"id", 1234567890123LL},
-                                                {"id_str", "1234567890123"},
-                                                {"name", "Ada Lovelace"},
-                                                {"screen_name", "ada_quenlo"},
-                                                {"profile_image_url_https", QString(m_pictureOrigin + QStringLiteral("/images/ada_normal.png")).toStdString()},
-                                                {"email", "ada@example.org"}};
-        reply = {200, "application/json", QByteArray::fromStdString(profile.dump()), {}};
+        reply = {200, "application/json", QByteArray::fromStdString(profileOf(found->account).dump()), {}};
         return true;
     }
     return false;
+}
+
+nlohmann::ordered_json OAuthServer::profileOf(const QString& account) const
+{
+    if (account == QLatin1String(kSeededAccount))
+        return {{"id", 1234567890123LL},
+                {"id_str", "1234567890123"},
+                {"name", "Ada Lovelace"},
+                {"screen_name", "ada_quenlo"},
+                {"profile_image_url_https", QString(m_pictureOrigin + QStringLiteral("/images/ada_normal.png")).toStdString()},
+                {"email", "ada@example.org"}};
+    // A stable id per name (the same in every run), in X's range of 13 digits.
+    const QByteArray digest = QCryptographicHash::hash(account.toLower().toUtf8(), QCryptographicHash::Sha256);
+    quint64 id = 0;
+    for (int i = 0; i < 6; ++i)
+        id = (id << 8) | static_cast<quint8>(digest[i]);
+    id = 1'000'000'000'000ULL + id % 9'000'000'000'000ULL;
+    const QString picture = m_pictureOrigin + QStringLiteral("/images/%1_normal.png").arg(QString::fromLatin1(QUrl::toPercentEncoding(account)));
+    return {{"id", id}, {"id_str", std::to_string(id)}, {"name", account.toStdString()}, {"screen_name", account.toStdString()},
+            {"profile_image_url_https", picture.toStdString()}};
 }
 
 nlohmann::ordered_json OAuthServer::issuedTokens() const

@@ -20,6 +20,8 @@ namespace localnet {
 class OAuthServer {
 public:
     using Reply = localnet::Reply;
+    // The account with a full profile (name, picture), as the seeded users of the backend have it.
+    static constexpr const char* kSeededAccount = "ada_quenlo";
 
     OAuthServer(QString consumerKey, QString consumerSecret);
 
@@ -45,10 +47,15 @@ private:
         QString secret;
         QString callback;
         QString verifier; // set once the user authorized
+        QString account;  // who authorized: the X account the browser was signed in as
     };
     struct AccessToken {
         QString secret;
+        QString account;
     };
+    // The profile X gives for `account`: the seeded account has its full name and picture; any
+    // other signed-in name gets a stable id of its own.
+    [[nodiscard]] nlohmann::ordered_json profileOf(const QString& account) const;
 
     // The OAuth parameters of the Authorization header when the request is correctly signed with
     // one of `tokenSecrets`; an empty map otherwise.

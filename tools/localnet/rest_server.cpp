@@ -212,6 +212,7 @@ void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, cons
         }
         m_state.users.insert(principal, BackendState::newUser(principal)); // a new user starts from zero
     }
+    m_state.settleUptime(principal); // a node that is on has been up until this moment
     User& user = m_state.users[principal];
     const bool get = request.method() == QHttpServerRequest::Method::Get;
     if (get && path == QStringLiteral("/api/node/user/data")) {
@@ -269,6 +270,7 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
     static const QString usersPrefix = QStringLiteral("/_control/users/");
     if (path.startsWith(usersPrefix)) {
         const QString principal = path.mid(usersPrefix.size());
+        m_state.settleUptime(principal); // uptime so far goes to the documents being replaced
         if (method == QHttpServerRequest::Method::Delete) {
             m_state.users.remove(principal);
         } else {
@@ -317,6 +319,15 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
         if (method == QHttpServerRequest::Method::Delete)
             m_state.requests.clear();
         send(r, 200, dump(list));
+    } else if (path == QStringLiteral("/_control/time")) {
+        // The backend's clock (uptime): {"ms": milliseconds since the epoch}, or {} for real time.
+        for (auto it = m_state.users.cbegin(); it != m_state.users.cend(); ++it)
+            m_state.settleUptime(it.key());
+        if (body.contains("ms") && body["ms"].is_number())
+            m_state.fixedTime = QDateTime::fromMSecsSinceEpoch(body["ms"].get<qint64>());
+        else
+            m_state.fixedTime.reset();
+        send(r, 200, "{}");
     } else if (path == QStringLiteral("/_control/download-size")) {
         m_state.downloadSize = body.value("bytes", qint64(1'000'000));
         send(r, 200, "{}");

@@ -29,7 +29,9 @@ extern "C" void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
-void install()
+} // namespace
+
+void Termination::install()
 {
     if (signalPipe[0] >= 0 || !QCoreApplication::instance())
         return;
@@ -51,8 +53,6 @@ void install()
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 }
-
-} // namespace
 
 void Termination::addStep(int order, Step step)
 {
