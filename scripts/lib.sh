@@ -145,3 +145,33 @@ quenlo_start_postgres() {
   export QUENLO_TEST_PG_DIR="$dir" QUENLO_TEST_PG_PORT="$port"
   echo "Started PostgreSQL on 127.0.0.1:$port (data in $dir)" >&2
 }
+
+# The language the app will speak, as the two letters of its translation file ("de"), or "en": the
+# first entry of LANGUAGE, else the locale of messages (LC_ALL, LC_MESSAGES, LANG), as Qt takes it.
+quenlo_app_language() {
+  local wanted="${LANGUAGE:-${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}}" entry code
+  for entry in ${wanted//:/ }; do
+    code="${entry:0:2}"
+    if [ -f "$QUENLO_ROOT/translations/quenlonetwork_$code.ts" ]; then
+      echo "$code"
+      return 0
+    fi
+    break
+  done
+  echo en
+}
+
+# The app's own text of SOURCE in CONTEXT (its translation file's) in the language it will speak,
+# so that instructions name the buttons as they read; SOURCE itself in English or when untranslated.
+quenlo_app_text() {
+  local context="$1" source="$2" language text=""
+  language="$(quenlo_app_language)"
+  if [ "$language" != en ]; then
+    text="$(awk -v C="$context" -v S="$source" '
+      /<name>/ { c = $0; sub(/.*<name>/, "", c); sub(/<\/name>.*/, "", c) }
+      /<source>/ { s = $0; sub(/.*<source>/, "", s); sub(/<\/source>.*/, "", s) }
+      /<translation/ && c == C && s == S { t = $0; sub(/.*<translation[^>]*>/, "", t); sub(/<\/translation>.*/, "", t); print t; exit }
+    ' "$QUENLO_ROOT/translations/quenlonetwork_$language.ts")"
+  fi
+  echo "${text:-$source}"
+}

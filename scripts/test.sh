@@ -26,8 +26,24 @@ if [ "$preset" = "asan" ]; then
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
-ctest --preset "$preset"
+# Each pass's output is kept (beside the build) to count its results for the closing lines.
+pass_log() { echo "$QUENLO_ROOT/build/$preset/test-pass-$1.log"; }
+# "passed failed" of a pass, from ctest's closing line ("… N tests failed out of M").
+pass_counts() {
+  sed -n 's/.* \([0-9][0-9]*\) tests failed out of \([0-9][0-9]*\).*/\2 \1/p' "$(pass_log "$1")" | tail -1 |
+    awk '{ print $1 - $2, $2 }'
+}
+status=0
+echo "== Pass 1 of 2: the whole suite (UI offscreen; the web engine on a private Xvfb)"
+ctest --preset "$preset" 2>&1 | tee "$(pass_log 1)" || status=1
 # The web-engine suite once more on a Wayland compositor, where a client cannot place its windows:
 # job windows must stay off the screen there too.
+echo "== Pass 2 of 2: the web-engine tests again, on a private headless Wayland compositor (weston)"
 quenlo_start_test_wayland
-QUENLO_TEST_WAYLAND_PASS=1 ctest --preset "$preset" -L web
+QUENLO_TEST_WAYLAND_PASS=1 ctest --preset "$preset" -L web 2>&1 | tee "$(pass_log 2)" || status=1
+read -r passed1 failed1 < <(pass_counts 1 || true) || true
+read -r passed2 failed2 < <(pass_counts 2 || true) || true
+passed1="${passed1:-0}" failed1="${failed1:-0}" passed2="${passed2:-0}" failed2="${failed2:-0}"
+echo "== Both passes: the whole suite $passed1 passed, $failed1 failed; the web engine on Wayland $passed2 passed, $failed2 failed"
+echo "summary: $((passed1 + passed2)) passed, $((failed1 + failed2)) failed"
+exit "$status"

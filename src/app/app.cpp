@@ -2,6 +2,8 @@
 
 #include "core/async/spawn.h"
 #include "app/configure_dependencies.h"
+#include "app/event_lines.h"
+#include "feature/app/presentation/app_controller.h"
 #include "core/log/log.h"
 #include "core/platform/platform.h"
 #include "core/platform/web_engine.h"
@@ -22,6 +24,7 @@
 #include "feature/app/presentation/app_page.h"
 #include "feature/node/home_controller.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -157,6 +160,11 @@ QCoro::Task<> runApp(QStringList arguments)
 
     windowManager.setRootView(new MyApp);
     new NodeTray([] { spawn(openWindow()); }, windowManager.window());
+    // A terminal beside the app (the run command) gets one line per event that matters.
+    if (arguments.contains(QStringLiteral("--print-events"))) {
+        new EventLines(ServiceRegistry::instance().get<HomeController>(), &ServiceRegistry::instance().get<AppController>(), QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { EventLines::line(QStringLiteral("stopping")); });
+    }
     CrashCapture::installEventErrorListener();
 }
 

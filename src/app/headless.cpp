@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include "app/app.h"
+#include "app/event_lines.h"
 #include "app/supervision.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
@@ -14,13 +15,11 @@
 #include "feature/app/presentation/app_controller.h"
 #include "feature/node/home_controller.h"
 #include "feature/node/node_switch.h"
-#include "feature/node/scraper/x_web.h"
 #include "feature/utils/desktop_webview_utils.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -42,51 +41,6 @@ constexpr int kExitSessionEnded = 3;
 class NoWebView final : public EmbeddedWebView {
 public:
     QCoro::Task<> clearCache() override { co_return; }
-};
-
-// One line per job on standard output: received, result sent, rewarded.
-class JobPrinter final : public QObject {
-public:
-    explicit JobPrinter(HomeController& home, QObject* parent)
-        : QObject(parent)
-    {
-        home.listen(this, [this](const HomeState& state) { print(state); });
-    }
-
-private:
-    void print(const HomeState& state)
-    {
-        QSet<QString> now;
-        for (const ScrapJob& job : state.jobs) {
-            now.insert(job.jobId);
-            if (!m_seen.contains(job.jobId))
-                line(QStringLiteral("job %1 received: %2 %3").arg(job.jobId, job.type, job.url));
-            if (job.completed && !m_sent.contains(job.jobId)) {
-                m_sent.insert(job.jobId);
-                line(QStringLiteral("job %1 result sent").arg(job.jobId));
-            }
-        }
-        for (const QString& id : std::as_const(m_seen))
-            if (!now.contains(id))
-                line(QStringLiteral("job %1 completed").arg(id));
-        m_seen = now;
-        m_sent.intersect(now);
-        // Once per lapse; the node goes on. A headless node's X session is the browser data of a
-        // desktop sign-in on this account, or the one its session file carried: sign in to X in
-        // the desktop app again (and export the session again).
-        if (state.xSessionLapsed && !m_lapseTold)
-            line(QStringLiteral("quenlonetwork: ") + QCoreApplication::translate("Node", XWeb::kSessionEnded));
-        m_lapseTold = state.xSessionLapsed;
-    }
-    static void line(const QString& text)
-    {
-        std::printf("%s\n", qPrintable(text));
-        std::fflush(stdout);
-    }
-
-    QSet<QString> m_seen;
-    QSet<QString> m_sent;
-    bool m_lapseTold = false;
 };
 
 std::shared_ptr<EmbeddedWebView> noWebView()
@@ -151,7 +105,7 @@ QCoro::Task<> headless(ServiceNotifier notifier, SupervisionOptions options)
         co_return;
     }
     HomeController& home = ServiceRegistry::instance().get<HomeController>();
-    new JobPrinter(home, QCoreApplication::instance());
+    new EventLines(home, nullptr, QCoreApplication::instance());
     installNodeSwitch();
     supervisor->watch(home, ServiceRegistry::instance().get<NodeSwitch>());
     // A session that ends (the backend answers 401): the sign-out has stopped the node; the process

@@ -33,8 +33,8 @@ const QString kWindowClosed = QStringLiteral("Scrap window closed 5s after data 
 
 void debugPrint(const QString& line)
 {
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
+    std::fputs(line.toUtf8().append('\n').constData(), stderr);
+    std::fflush(stderr);
 }
 
 DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,

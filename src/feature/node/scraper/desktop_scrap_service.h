@@ -117,7 +117,9 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for work that outlives a wait
 };
 
-// A plain line on standard output for developers, outside the logs.
+// A plain line for developers on standard error, beside the console log and outside the log files:
+// standard output carries only the lines a program prints for its user (the headless node's jobs, the
+// desktop app's events with --print-events).
 void debugPrint(const QString& line);
 
 } // namespace qn

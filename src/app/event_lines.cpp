@@ -1,0 +1,89 @@
+#include "app/event_lines.h"
+
+#include "feature/app/presentation/app_controller.h"
+#include "feature/node/home_controller.h"
+#include "feature/node/scraper/x_web.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace qn {
+
+EventLines::EventLines(HomeController& home, AppController* session, QObject* parent)
+    : QObject(parent)
+    , m_session(session != nullptr)
+{
+    home.listen(this, [this](const HomeState& state) {
+        if (m_session)
+            onNode(state);
+        onJobs(state);
+    });
+    if (session)
+        session->listen(this, [this](const AppState& state) { onSession(state); });
+}
+
+void EventLines::line(const QString& text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+void EventLines::onSession(const AppState& state)
+{
+    const std::optional<QString> principal = state.isLoggedIn && state.iid ? std::optional(state.iid->principal) : std::nullopt;
+    const std::optional<QString> account = state.isLoggedIn && state.twitter ? std::optional(state.twitter->screenName) : std::nullopt;
+    if (principal && principal != m_principal)
+        line(QStringLiteral("signed in: principal %1").arg(*principal));
+    if (account && account != m_account)
+        line(QStringLiteral("X account linked: @%1").arg(*account));
+    if (!principal && m_principal)
+        line(QStringLiteral("signed out"));
+    m_principal = principal;
+    m_account = account;
+}
+
+void EventLines::onNode(const HomeState& state)
+{
+    // On once the backend confirmed the registration; Off when the node is switched off.
+    const bool on = state.isActive && state.wsClientId.has_value();
+    if (on && !m_on)
+        line(QStringLiteral("node On: registered on the job channel as %1").arg(*state.wsClientId));
+    if (!state.isActive && m_on)
+        line(QStringLiteral("node Off"));
+    if (on || !state.isActive)
+        m_on = on;
+    if (!state.userDataEntity)
+        return;
+    const double balance = state.userDataEntity->balance;
+    if (m_balance && balance > *m_balance)
+        line(QStringLiteral("reward: +%1, balance %2").arg(balance - *m_balance, 0, 'f', 2).arg(balance, 0, 'f', 2));
+    m_balance = balance;
+}
+
+void EventLines::onJobs(const HomeState& state)
+{
+    QSet<QString> now;
+    for (const ScrapJob& job : state.jobs) {
+        now.insert(job.jobId);
+        if (!m_seen.contains(job.jobId))
+            line(QStringLiteral("job %1 received: %2 %3").arg(job.jobId, job.type, job.url));
+        if (job.completed && !m_sent.contains(job.jobId)) {
+            m_sent.insert(job.jobId);
+            line(QStringLiteral("job %1 result sent").arg(job.jobId));
+        }
+    }
+    for (const QString& id : std::as_const(m_seen))
+        if (!now.contains(id))
+            line(QStringLiteral("job %1 completed").arg(id));
+    m_seen = now;
+    m_sent.intersect(now);
+    // Once per lapse; the node goes on. A headless node's X session is the browser data of a
+    // desktop sign-in on this account, or the one its session file carried: sign in to X in
+    // the desktop app again (and export the session again).
+    if (state.xSessionLapsed && !m_lapseTold)
+        line(QStringLiteral("quenlonetwork: ") + QCoreApplication::translate("Node", XWeb::kSessionEnded));
+    m_lapseTold = state.xSessionLapsed;
+}
+
+} // namespace qn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace qn {
+
+class AppController;
+class HomeController;
+struct AppState;
+struct HomeState;
+
+// One short line on standard output per event that matters, for a terminal beside the app: the
+// jobs (received, result sent, completed) and the end of the X session, and with `Session::too`
+// also the sign-in, the linked X account, the node going On and Off, and each reward.
+class EventLines final : public QObject {
+public:
+    enum class Session { no, too };
+
+    EventLines(HomeController& home, AppController* session, QObject* parent);
+
+    // Writes `text` as one line and flushes it at once (a pipe or a file sees it at the moment).
+    static void line(const QString& text);
+
+private:
+    void onSession(const AppState& state);
+    void onNode(const HomeState& state);
+    void onJobs(const HomeState& state);
+
+    QSet<QString> m_seen;
+    QSet<QString> m_sent;
+    bool m_lapseTold = false;
+    bool m_session = false;
+    std::optional<QString> m_principal;
+    std::optional<QString> m_account;
+    bool m_on = false;
+    std::optional<double> m_balance;
+};
+
+} // namespace qn
