@@ -248,6 +248,46 @@ Gesamt</translation>
         <source>on a metered connection</source>
         <translation>bei einer getakteten Verbindung</translation>
     </message>
+    <message>
+        <source>day</source>
+        <comment>uptime: 1 day</comment>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <comment>uptime: 2 days</comment>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>hr</source>
+        <comment>uptime: 1 hour</comment>
+        <translation>Std.</translation>
+    </message>
+    <message>
+        <source>hrs</source>
+        <comment>uptime: 2 hours</comment>
+        <translation>Std.</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <comment>uptime: 1 minute</comment>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>mins</source>
+        <comment>uptime: 2 minutes</comment>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>H:%1 M:%2</source>
+        <comment>uptime: hours and minutes</comment>
+        <translation>S:%1 M:%2</translation>
+    </message>
+    <message>
+        <source>D:%1 H:%2 M:%3</source>
+        <comment>uptime: days, hours and minutes</comment>
+        <translation>T:%1 S:%2 M:%3</translation>
+    </message>
 </context>
 <context>
     <name>Node</name>
@@ -504,6 +544,33 @@ Gesamt</translation>
         <source> Copied to Clipboard</source>
         <translation> in die Zwischenablage kopiert</translation>
     </message>
+    <message>
+        <source>Quenlo Network has a 2-tier referral system.</source>
+        <translation>Quenlo Network hat ein Empfehlungssystem mit 2 Stufen.</translation>
+    </message>
+    <message>
+        <source>You will receive rewards not only from the friends you invite, but also from the friends your friends invite.</source>
+        <translation>Du erhältst Belohnungen nicht nur von den Freunden, die du einlädst, sondern auch von den Freunden, die deine Freunde einladen.</translation>
+    </message>
+    <message>
+        <source>You</source>
+        <comment>the user in the referral picture</comment>
+        <translation>Du</translation>
+    </message>
+    <message>
+        <source>Tier 1</source>
+        <comment>friends the user invited</comment>
+        <translation>Stufe 1</translation>
+    </message>
+    <message>
+        <source>Tier 2</source>
+        <comment>friends those friends invited</comment>
+        <translation>Stufe 2</translation>
+    </message>
+    <message>
+        <source>You, Tier 1 and Tier 2: you earn from the friends you invite and from the friends they invite</source>
+        <translation>Du, Stufe 1 und Stufe 2: du verdienst an den Freunden, die du einlädst, und an den Freunden, die sie einladen</translation>
+    </message>
 </context>
 <context>
     <name>Rewards</name>
@@ -562,6 +629,18 @@ Gesamt</translation>
     <message>
         <source>Reward history table</source>
         <translation>Tabelle des Belohnungsverlaufs</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Ausstehend</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
     </message>
 </context>
 <context>

@@ -149,11 +149,8 @@ def referral_info():
         el.append(avatar(p[0], p[1], t1r, BOX, W, ring=Y, ring_w=1.3))
     for q in t2:
         el.append(avatar(q[0], q[1], t2r, BOX, GREY))
-    # labels
-    base = 71.5
-    el.append(text('You', 'SemiBold', 10, you[0], base, Y, 0.02, 'middle')[0])
-    el.append(text('Tier 1', 'SemiBold', 10, t1x, base, W, 0.02, 'middle')[0])
-    el.append(text('Tier 2', 'SemiBold', 10, t2x, base, GREY, 0.02, 'middle')[0])
+    # The labels ("You", "Tier 1", "Tier 2") are drawn by the app in the user's language, centred
+    # under the three columns (x 31, 153 and 276), on the baseline 71.5.
     render('referral_info_2', W_, H_, '\n'.join(el))
 
 # ----------------------------------------------------------------- referral page

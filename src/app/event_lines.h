@@ -14,12 +14,10 @@ struct AppState;
 struct HomeState;
 
 // One short line on standard output per event that matters, for a terminal beside the app: the
-// jobs (received, result sent, completed) and the end of the X session, and with `Session::too`
+// jobs (received, result sent, completed) and the end of the X session; given the session flow,
 // also the sign-in, the linked X account, the node going On and Off, and each reward.
 class EventLines final : public QObject {
 public:
-    enum class Session { no, too };
-
     EventLines(HomeController& home, AppController* session, QObject* parent);
 
     // Writes `text` as one line and flushes it at once (a pipe or a file sees it at the moment).

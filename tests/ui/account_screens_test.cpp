@@ -23,6 +23,7 @@
 #include "feature/node/home_controller.h"
 #include "feature/referral/data/referral_repository.h"
 #include "feature/referral/presentation/referral_controller.h"
+#include "feature/referral/presentation/referral_tiers_picture.h"
 #include "feature/referral/presentation/referral_view.h"
 #include "feature/widgets/save_location.h"
 #include "core/storage/app_settings.h"

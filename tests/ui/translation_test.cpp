@@ -12,7 +12,11 @@
 #include "feature/dashboard/presentation/views/paused_notice.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
 #include "feature/profile/node_settings_card.h"
+#include "feature/referral/presentation/referral_tiers_picture.h"
 #include "feature/rewards/presentation/reward_history_view.h"
+#include "feature/rewards/presentation/reward_rows.h"
+#include "feature/utils/timer_utils.h"
+#include "feature/widgets/text_view.h"
 #include "feature/shell/x_session_notice.h"
 #include "feature/widgets/default_button.h"
 #include "feature/widgets/toggle_switch.h"
@@ -116,6 +120,37 @@ TEST_F(TranslationTest, TheNodesReasonsReadInGermanAndThePagesOwnWordsStayAsThey
     };
     for (const auto& [english, german] : reasons)
         EXPECT_EQ(reasonText(english), german) << english.toStdString();
+}
+
+// The uptime's letters and words, the backend's reward states and the referral picture's labels
+// read in German; in English as the screens have always written them.
+TEST_F(TranslationTest, UptimeRewardStatesAndTheReferralPictureFollowTheLanguage)
+{
+    RewardHistoryEntity completed;
+    completed.state = QStringLiteral("COMPLETED");
+    RewardHistoryEntity unknown;
+    unknown.state = QStringLiteral("on hold");
+    const auto texts = [&] {
+        ReferralTiersPicture picture;
+        QStringList labels;
+        for (TextView* label : picture.labels())
+            labels << label->text();
+        return QStringList{formatDuration(QStringLiteral("27:05:59")),
+                           formatDuration(QStringLiteral("27:05:59"), true),
+                           formatDurationHumanReadable(QStringLiteral("27:05:59")),
+                           formatDurationHumanReadable(std::nullopt),
+                           rewardRowTexts(completed).status,
+                           rewardRowTexts(unknown).status,
+                           labels.join(QLatin1Char('/'))};
+    };
+    ASSERT_TRUE(installTranslations(QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("T:01 S:03 M:05"), QStringLiteral("S:03 M:05"), QStringLiteral("1 Tag, 3 Std., 5 Min."),
+                                    QStringLiteral("0 Tage, 0 Std., 0 Min."), QStringLiteral("Abgeschlossen"), QStringLiteral("On hold"),
+                                    QStringLiteral("Du/Stufe 1/Stufe 2")}));
+    EXPECT_FALSE(installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("D:01 H:03 M:05"), QStringLiteral("H:03 M:05"), QStringLiteral("1 day, 3 hrs, 5 mins"),
+                                    QStringLiteral("0 days, 0 hrs, 0 mins"), QStringLiteral("Completed"), QStringLiteral("On hold"),
+                                    QStringLiteral("You/Tier 1/Tier 2")}));
 }
 
 } // namespace

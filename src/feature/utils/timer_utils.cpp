@@ -1,5 +1,6 @@
 #include "feature/utils/timer_utils.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace qn {
@@ -38,9 +39,20 @@ std::optional<Span> parseUptime(const std::optional<QString>& uptime)
 
 QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
-QString plural(qint64 value, const char* one, const char* many)
+// "1 day", "2 days": the number and the word for one or for more (in English and German the same rule).
+QString plural(qint64 value, const QString& one, const QString& many) { return QString::number(value) + QLatin1Char(' ') + (value == 1 ? one : many); }
+
+QString uptimeDays(qint64 n)
 {
-    return QString::number(value) + QLatin1Char(' ') + QString::fromLatin1(value == 1 ? one : many);
+    return plural(n, QCoreApplication::translate("Dashboard", "day", "uptime: 1 day"), QCoreApplication::translate("Dashboard", "days", "uptime: 2 days"));
+}
+QString uptimeHours(qint64 n)
+{
+    return plural(n, QCoreApplication::translate("Dashboard", "hr", "uptime: 1 hour"), QCoreApplication::translate("Dashboard", "hrs", "uptime: 2 hours"));
+}
+QString uptimeMinutes(qint64 n)
+{
+    return plural(n, QCoreApplication::translate("Dashboard", "min", "uptime: 1 minute"), QCoreApplication::translate("Dashboard", "mins", "uptime: 2 minutes"));
 }
 
 } // namespace
@@ -54,22 +66,25 @@ QString normalizeDate(const QDateTime& dateTime)
 QString formatDuration(const std::optional<QString>& uptime, bool hourly)
 {
     const Span span = parseUptime(uptime).value_or(Span{});
-    const QString hm = QStringLiteral("H:") + twoDigits(span.hours) + QStringLiteral(" M:") + twoDigits(span.minutes);
-    return hourly ? hm : QStringLiteral("D:") + twoDigits(span.days) + QLatin1Char(' ') + hm;
+    // The letters are the user's language's (D, H, M in English).
+    if (hourly)
+        return QCoreApplication::translate("Dashboard", "H:%1 M:%2", "uptime: hours and minutes").arg(twoDigits(span.hours), twoDigits(span.minutes));
+    return QCoreApplication::translate("Dashboard", "D:%1 H:%2 M:%3", "uptime: days, hours and minutes")
+        .arg(twoDigits(span.days), twoDigits(span.hours), twoDigits(span.minutes));
 }
 
 QString formatDurationHumanReadable(const std::optional<QString>& uptime)
 {
     const std::optional<Span> span = parseUptime(uptime);
     if (!span)
-        return QStringLiteral("0 days, 0 hrs, 0 mins");
+        return QStringList{uptimeDays(0), uptimeHours(0), uptimeMinutes(0)}.join(QStringLiteral(", "));
     QStringList parts;
     if (span->days > 0)
-        parts << plural(span->days, "day", "days");
+        parts << uptimeDays(span->days);
     if (span->hours > 0)
-        parts << plural(span->hours, "hr", "hrs");
+        parts << uptimeHours(span->hours);
     if (span->minutes > 0 || parts.isEmpty())
-        parts << plural(span->minutes, "min", "mins");
+        parts << uptimeMinutes(span->minutes);
     return parts.join(QStringLiteral(", "));
 }
 

@@ -1,5 +1,7 @@
 #include "feature/referral/presentation/referral_view.h"
 
+#include "feature/referral/presentation/referral_tiers_picture.h"
+
 #include "core/async/spawn.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/platform.h"
@@ -26,9 +28,12 @@ namespace qn {
 
 namespace {
 
-const QString kExplanation = QStringLiteral(
-    "Quenlo Network has a 2-tier referral system.\n"
-    "You will receive rewards not only from the friends you invite, but also from the friends your friends invite.");
+// The two lines of the explanation, each translated on its own.
+QString referralExplanation()
+{
+    return QCoreApplication::translate("Referral", "Quenlo Network has a 2-tier referral system.") + QLatin1Char('\n')
+        + QCoreApplication::translate("Referral", "You will receive rewards not only from the friends you invite, but also from the friends your friends invite.");
+}
 
 // The cards: black with smaller corners on the narrow page, card grey on the wide one.
 Panel* referralCard(bool narrow, QWidget* parent)
@@ -136,7 +141,7 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     invite->setMaxLines(0);
     texts->addWidget(invite);
     texts->addSpacing(Metrics::sectionGap);
-    auto* explanation = new TextView(kExplanation, urbanistRegular(TextSize::body, grey), codeCard);
+    auto* explanation = new TextView(referralExplanation(), urbanistRegular(TextSize::body, grey), codeCard);
     explanation->setMaxLines(0);
     texts->addWidget(explanation);
     texts->addSpacing(narrow ? Metrics::largeGap : Metrics::sectionGap);
@@ -162,7 +167,7 @@ ReferralView::ReferralView(bool narrow, QWidget* parent)
     }
     row->addLayout(texts, 1);
     if (!narrow) {
-        m_picture = new DefaultImage(QStringLiteral("assets/images/referral_info_2.png"), 298, 75, std::nullopt, codeCard);
+        m_picture = new ReferralTiersPicture(codeCard);
         row->addWidget(m_picture, 0, Qt::AlignVCenter);
     }
     column->addWidget(codeCard);

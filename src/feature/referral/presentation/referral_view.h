@@ -9,7 +9,7 @@ class QGridLayout;
 namespace qn {
 
 class DefaultButton;
-class DefaultImage;
+class ReferralTiersPicture;
 class QuenloPoints;
 class TextView;
 
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] bool isOneRow() const { return m_oneRow; }
     [[nodiscard]] TextView* codeText() const { return m_code; }
     [[nodiscard]] DefaultButton* copyButton() const { return m_copy; }
-    [[nodiscard]] DefaultImage* picture() const { return m_picture; }
+    [[nodiscard]] ReferralTiersPicture* picture() const { return m_picture; }
     [[nodiscard]] QString figureText(int index) const;
 
     // Copies the code and confirms; does nothing without a code.
@@ -46,7 +46,7 @@ private:
     TextView* m_pending = nullptr;
     TextView* m_code = nullptr;
     DefaultButton* m_copy = nullptr;
-    DefaultImage* m_picture = nullptr;
+    ReferralTiersPicture* m_picture = nullptr;
     std::optional<QString> m_codeValue;
     bool m_oneRow = false;
     bool m_arranged = false;

@@ -28,6 +28,13 @@ RewardRowTexts rewardRowTexts(const RewardHistoryEntity& row)
         texts.type = QCoreApplication::translate("Rewards", "Task Reward");
     texts.points = QString::number(row.amount, 'f', 3);
     texts.status = row.state.isEmpty() ? QString() : row.state.left(1).toUpper() + row.state.mid(1).toLower();
+    // The backend's states that the app knows read in the user's language; others as they came.
+    if (texts.status == QLatin1String("Completed"))
+        texts.status = QCoreApplication::translate("Rewards", "Completed");
+    else if (texts.status == QLatin1String("Pending"))
+        texts.status = QCoreApplication::translate("Rewards", "Pending");
+    else if (texts.status == QLatin1String("Failed"))
+        texts.status = QCoreApplication::translate("Rewards", "Failed");
     return texts;
 }
 
