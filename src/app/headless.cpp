@@ -7,9 +7,11 @@
 #include "core/async/termination.h"
 #include "core/env/app_env.h"
 #include "core/injection/service_registry.h"
+#include "core/network/proxy_config.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/platform/platform.h"
 #include "core/platform/web_engine.h"
+#include "core/storage/proxy_store.h"
 #include "core/storage/session_file.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/presentation/app_controller.h"
@@ -119,6 +121,9 @@ QCoro::Task<> headless(ServiceNotifier notifier, SupervisionOptions options)
                    stderr);
         spawn(Termination::terminate(kExitSessionEnded));
     });
+    // Which proxy carries the node's connections (its login masked), once its setting is read.
+    co_await ProxyStore::loaded();
+    std::printf("proxy: %s\n", qPrintable(ProxyConfig::current().routeFor(QUrl(appEnv().baseUrl())).describe()));
     co_await restoreXWebSession();
     co_await home.onStart();
     std::printf("node %s (@%s): switching on\n", qPrintable(home.principalId()), qPrintable(session.state().twitter->screenName));

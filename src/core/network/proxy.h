@@ -84,6 +84,8 @@ public:
     [[nodiscard]] static ProxyPlan pending(ProxySettings settings, QString reason);
 
     [[nodiscard]] const ProxySettings& settings() const { return m_settings; }
+    // Whether the plan waits for something (the keychain's answer) or names a fault of the file.
+    [[nodiscard]] bool isPending() const { return !m_pending.isEmpty(); }
     // The route of a connection to `target` (its scheme, host and port). A manual proxy carries
     // every connection, to whatever host; the system setting leaves the loopback direct, as the
     // desktops do (a proxy elsewhere cannot reach this machine's loopback).

@@ -1,5 +1,6 @@
 #include "core/storage/proxy_store.h"
 
+#include "core/async/waiters.h"
 #include "core/log/log.h"
 #include "core/network/proxy_config.h"
 #include "core/platform/secure_key_value_store.h"
@@ -10,8 +11,41 @@
 
 namespace qn {
 
+namespace {
+
+int& loading()
+{
+    static int count = 0;
+    return count;
+}
+
+Waiters& loadWaiters()
+{
+    static Waiters waiters;
+    return waiters;
+}
+
+// Counts a load while it runs; the last one to end wakes those waiting.
+struct LoadScope {
+    LoadScope() { ++loading(); }
+    ~LoadScope()
+    {
+        if (--loading() == 0)
+            loadWaiters().resumeAll();
+    }
+};
+
+} // namespace
+
+QCoro::Task<> ProxyStore::loaded()
+{
+    while (loading() > 0)
+        co_await loadWaiters().wait();
+}
+
 QCoro::Task<> ProxyStore::load(AppSettings& settings, SecureKeyValueStore& store)
 {
+    const LoadScope scope;
     const std::expected<ProxySettings, QString> stored = settings.proxy();
     if (!stored) {
         Log::warning(QStringLiteral("Proxy: ") + stored.error() + QStringLiteral("; no connection is made until the setting is mended"));
