@@ -154,8 +154,17 @@ bool NodeNamespace::create(quint16 proxyPort)
     const QString own = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
     QElapsedTimer timer;
     timer.start();
-    while (QFileInfo(m_netns).symLinkTarget() == own && timer.elapsed() < 5000)
+    // Until unshare has made the namespace (the link names it then, and no longer ours).
+    const auto made = [this, &own] {
+        const QString target = QFileInfo(m_netns).symLinkTarget();
+        return !target.isEmpty() && target != own;
+    };
+    while (!made() && timer.elapsed() < 10000)
         QThread::msleep(10);
+    if (!made()) {
+        ADD_FAILURE() << "unshare made no namespace";
+        return false;
+    }
     QByteArray out;
     const auto step = [&out](const QString& program, const QStringList& arguments) {
         if (runCommand(program, arguments, &out) == 0)
