@@ -12,12 +12,19 @@ namespace qn {
 
 EventLines::EventLines(HomeController& home, AppController* session, QObject* parent)
     : QObject(parent)
+    , m_home(home)
     , m_session(session != nullptr)
 {
     home.listen(this, [this](const HomeState& state) {
         if (m_session)
             onNode(state);
+        else
+            onStatus(state);
         onJobs(state);
+    });
+    connect(&home, &HomeController::channelRegistered, this, [this] {
+        if (m_session)
+            onNode(m_home.state());
     });
     if (session)
         session->listen(this, [this](const AppState& state) { onSession(state); });
@@ -45,13 +52,15 @@ void EventLines::onSession(const AppState& state)
 
 void EventLines::onNode(const HomeState& state)
 {
-    // On once the backend confirmed the registration; Off when the node is switched off.
-    const bool on = state.isActive && state.wsClientId.has_value();
+    // On once the backend confirmed the registration; Off when the node's channel is gone.
+    const std::optional<QString>& clientId = m_home.channel().wsClientId();
+    const bool connected = state.node.isConnected();
+    const bool on = connected && clientId.has_value();
     if (on && !m_on)
-        line(QStringLiteral("node On: registered on the job channel as %1").arg(*state.wsClientId));
-    if (!state.isActive && m_on)
+        line(QStringLiteral("node On: registered on the job channel as %1").arg(*clientId));
+    if (!connected && m_on)
         line(QStringLiteral("node Off"));
-    if (on || !state.isActive)
+    if (on || !connected)
         m_on = on;
     if (!state.userDataEntity)
         return;
@@ -59,6 +68,14 @@ void EventLines::onNode(const HomeState& state)
     if (m_balance && balance > *m_balance)
         line(QStringLiteral("reward: +%1, balance %2").arg(balance - *m_balance, 0, 'f', 2).arg(balance, 0, 'f', 2));
     m_balance = balance;
+}
+
+void EventLines::onStatus(const HomeState& state)
+{
+    if (state.node == m_status)
+        return;
+    m_status = state.node;
+    line(QStringLiteral("node status: ") + m_status.text());
 }
 
 void EventLines::onJobs(const HomeState& state)

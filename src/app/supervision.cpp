@@ -93,6 +93,7 @@ void Supervisor::watch(HomeController& node, NodeSwitch& nodeSwitch)
     m_node = &node;
     m_metrics->attach(node, &nodeSwitch);
     node.listen(this, [this](const HomeState&) { onNodeChanged(); });
+    connect(&node, &HomeController::channelRegistered, this, [this] { onNodeChanged(); });
     connect(&node, &HomeController::jobEnded, this, [this] { onNodeChanged(); });
     connect(&node, &HomeController::jobDeclined, this, [this] { onNodeChanged(); });
     onNodeChanged();

@@ -17,6 +17,13 @@
 
 #include <QTest>
 
+namespace qn {
+
+// How a failing check prints a node status.
+inline void PrintTo(const NodeStatus& status, std::ostream* out) { *out << status.text().toStdString(); }
+
+} // namespace qn
+
 namespace qn::test {
 
 using namespace std::chrono_literals;
@@ -62,8 +69,8 @@ protected:
     void switchOn()
     {
         await(controller->setActive(true, webView));
-        ASSERT_TRUE(state().isActive);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return state().wsClientId.has_value(); }, 5000));
+        ASSERT_TRUE(state().node.isConnected());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return controller->channel().wsClientId().has_value(); }, 5000));
     }
     void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(QTest::qWaitFor(condition, 5000)); }
     // Lets virtual time pass in steps with the event loop turning between them, as it does in real

@@ -44,10 +44,10 @@ TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
     store->set(StorageKeys::twitterSession,
                QStringLiteral(R"({"authToken":"t","authTokenSecret":"s","userId":1,"userName":"Ada","screenName":"ada","thumbnail":"u"})"));
     switchOn();
-    EXPECT_EQ(state().wsStatus, RequestStatus::success);
-    EXPECT_EQ(state().reconnectAttempts, 0);
+    EXPECT_EQ(state().node, NodeStatus::on());
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
     EXPECT_EQ(state().webViewController, webView);
-    EXPECT_EQ(state().wsClientId, QStringLiteral("client-1"));
+    EXPECT_EQ(controller->channel().wsClientId(), QStringLiteral("client-1"));
     // localnet accepted "?principalId=Bearer%20<id>" for a known user, then took the registration.
     const Json frames = received();
     ASSERT_GE(frames.size(), 2u);
@@ -63,8 +63,8 @@ TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
     EXPECT_EQ(receivedOf("INTERNET_SPEED_TEST")[1]["client_id"], "client-1");
 
     await(controller->setActive(false));
-    EXPECT_FALSE(state().isActive);
-    EXPECT_EQ(state().wsStatus, RequestStatus::initial);
+    EXPECT_FALSE(state().node.isConnected());
+    EXPECT_EQ(state().node, NodeStatus::off());
     EXPECT_FALSE(controller->speedReportRunning());
     // Off: no more reports, but the 300-second measurements go on.
     const int pings = repository.pingCalls;
@@ -84,30 +84,30 @@ TEST_F(HomeControllerTest, FailedConnectionsBackOffAndOffCancelsTheRetry)
 {
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
     await(controller->setActive(true, webView));
-    EXPECT_FALSE(state().isActive);
-    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
-    EXPECT_EQ(state().reconnectAttempts, 1);
+    EXPECT_FALSE(state().node.isConnected());
+    EXPECT_TRUE(state().node.isConnecting());
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 1);
     EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 5 seconds... (attempt 1)"));
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("] ERROR: connectWebSocket error ")));
 
     for (const auto& [delay, attempt] : std::vector<std::pair<int, int>>{{5, 2}, {10, 3}, {30, 4}, {60, 5}, {90, 6}, {120, 7}, {120, 8}}) {
         clock->advance(std::chrono::seconds(delay) - 1ms);
         QTest::qWait(20);
-        EXPECT_EQ(state().reconnectAttempts, attempt - 1) << "retried too early";
+        EXPECT_EQ(controller->channel().reconnectAttempts(), attempt - 1) << "retried too early";
         clock->advance(1ms);
-        waitFor([&] { return state().reconnectAttempts == attempt; });
+        waitFor([&] { return controller->channel().reconnectAttempts() == attempt; });
         EXPECT_EQ(state().webViewController, webView) << "the retry uses the last handle";
     }
     EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 120 seconds... (attempt 8)"));
 
     await(controller->setActive(false));
     EXPECT_FALSE(controller->retryPending());
-    EXPECT_EQ(state().reconnectAttempts, 0);
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
     clock->advance(10min);
     QTest::qWait(50);
-    EXPECT_FALSE(state().isActive);
-    EXPECT_EQ(state().wsStatus, RequestStatus::initial);
+    EXPECT_FALSE(state().node.isConnected());
+    EXPECT_EQ(state().node, NodeStatus::off());
 }
 
 TEST_F(HomeControllerTest, ARetryThatSucceedsResetsTheAttempts)
@@ -116,25 +116,25 @@ TEST_F(HomeControllerTest, ARetryThatSucceedsResetsTheAttempts)
     await(controller->setActive(true, webView));
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
     clock->advance(5s);
-    waitFor([this] { return state().isActive; });
-    EXPECT_EQ(state().reconnectAttempts, 0);
+    waitFor([this] { return state().node.isConnected(); });
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
 }
 
 TEST_F(HomeControllerTest, AServerCloseReconnectsAfterFiveSecondsWithTheSameHandle)
 {
     switchOn();
-    const auto first = state().webSocketService;
+    const auto first = controller->channel().service();
     localnet.control("POST", QStringLiteral("/_control/ws/close"));
     waitFor([this] {
         return readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("WARNING: WebSocket connection closed unexpectedly"));
     });
     // The dead channel is forgotten at once: nothing is sent into it, and the screens say "connecting".
-    waitFor([this] { return !state().webSocketService && !state().isActive && controller->retryPending(); });
-    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
-    EXPECT_FALSE(state().wsClientId.has_value());
+    waitFor([this] { return !controller->channel().service() && !state().node.isConnected() && controller->retryPending(); });
+    EXPECT_TRUE(state().node.isConnecting());
+    EXPECT_FALSE(controller->channel().wsClientId().has_value());
     clock->advance(5s);
-    waitFor([&] { return state().isActive && state().webSocketService && state().webSocketService != first; });
-    EXPECT_EQ(state().reconnectAttempts, 0);
+    waitFor([&] { return state().node.isConnected() && controller->channel().service() && controller->channel().service() != first; });
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
     EXPECT_EQ(state().webViewController, webView);
 }
 
@@ -144,10 +144,10 @@ TEST_F(HomeControllerTest, FramesThatAreNotObjectsAreDroppedAndRecordedAsCrashes
     for (const char* frame : {"", "not json", "[1,2]"})
         localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", frame}});
     localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"success":true,"message":"Registration successful"})"}});
-    waitFor([this] { return state().wsClientId == QStringLiteral("null"); });
+    waitFor([this] { return controller->channel().wsClientId() == QStringLiteral("null"); });
     const QString crashes = readLog(QStringLiteral("2025-03-07_crash.log"));
     EXPECT_EQ(crashes.count(QStringLiteral("StackTrace: ")), 2) << crashes.toStdString();
-    EXPECT_TRUE(state().isActive) << "the connection stays open";
+    EXPECT_TRUE(state().node.isConnected()) << "the connection stays open";
 }
 
 TEST(HomeControllerJobTest, JobFieldsFromTheMessage)
@@ -345,7 +345,7 @@ TEST_F(HomeControllerTest, AJobWithWrongTypesIsDroppedAndRecorded)
     sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", 42}, {"job_id", "bad2"}});
     waitFor([this] { return readLog(QStringLiteral("2025-03-07_crash.log")).count(QStringLiteral("StackTrace: ")) == 2; });
     EXPECT_TRUE(scraper.jobs.empty());
-    EXPECT_TRUE(state().isActive) << "the channel stays open";
+    EXPECT_TRUE(state().node.isConnected()) << "the channel stays open";
     sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "good"}});
     waitFor([this] { return scraper.jobs.size() == 1; });
     // A count written as an integer too long for 64 bits is no wrong type: the job runs with the largest limit.
@@ -490,7 +490,7 @@ TEST_F(HomeControllerTest, AResultThatWaitsForTheChannelIsRecordedAsWaitingThenA
     sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "late"}});
     waitFor([this] { return scraper.jobs.size() == 1; });
     localnet.control("POST", QStringLiteral("/_control/ws/close"), {{"code", 1001}});
-    waitFor([this] { return !state().wsClientId.has_value(); });
+    waitFor([this] { return !controller->channel().wsClientId().has_value(); });
     scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"},{"tweetId":"2"},{"tweetId":"3"}])"));
     waitFor([this] { return controller->resultsWaiting() == 1; });
     waitFor([&] { return await(activity->page(1, 30)).rows.value(0).outcome == ActivityOutcome::waiting; });

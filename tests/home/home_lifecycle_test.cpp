@@ -21,9 +21,9 @@ protected:
     // No channel, no retry, no report, and nothing of the node left on localnet's side.
     void expectOff()
     {
-        EXPECT_FALSE(state().isActive);
-        EXPECT_EQ(state().wsStatus, RequestStatus::initial);
-        EXPECT_FALSE(state().webSocketService);
+        EXPECT_FALSE(state().node.isConnected());
+        EXPECT_EQ(state().node, NodeStatus::off());
+        EXPECT_FALSE(controller->channel().service());
         EXPECT_FALSE(controller->retryPending()) << "no retry armed";
         EXPECT_FALSE(controller->speedReportRunning());
         EXPECT_TRUE(QTest::qWaitFor([this] { return clients().value("open", -1) == 0 && clients().value("registered", -1) == 0; }, 5000))
@@ -31,11 +31,11 @@ protected:
     }
     void expectOneChannel()
     {
-        waitFor([this] { return state().isActive && state().wsClientId.has_value(); });
+        waitFor([this] { return state().node.isConnected() && controller->channel().wsClientId().has_value(); });
         EXPECT_TRUE(QTest::qWaitFor([this] { return clients().value("registered", -1) == 1; }, 5000)) << clients().dump();
         QTest::qWait(100);
         EXPECT_EQ(clients().value("open", -1), 1) << "one channel, no second one";
-        EXPECT_TRUE(state().webSocketService->isConnected());
+        EXPECT_TRUE(controller->channel().service()->isConnected());
     }
 };
 
@@ -109,19 +109,19 @@ TEST_F(HomeLifecycleTest, AServerThatClosesBeforeTheNodeListensIsNoticedAndBacke
     await(controller->setActive(true, webView));
     // Never "Connected" on a closed socket: the end is seen, and each such channel counts as a
     // failed attempt, so the waits grow (5, 10, 30 s) instead of a reconnection every 5 s.
-    waitFor([this] { return controller->retryPending() && !state().isActive; });
-    EXPECT_EQ(state().reconnectAttempts, 1);
+    waitFor([this] { return controller->retryPending() && !state().node.isConnected(); });
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 1);
     pass(5s);
-    waitFor([this] { return state().reconnectAttempts == 2; });
+    waitFor([this] { return controller->channel().reconnectAttempts() == 2; });
     pass(10s);
-    waitFor([this] { return state().reconnectAttempts == 3; });
+    waitFor([this] { return controller->channel().reconnectAttempts() == 3; });
     EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 30 seconds... (attempt 3)"));
-    EXPECT_FALSE(state().isActive);
+    EXPECT_FALSE(state().node.isConnected());
     // The server mends: the next attempt connects and stays.
     channelFault("close-on-open", false);
     pass(30s);
     expectOneChannel();
-    EXPECT_EQ(state().reconnectAttempts, 0);
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
 }
 
 TEST_F(HomeLifecycleTest, AHandshakeThatGetsNoAnswerFailsAfterItsLimitAndIsRetried)
@@ -131,10 +131,10 @@ TEST_F(HomeLifecycleTest, AHandshakeThatGetsNoAnswerFailsAfterItsLimitAndIsRetri
     ASSERT_TRUE(QTest::qWaitFor([this] { return clients().value("held", 0) == 1; }, 5000));
     pass(29s);
     EXPECT_FALSE(controller->retryPending()) << "still waiting for the answer";
-    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
+    EXPECT_TRUE(state().node.isConnecting());
     pass(2s);
     waitFor([this] { return controller->retryPending(); });
-    EXPECT_EQ(state().reconnectAttempts, 1);
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 1);
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("no answer to the handshake within 30 s")));
     channelFault("silent", false);
     pass(5s);
@@ -145,8 +145,8 @@ TEST_F(HomeLifecycleTest, OnWithoutASignedInPrincipalIsRefusedWithANotice)
 {
     store->set(StorageKeys::principalId, QString());
     await(controller->setActive(true, webView));
-    EXPECT_FALSE(state().isActive);
-    EXPECT_EQ(state().wsStatus, RequestStatus::initial);
+    EXPECT_FALSE(state().node.isConnected());
+    EXPECT_EQ(state().node, NodeStatus::off());
     ASSERT_TRUE(state().snackbarMessage.has_value());
     EXPECT_TRUE(state().snackbarMessage->startsWith(QStringLiteral("Sign in again")));
     QTest::qWait(50);
@@ -203,7 +203,7 @@ TEST_F(HomeResultsTest, AResultFinishedWhileTheChannelIsDownIsSentAfterTheNextRe
     sendJob("around");
     waitFor([this] { return scraper.jobs.size() == 1; });
     localnet.control("POST", QStringLiteral("/_control/ws/close"));
-    waitFor([this] { return !state().webSocketService && controller->retryPending(); });
+    waitFor([this] { return !controller->channel().service() && controller->retryPending(); });
     // The page finishes during the pause: nothing goes into the dead channel, and nothing claims it did.
     scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"}])"));
     waitFor([this] { return controller->resultsWaiting() == 1; });
@@ -252,7 +252,7 @@ TEST_F(HomeResultsTest, AJobThatEndsWithoutAResultLeavesTheTable)
     EXPECT_TRUE(scrapLog.contains(QStringLiteral("WARNING: Job failing failed without a result: the page did not finish loading within 60 s")));
     EXPECT_TRUE(scrapLog.contains(QStringLiteral("WARNING: Job refused refused without a result: private address")));
     EXPECT_TRUE(results().empty()) << "nothing is sent for them";
-    EXPECT_TRUE(state().isActive);
+    EXPECT_TRUE(state().node.isConnected());
 }
 
 } // namespace

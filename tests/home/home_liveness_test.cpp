@@ -26,7 +26,7 @@ protected:
         controller->watchSystem(system);
     }
     Json clients() { return localnet.control("GET", QStringLiteral("/_control/ws/clients")); }
-    [[nodiscard]] std::shared_ptr<WebSocketService> channel() const { return state().webSocketService; }
+    [[nodiscard]] std::shared_ptr<WebSocketService> channel() const { return controller->channel().service(); }
 
     FakeSystemEvents system;
 };
@@ -44,7 +44,7 @@ TEST_F(HomeLivenessTest, AHealthyChannelIsPingedEveryThirtySecondsAndStays)
     pass(10min);
     EXPECT_EQ(first->pingsSent(), 21) << "one every 30 s";
     EXPECT_EQ(channel(), first) << "no reconnection on a live line";
-    EXPECT_TRUE(state().isActive);
+    EXPECT_TRUE(state().node.isConnected());
 }
 
 TEST_F(HomeLivenessTest, ALineThatFallsSilentIsNoticedWithinAMinuteAndReconnected)
@@ -57,12 +57,12 @@ TEST_F(HomeLivenessTest, ALineThatFallsSilentIsNoticedWithinAMinuteAndReconnecte
     EXPECT_EQ(channel(), first) << "not before the second beat";
     pass(1s);
     waitFor([this] { return !channel() && controller->retryPending(); });
-    EXPECT_FALSE(state().isActive);
-    EXPECT_EQ(state().wsStatus, RequestStatus::loading);
+    EXPECT_FALSE(state().node.isConnected());
+    EXPECT_TRUE(state().node.isConnecting());
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_websocket.log")).contains(QStringLiteral("ERROR: WebSocket Error: no sign of life from the job channel")));
     // The same back-off as a server that closes: the first wait is 5 s.
     pass(5s);
-    waitFor([&] { return state().isActive && channel() && channel() != first; });
+    waitFor([&] { return state().node.isConnected() && channel() && channel() != first; });
 }
 
 TEST_F(HomeLivenessTest, FramesCountAsLifeOnALineThatAnswersNoPings)
@@ -77,7 +77,7 @@ TEST_F(HomeLivenessTest, FramesCountAsLifeOnALineThatAnswersNoPings)
         pass(20s);
     }
     EXPECT_EQ(channel(), first) << "no spurious reconnection";
-    EXPECT_TRUE(state().isActive);
+    EXPECT_TRUE(state().node.isConnected());
 }
 
 TEST_F(HomeLivenessTest, AfterAWakeUpTheChannelIsCheckedAtOnceAndTheEarningsRefreshed)
@@ -95,7 +95,7 @@ TEST_F(HomeLivenessTest, AfterAWakeUpTheChannelIsCheckedAtOnceAndTheEarningsRefr
     pass(30s);
     waitFor([this] { return !channel() && controller->retryPending(); });
     pass(5s);
-    waitFor([&] { return state().isActive && channel() && channel() != first; });
+    waitFor([&] { return state().node.isConnected() && channel() && channel() != first; });
 }
 
 TEST_F(HomeLivenessTest, AWakeUpCutsAPendingWaitShort)
@@ -104,10 +104,10 @@ TEST_F(HomeLivenessTest, AWakeUpCutsAPendingWaitShort)
     await(controller->setActive(true, webView));
     for (int i = 0; i < 5; ++i) // waits of 5, 10, 30, 60 and 90 s: the next one is 120 s
         pass(std::chrono::seconds(HomeController::_getRetryDelay(i + 1)));
-    waitFor([this] { return state().reconnectAttempts == 6; });
+    waitFor([this] { return controller->channel().reconnectAttempts() == 6; });
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
     system.wakeUp();
-    waitFor([this] { return state().isActive; });
+    waitFor([this] { return state().node.isConnected(); });
 }
 
 TEST_F(HomeLivenessTest, AJumpOfTheWallClockIsAWakeUp)
@@ -133,11 +133,11 @@ TEST_F(HomeLivenessTest, WithoutANetworkNoAttemptIsSpentAndTheNodeReconnectsWhen
     waitFor([this] { return !channel(); });
     pass(10min, 5s);
     EXPECT_FALSE(controller->retryPending()) << "no attempt while offline";
-    EXPECT_EQ(state().reconnectAttempts, 0);
-    EXPECT_EQ(state().wsStatus, RequestStatus::loading) << "still meant to be on";
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
+    EXPECT_TRUE(state().node.isConnecting()) << "still meant to be on";
     system.setOnline(true);
-    waitFor([this] { return state().isActive && channel(); });
-    EXPECT_EQ(state().reconnectAttempts, 0);
+    waitFor([this] { return state().node.isConnected() && channel(); });
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
 }
 
 TEST_F(HomeLivenessTest, ANetworkThatGoesAwayWhileRetryingStopsTheRetries)
@@ -148,10 +148,10 @@ TEST_F(HomeLivenessTest, ANetworkThatGoesAwayWhileRetryingStopsTheRetries)
     system.setOnline(false);
     EXPECT_FALSE(controller->retryPending());
     pass(10min, 5s);
-    EXPECT_EQ(state().reconnectAttempts, 1) << "the waits stop growing while offline";
+    EXPECT_EQ(controller->channel().reconnectAttempts(), 1) << "the waits stop growing while offline";
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
     system.setOnline(true);
-    waitFor([this] { return state().isActive; });
+    waitFor([this] { return state().node.isConnected(); });
 }
 
 // The user's limits: a paused node stays connected, says why, and declines the jobs that come;
@@ -181,12 +181,13 @@ TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysCo
         system.setOnBattery(c.onBattery);
         system.setMetered(c.metered);
         controller->setLimits(c.limits);
-        EXPECT_EQ(state().pausedReason, c.reason);
-        EXPECT_EQ(controller->screenState().pausedReason, c.reason);
+        const NodeStatus expected = c.reason ? NodeStatus::paused(*c.reason) : NodeStatus::on();
+        EXPECT_EQ(state().node, expected);
+        EXPECT_EQ(controller->screenState().node, expected);
     }
     // Paused: a job is declined, the channel stays.
-    ASSERT_EQ(state().pausedReason, QStringLiteral("on battery power"));
-    const auto clientBefore = state().wsClientId;
+    ASSERT_EQ(state().node, NodeStatus::paused(QStringLiteral("on battery power")));
+    const auto clientBefore = controller->channel().wsClientId();
     sendJob("declined");
     waitFor([&] { return await(activity->page(1, 30)).totalRows == 1; });
     const ActivityRecord declined = await(activity->page(1, 30)).rows[0];
@@ -196,15 +197,15 @@ TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysCo
     EXPECT_TRUE(scraper.jobs.empty()) << "a declined job opens no window";
     EXPECT_TRUE(state().jobs.isEmpty());
     EXPECT_TRUE(receivedOf("TWITTER_SCRAPE_RESULT").empty());
-    EXPECT_TRUE(state().isActive);
-    EXPECT_EQ(state().wsClientId, clientBefore);
+    EXPECT_TRUE(state().node.isConnected());
+    EXPECT_EQ(controller->channel().wsClientId(), clientBefore);
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log")).contains(QStringLiteral("Job declined declined: the node is paused (on battery power)")));
 
     // Plugged in again, on an unmetered network: the next job runs.
     system.setOnBattery(false);
-    EXPECT_EQ(state().pausedReason, QStringLiteral("on a metered connection")) << "the other limit still holds";
+    EXPECT_EQ(state().node, NodeStatus::paused(QStringLiteral("on a metered connection"))) << "the other limit still holds";
     system.setMetered(false);
-    EXPECT_FALSE(state().pausedReason.has_value());
+    EXPECT_EQ(state().node, NodeStatus::on());
     sendJob("taken");
     waitFor([this] { return scraper.jobs.size() == 1; });
     EXPECT_EQ(scraper.jobs[0].jobId, QStringLiteral("taken"));

@@ -323,7 +323,7 @@ void xSessionScreens(Studio& studio, QSize size)
     Session s = studio.open(size, true);
     (void)Studio::waitFor([] { return homeController().state().userDataEntity.has_value() && !LoadingOverlay::isShown(); });
     (void)ServiceRegistry::instance().get<NodeSwitch>().set(true, NodeSwitch::Remember::no);
-    (void)Studio::waitFor([] { return homeController().state().wsClientId.has_value(); });
+    (void)Studio::waitFor([] { return homeController().channel().wsClientId().has_value(); });
     const std::string url = studio.localnet().xWebOrigin().toStdString() + "/ada_quenlo?posts=3";
     studio.localnet().control("POST", QStringLiteral("/_control/ws/job"),
                               {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url}, {"job_id", "shot-walled"}, {"post_count", 3}}}, {"reward", 0.5}});

@@ -537,16 +537,16 @@ TEST_F(AccountScreensTest, APausedNodeSaysWhyUnderItsControl)
 {
     auto* earnings = show(new EarningContainer, 600);
     HomeScreenState state;
-    state.isActive = true;
+    state.node = NodeStatus::on();
     earnings->setState(state);
     processEvents();
     EXPECT_FALSE(earnings->pausedNotice()->isVisible());
-    state.pausedReason = QStringLiteral("on battery power");
+    state.node = NodeStatus::paused(QStringLiteral("on battery power"));
     earnings->setState(state);
     processEvents();
     EXPECT_TRUE(earnings->pausedNotice()->isVisible());
     EXPECT_EQ(earnings->pausedNotice()->text(), QStringLiteral("Paused on battery power. New jobs are declined until that changes."));
-    state.pausedReason.reset();
+    state.node = NodeStatus::on();
     earnings->setState(state);
     processEvents();
     EXPECT_FALSE(earnings->pausedNotice()->isVisible());

@@ -43,10 +43,7 @@
 namespace qn {
 namespace {
 
-HomeState nodeState(bool running, RequestStatus ws)
-{
-    return HomeState{}.copyWith({.isActive = running, .wsStatus = ws});
-}
+HomeState nodeState(const NodeStatus& node) { return HomeState{}.copyWith({.node = node}); }
 
 class HomeScreensTest : public test::AppFixture {
 protected:
@@ -195,17 +192,25 @@ TEST_F(HomeScreensTest, StatusPillFollowsTheNode)
 {
     auto* status = show(new DesktopApplicationStatus, 500);
     struct Case {
-        bool running;
-        RequestStatus ws;
+        NodeStatus node;
         const char* text;
         QRgb fill;
+        bool pausedNotice;
     };
-    for (const Case& c : {Case{false, RequestStatus::initial, "Disconnected", 0xFFFF4600}, Case{false, RequestStatus::loading, "Connecting...", 0xFFE58728},
-                          Case{true, RequestStatus::loading, "Connecting...", 0xFFE58728}, Case{true, RequestStatus::success, "Connected", 0xFF00F252},
-                          Case{false, RequestStatus::failure, "Disconnected", 0xFFFF4600}}) {
-        status->setState(nodeState(c.running, c.ws));
-        EXPECT_EQ(status->pill()->text(), QString::fromLatin1(c.text));
-        EXPECT_EQ(status->pill()->fill().rgba(), c.fill) << c.text;
+    const Case cases[] = {
+        {NodeStatus::off(), "Disconnected", 0xFFFF4600, false},
+        {NodeStatus::connecting(), "Connecting...", 0xFFE58728, false},
+        {NodeStatus::retrying(QStringLiteral("the job channel was lost")), "Connecting...", 0xFFE58728, false},
+        {NodeStatus::offline(QStringLiteral("no network")), "Connecting...", 0xFFE58728, false},
+        {NodeStatus::on(), "Connected", 0xFF00F252, false},
+        {NodeStatus::paused(QStringLiteral("on battery power")), "Connected", 0xFF00F252, true},
+    };
+    for (const Case& c : cases) {
+        status->setState(nodeState(c.node));
+        processEvents();
+        EXPECT_EQ(status->pill()->text(), QString::fromLatin1(c.text)) << c.node.text().toStdString();
+        EXPECT_EQ(status->pill()->fill().rgba(), c.fill) << c.node.text().toStdString();
+        EXPECT_EQ(status->findChild<QWidget*>(QStringLiteral("pausedNotice"))->isVisible(), c.pausedNotice) << c.node.text().toStdString();
     }
     HomeState figures = HomeState{}.copyWith({.internetSpeed = 7.5, .internetPing = 42});
     status->setState(figures);

@@ -110,7 +110,7 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     ASSERT_NE(home->webView(), nullptr);
     EXPECT_EQ(home->webView()->objectName(), QStringLiteral("homeWebView"));
     EXPECT_EQ(home->webView()->geometry(), QRect(0, home->height() - 300, home->width(), 300));
-    ASSERT_TRUE(waitUntil([&] { return pill->text() == QStringLiteral("Connected") && controller.state().wsClientId.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return pill->text() == QStringLiteral("Connected") && controller.channel().wsClientId().has_value(); }));
     const qsizetype connecting = pills.indexOf(QStringLiteral("Connecting..."));
     EXPECT_GE(connecting, 0) << pills.join(QStringLiteral(" → ")).toStdString();
     EXPECT_GT(pills.indexOf(QStringLiteral("Connected")), connecting);
@@ -129,7 +129,7 @@ TEST_F(NodeScreensTest, OnRunsAJobThatRaisesTheBalanceAndOffStopsTheReports)
     EXPECT_EQ(received("").size(), 1) << "registrations";
     const Json result = received("TWITTER_SCRAPE_RESULT").first();
     EXPECT_EQ(result.value("job_id", std::string()), "job-ui-1");
-    EXPECT_EQ(result.value("client_id", std::string()), controller.state().wsClientId->toStdString());
+    EXPECT_EQ(result.value("client_id", std::string()), controller.channel().wsClientId()->toStdString());
     EXPECT_EQ(result.value("user_principal_id", std::string()), controller.principalId().toStdString());
     // The records travel as JSON text.
     ASSERT_TRUE(result.contains("data") && result.at("data").is_string());
@@ -160,7 +160,7 @@ TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWork
     ASSERT_NE(xPill, nullptr);
     EXPECT_EQ(xPill->text(), QStringLiteral("Connected"));
     QTest::mouseClick(dashboard->status()->control()->onButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller.channel().wsClientId().has_value(); }));
 
     // This computer's browser holds no X session: X answers with its login wall.
     const auto profileJob = [&](const std::string& id) {
@@ -178,7 +178,7 @@ TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWork
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Your X session on this computer has ended. Sign in to X again to keep earning."));
     EXPECT_EQ(xPill->text(), QStringLiteral("Signed out"));
-    EXPECT_TRUE(controller.state().isActive) << "the node stays on";
+    EXPECT_TRUE(controller.state().node.isConnected()) << "the node stays on";
     EXPECT_EQ(dashboard->status()->pill()->text(), QStringLiteral("Connected"));
 
     // Put off: a second job behind the wall does not tell it again.
@@ -228,10 +228,10 @@ TEST_F(NodeScreensTest, EveryDashboardControlIsReachedByTabAndNamed)
     };
     ASSERT_TRUE(tabTo(on));
     QTest::keyClick(on, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return controller.channel().wsClientId().has_value(); }));
     ASSERT_TRUE(tabTo(off));
     QTest::keyClick(off, Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return !controller.state().isActive && !controller.state().wsClientId.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !controller.state().node.isConnected() && !controller.channel().wsClientId().has_value(); }));
 }
 
 // Every page of the signed-in app by keyboard alone: Enter on a side bar entry (or the avatar)

@@ -1,4 +1,4 @@
-#include "core/network/web_socket_service.h"
+#include "core/platform/embedded_web_view.h"
 #include "feature/node/home_state.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,11 @@ ScrapJob job(const QString& id)
     return j;
 }
 
+class NoWebView final : public EmbeddedWebView {
+public:
+    QCoro::Task<> clearCache() override { co_return; }
+};
+
 HomeState busyState()
 {
     HomeState s;
@@ -29,16 +34,13 @@ HomeState busyState()
     jobs.insert(job(QStringLiteral("a")));
     return s.copyWith({.status = RequestStatus::success,
                        .userDataEntity = user,
-                       .isActive = true,
+                       .node = NodeStatus::paused(QStringLiteral("on battery power")),
+                       .webViewController = std::make_shared<NoWebView>(),
                        .internetSpeed = 42.0,
                        .internetPing = 18,
                        .chartData = QList<ChartEntity>{ChartEntity::filler(QStringLiteral("2025-03-07"))},
                        .snackbarMessage = QStringLiteral("Connected"),
-                       .reconnectAttempts = 3,
-                       .jobs = jobs,
-                       .webSocketService = std::make_shared<WebSocketService>(),
-                       .wsClientId = QStringLiteral("c-1"),
-                       .wsStatus = RequestStatus::success});
+                       .jobs = jobs});
 }
 
 TEST(HomeStateTest, CopyWithKeepsWhatIsNotPassedButNeverTheNotice)
@@ -49,20 +51,20 @@ TEST(HomeStateTest, CopyWithKeepsWhatIsNotPassedButNeverTheNotice)
     EXPECT_NE(copy, s);
     EXPECT_EQ(copy.copyWith(), copy) << "without a notice, an empty copyWith is the same state";
     EXPECT_EQ(copy.userDataEntity, s.userDataEntity);
-    EXPECT_EQ(copy.webSocketService, s.webSocketService);
+    EXPECT_EQ(copy.webViewController, s.webViewController);
     EXPECT_EQ(copy.jobs, s.jobs);
-    EXPECT_EQ(copy.reconnectAttempts, 3);
+    EXPECT_EQ(copy.node, s.node);
 }
 
 TEST(HomeStateTest, HandlesCompareByIdentity)
 {
     const HomeState s = busyState();
-    HomeState other = s.copyWith({.webSocketService = std::make_shared<WebSocketService>()});
-    EXPECT_NE(other.webSocketService, s.webSocketService);
+    HomeState other = s.copyWith({.webViewController = std::make_shared<NoWebView>()});
+    EXPECT_NE(other.webViewController, s.webViewController);
     EXPECT_NE(other, s.copyWith());
 }
 
-TEST(HomeStateTest, SetOffKeepsFiguresAndAttemptsAndClearsTheRest)
+TEST(HomeStateTest, SetOffKeepsFiguresAndTheNodesStatusAndClearsTheRest)
 {
     const HomeState s = busyState();
     const HomeState off = s.setOff();
@@ -70,13 +72,10 @@ TEST(HomeStateTest, SetOffKeepsFiguresAndAttemptsAndClearsTheRest)
     EXPECT_EQ(off.internetSpeed, 42.0);
     EXPECT_EQ(off.internetPing, 18);
     EXPECT_EQ(off.chartData, s.chartData);
-    EXPECT_EQ(off.reconnectAttempts, 3);
+    EXPECT_EQ(off.node, s.node) << "the channel says what the node does";
     EXPECT_EQ(off.status, RequestStatus::initial);
-    EXPECT_EQ(off.wsStatus, RequestStatus::initial);
-    EXPECT_FALSE(off.isActive);
     EXPECT_TRUE(off.jobs.isEmpty());
-    EXPECT_EQ(off.webSocketService, nullptr);
-    EXPECT_FALSE(off.wsClientId.has_value());
+    EXPECT_EQ(off.webViewController, nullptr);
     EXPECT_FALSE(off.snackbarMessage.has_value());
 }
 

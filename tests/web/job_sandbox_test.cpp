@@ -253,7 +253,7 @@ TEST_F(JobSandboxTest, NoResultFrameCarriesPrivateContent)
     HomeController controller(repository, *scraper, authLocal, localnet.wsBase());
     await(controller.getUserData());
     await(controller.setActive(true, std::make_shared<test::FakeWebView>()));
-    ASSERT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller.channel().wsClientId().has_value(); }));
 
     const QString urls[] = {
         secretAddress(),
@@ -281,7 +281,7 @@ TEST_F(JobSandboxTest, NoResultFrameCarriesPrivateContent)
         EXPECT_FALSE(QString::fromStdString(frame.get<std::string>()).contains(kSecret));
     const int results = static_cast<int>(resultFrames().size());
     EXPECT_EQ(results, 1) << "only the framing page's job is answered";
-    EXPECT_TRUE(controller.state().isActive) << "the node stays On";
+    EXPECT_TRUE(controller.state().node.isConnected()) << "the node stays On";
     EXPECT_FALSE(secretRequested());
     expectSecretNowhereOnDisk();
     await(controller.setActive(false));

@@ -385,7 +385,7 @@ TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplie
     await(controller.getUserData());
     auto webView = std::make_shared<test::FakeWebView>();
     await(controller.setActive(true, webView));
-    ASSERT_TRUE(waitUntil([&] { return controller.state().wsClientId.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller.channel().wsClientId().has_value(); }));
 
     const QString url = localnet.xWebOrigin() + QStringLiteral("/ada_quenlo/status/77?replies=5&hidden=2&spam=1");
     localnet.control("POST", QStringLiteral("/_control/ws/job"),

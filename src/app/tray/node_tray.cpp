@@ -104,11 +104,11 @@ bool NodeTray::keepsRunning()
 
 bool NodeTray::isShown() const { return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
-NodeTray::Status NodeTray::statusOf(const HomeScreenState& state)
+NodeTray::Status NodeTray::statusOf(const NodeStatus& node)
 {
-    if (state.wsStatus == RequestStatus::loading)
+    if (node.isConnecting())
         return Status::connecting;
-    return state.isActive ? Status::on : Status::off;
+    return node.isConnected() ? Status::on : Status::off;
 }
 
 QString NodeTray::toolTip() const
@@ -125,7 +125,7 @@ QString NodeTray::toolTip() const
 
 void NodeTray::apply(const HomeScreenState& state)
 {
-    const Status next = statusOf(state);
+    const Status next = statusOf(state.node);
     if (next != m_status || m_icon->toolTip().isEmpty()) {
         m_status = next;
         m_icon->setIcon(statusIcon(next));

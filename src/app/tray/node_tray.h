@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] Status status() const { return m_status; }
-    [[nodiscard]] static Status statusOf(const HomeScreenState& state);
+    [[nodiscard]] static Status statusOf(const NodeStatus& node);
     [[nodiscard]] QString toolTip() const;
     [[nodiscard]] QAction* toggleAction() const { return m_toggle; }
     [[nodiscard]] QMenu* menu() const { return m_menu.get(); }

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/base_controller.h"
 #include "feature/node/home_state.h"
+#include "feature/node/job_channel.h"
 #include "feature/node/scrap_service.h"
 
 #include <QCoroTask>
@@ -35,15 +36,12 @@ class AuthLocalDataSource;
 class EmbeddedWebView;
 class HomeRepository;
 class SystemEvents;
-class WebSocketService;
 
-// The node worker: switches the node on and off, keeps the job channel, runs the jobs it receives
-// and sends their results, measures the network and refreshes the user's earnings.
-//
-// Every step that waits (the handshake, the keychain, the speed test, a refresh) checks on waking
-// that the switch it started under is still the current one: a step of a switch that has been
-// turned since ends there, and a channel it opened is closed.
-class HomeController final : public BaseController<HomeState> {
+// The node worker: switches the node on and off, runs the jobs its job channel brings and sends
+// their results, measures the network and refreshes the user's earnings. The channel (JobChannel)
+// keeps the connection and says what the node is doing; this façade hands its messages to the
+// jobs and the earnings, and gathers what the screens show into one state.
+class HomeController final : public BaseController<HomeState>, private JobChannel::Listener {
     Q_OBJECT
 signals:
     // The screen part of the state changed.
@@ -53,6 +51,8 @@ signals:
     void jobStarted(const qn::ScrapJob& job);
     void jobEnded(const QString& jobId, qn::ActivityOutcome outcome, const QString& reason);
     void jobDeclined(const qn::ScrapJob& job, qn::ActivityOutcome outcome, const QString& reason);
+    // The server confirmed the node's registration on its channel (see JobChannel::registrationAccepted).
+    void channelRegistered();
 
 public:
     using Json = nlohmann::ordered_json;
@@ -63,28 +63,30 @@ public:
 
     // The node's identity: the principal of the signed-in session (read from the secure store at
     // the start and at each switch on), or "" when nobody is signed in.
-    [[nodiscard]] QString principalId() const { return m_principal; }
-    // The job channel's address for `principal`: the base address (given the path "/" when it has
-    // none: a request target is never empty) with "?principalId=Bearer%20<principal>".
-    [[nodiscard]] static QUrl channelAddress(const QString& wsUrl, const QString& principal);
+    [[nodiscard]] QString principalId() const { return m_channel.principalId(); }
+    // What the node is doing; the same value as state().node.
+    [[nodiscard]] const NodeStatus& nodeStatus() const { return m_channel.status(); }
+    // The job channel (tests and tools read its client id, attempts and connection).
+    [[nodiscard]] const JobChannel& channel() const { return m_channel; }
+    [[nodiscard]] static QUrl channelAddress(const QString& wsUrl, const QString& principal) { return JobChannel::channelAddress(wsUrl, principal); }
 
-    // Connection. setActive is the user's switch (dashboard, tray, headless, remembered On).
+    // The user's switch (dashboard, tray, headless, remembered On): every job of the last switch
+    // ends, and the channel is opened (or closed) anew.
     QCoro::Task<> setActive(bool active, std::shared_ptr<EmbeddedWebView> webView = nullptr);
-    QCoro::Task<> connectWebSocket();
-    QCoro::Task<> onWebsocketMessage(Json message);
-    // One frame of the channel: logged, decoded (it must be a JSON object) and dispatched without
-    // waiting. Throws for a frame that is not a JSON object.
-    QCoro::Task<> onFrame(QString frame);
-    QCoro::Task<> _retryConnection();
-    [[nodiscard]] static int _getRetryDelay(int attempt);
+    QCoro::Task<> connectWebSocket() { return m_channel.connectWebSocket(); }
+    // One message of the channel: a registration confirmation, a job, a job's completion.
+    QCoro::Task<> onWebsocketMessage(Json message) override;
+    // One frame of the channel, as the channel hands it on (see JobChannel::onFrame).
+    QCoro::Task<> onFrame(QString frame) { return m_channel.onFrame(std::move(frame)); }
+    QCoro::Task<> _retryConnection() { return m_channel._retryConnection(); }
+    [[nodiscard]] static int _getRetryDelay(int attempt) { return JobChannel::_getRetryDelay(attempt); }
     // Sign-out: the node off, every timer stopped, the results that wait dropped (and logged as
     // lost), and the state as at the start.
     QCoro::Task<> signOut();
-    // Follows the machine: after a wake-up the channel is checked at once (and the earnings
-    // refreshed); while no network is there no attempt is spent, and the node reconnects as soon
-    // as one is back.
+    // Follows the machine: the channel follows its sleep and network (see JobChannel::watchSystem),
+    // the earnings are refreshed after a wake-up, and the limits follow its power and metering.
     void watchSystem(SystemEvents& events);
-    [[nodiscard]] bool offline() const { return m_offline; }
+    [[nodiscard]] bool offline() const { return m_channel.offline(); }
     // The user's limits: while one holds (on battery, on a metered connection) the node is paused:
     // it stays connected, says why, and declines the jobs that come (nothing is sent). The window
     // cap goes to the scraper.
@@ -130,13 +132,10 @@ public:
     QMetaObject::Connection listenScreen(QObject* context, std::function<void(const HomeScreenState&)> listener);
 
     // Tests read the timers' state and the results that wait for a channel.
-    [[nodiscard]] bool retryPending() const { return m_retryTimer.isActive(); }
+    [[nodiscard]] bool retryPending() const { return m_channel.retryPending(); }
     [[nodiscard]] bool speedReportRunning() const { return m_speedReportTimer.isActive(); }
     [[nodiscard]] int resultsWaiting() const { return static_cast<int>(m_outbox.size()); }
 
-    // How long a channel must have lived for its end to count as a dropped line rather than a
-    // failed attempt (a server that closes every connection at once is backed off from).
-    static constexpr std::chrono::seconds kStableChannel{60};
     // How old the last speed measurement may be for a reconnection to go without a new one.
     static constexpr std::chrono::seconds kSpeedTestPeriod{300};
 
@@ -156,23 +155,10 @@ private:
             return changed;
         });
     }
-    // Whether a step that started under switch `turn` may go on.
-    [[nodiscard]] bool current(quint64 turn) const { return turn == m_turn; }
-    QCoro::Task<> openChannel(quint64 turn);
-    QCoro::Task<> reconnect(quint64 turn);
-    QCoro::Task<> retry(quint64 turn);
-    void onResumed();
-    void onOnlineChanged(bool online);
-    // Sets the paused state from the limits and the machine's power and network.
+    // A new channel is up: measured (when the last measurement is old) and reported on.
+    QCoro::Task<> onChannelOpened() override;
+    // Tells the channel which of the user's limits holds, from the limits and the machine's power and network.
     void refreshPause();
-    // Closes the channel of the state (if any) and forgets it.
-    void closeChannel();
-    void stopEverything();
-    void subscribe(const std::shared_ptr<WebSocketService>& service, quint64 turn);
-    QCoro::Task<> onChannelError(std::shared_ptr<WebSocketService> service, quint64 turn, QString error);
-    QCoro::Task<> onChannelEnd(std::shared_ptr<WebSocketService> service, quint64 turn);
-    // The channel of the state is gone: forgotten, and a reconnection scheduled.
-    QCoro::Task<> channelLost(std::shared_ptr<WebSocketService> service, quint64 turn);
     QCoro::Task<> handleJobMessage(Json message);
     QCoro::Task<> handleJobComplete(Json message);
     // Sends the results that waited for a channel, under the new client id.
@@ -189,21 +175,12 @@ private:
 
     HomeRepository& m_repository;
     ScrapService& m_scrapService;
-    AuthLocalDataSource& m_authLocal;
-    QString m_wsUrl;
-    QString m_principal;
-    quint64 m_turn = 0;    // the switch: every setActive and sign-out turns it
+    JobChannel m_channel;
     quint64 m_session = 0; // the signed-in session: every sign-out turns it
-    bool m_wantOn = false;
-    bool m_offline = false;
     bool m_draining = false;
-    std::shared_ptr<WebSocketService> m_connecting; // the channel of the connection under way
-    qint64 m_connectedAtMs = 0;
-    int m_attemptsBeforeConnect = 0;
     std::optional<qint64> m_lastSpeedTestMs;
     QList<WaitingResult> m_outbox;
     HomeScreenState m_screenState;
-    TimerHandle m_retryTimer;
     TimerHandle m_speedReportTimer;
     TimerHandle m_userDataRefreshTimer;
     TimerHandle m_speedTestTimer;

@@ -3,10 +3,7 @@
 
 #include "core/async/spawn.h"
 #include "core/log/log.h"
-#include "core/network/web_socket_service.h"
 #include "core/stack_trace.h"
-#include "core/storage/storage_keys.h"
-#include "feature/app/data/auth_local_data_source.h"
 #include "feature/node/data/home_repository.h"
 #include "core/overlay/loading_overlay.h"
 
@@ -67,10 +64,9 @@ QCoro::Task<> HomeController::sendSpeedTestMessage()
         Json report = Json::object();
         report["data"] = data;
         report["text"] = "INTERNET_SPEED_TEST";
-        report["client_id"] = state().wsClientId ? Json(state().wsClientId->toStdString()) : Json(nullptr);
+        report["client_id"] = m_channel.wsClientId() ? Json(m_channel.wsClientId()->toStdString()) : Json(nullptr);
         report["user_principal_id"] = principalId().toStdString();
-        if (const auto service = state().webSocketService)
-            service->send(QString::fromStdString(report.dump()), false);
+        m_channel.send(QString::fromStdString(report.dump()), false);
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("sendSpeedTestMessage error ") + exceptionText(e), currentStackTrace());
     }
@@ -80,11 +76,7 @@ QCoro::Task<> HomeController::sendSpeedTestMessage()
 QCoro::Task<> HomeController::onStart()
 {
     // The identity the dashboard shows before the node is first switched on.
-    try {
-        m_principal = (co_await m_authLocal.readSecureData(StorageKeys::principalId)).value_or(QString());
-    } catch (const std::exception& e) {
-        Log::error(QStringLiteral("onStart: the signed-in principal could not be read ") + exceptionText(e), currentStackTrace());
-    }
+    co_await m_channel.readPrincipal();
     co_await getUserData();
     co_await checkSpeedTest();
 }
@@ -93,7 +85,7 @@ QCoro::Task<> HomeController::getUserData() { co_await _getUserDataOnce(true); }
 
 QCoro::Task<> HomeController::_getUserDataOnce(bool showOverlay, bool recheck)
 {
-    if (recheck && !state().isActive) {
+    if (recheck && !state().node.isConnected()) {
         if (showOverlay)
             LoadingOverlay::dismiss();
         co_return;

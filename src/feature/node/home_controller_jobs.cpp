@@ -5,7 +5,6 @@
 #include "core/diagnostics/file_logger.h"
 #include "core/log/log.h"
 #include "core/network/json_reader.h"
-#include "core/network/web_socket_service.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/stack_trace.h"
 #include "feature/node/activity/activity_log.h"
@@ -144,7 +143,7 @@ QCoro::Task<> HomeController::handleJobMessage(Json message)
     (void)countOf(message, "replies_count");
     co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
     const ScrapJob job = jobFromMessage(message, Clock::current().now());
-    if (const std::optional<QString> paused = state().pausedReason) {
+    if (const std::optional<QString> paused = m_channel.pausedReason()) {
         // Declined the way a failed job ends: nothing is sent, and the job is not kept.
         co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: the node is paused (%2)").arg(job.jobId, *paused), QStringLiteral("WARNING"));
         if (m_activity)
@@ -233,7 +232,7 @@ QString HomeController::resultFrame(const QString& jobId, Json payload) const
     Json result = Json::object();
     result["data"] = std::move(payload);
     result["text"] = "TWITTER_SCRAPE_RESULT";
-    result["client_id"] = state().wsClientId.value_or(QStringLiteral("null")).toStdString();
+    result["client_id"] = m_channel.wsClientId().value_or(QStringLiteral("null")).toStdString();
     result["job_id"] = jobId.toStdString();
     result["user_principal_id"] = principalId().toStdString();
     return QString::fromStdString(result.dump());
@@ -241,14 +240,13 @@ QString HomeController::resultFrame(const QString& jobId, Json payload) const
 
 void HomeController::sendWaitingResults()
 {
-    const auto service = state().webSocketService;
-    if (m_outbox.isEmpty() || !service || !service->isConnected() || !state().wsClientId)
+    if (m_outbox.isEmpty() || !m_channel.registered())
         return;
     const QList<WaitingResult> waiting = std::exchange(m_outbox, {});
     for (const WaitingResult& result : waiting) {
         if (!state().jobs.contains(result.jobId))
             continue;
-        service->send(resultFrame(result.jobId, result.payload));
+        m_channel.send(resultFrame(result.jobId, result.payload));
         Log::info(QStringLiteral("sendScrapResult: the result of jobId: %1 was sent after the channel came back").arg(result.jobId));
         recordEnd(result.jobId, ActivityOutcome::sent, result.records);
         updateJobs([&](JobTable& jobs) {
@@ -318,10 +316,9 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
             }
             // Sent only over a channel that is up and registered; otherwise the result waits for
             // the next registration (and is sent then, under the new client id).
-            const auto service = state().webSocketService;
-            sent = service && service->isConnected() && state().wsClientId.has_value();
+            sent = m_channel.registered();
             if (sent) {
-                service->send(resultFrame(jobId, std::move(payload)));
+                m_channel.send(resultFrame(jobId, std::move(payload)));
             } else {
                 m_outbox.append({jobId, std::move(payload), records});
                 co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: the channel is down; the result of jobId: %1 waits for the next registration").arg(jobId),

@@ -95,6 +95,7 @@ void NodeMetrics::attach(HomeController& node, NodeSwitch* nodeSwitch)
             notice(*state.snackbarMessage);
         observe(NodeReport::of(node));
     });
+    connect(&node, &HomeController::channelRegistered, this, [this, &node] { observe(NodeReport::of(node)); });
 }
 
 void NodeMetrics::rollDay()

@@ -22,16 +22,18 @@ const char* channelStateKey(ChannelState state)
 NodeReport NodeReport::of(const HomeController& node)
 {
     const HomeState& state = node.state();
+    const NodeStatus& status = node.nodeStatus();
     NodeReport report;
-    if (state.isActive)
-        report.channel = state.wsClientId ? ChannelState::registered : ChannelState::connected;
-    else if (state.wsStatus == RequestStatus::loading || node.retryPending())
+    if (status.isConnected())
+        report.channel = node.channel().wsClientId() ? ChannelState::registered : ChannelState::connected;
+    else if (status.isConnecting())
         report.channel = ChannelState::connecting;
-    report.switchedOn = report.channel != ChannelState::off;
+    report.switchedOn = status.isSwitchedOn();
     for (const ScrapJob& job : state.jobs)
         report.jobsRunning += job.completed ? 0 : 1;
     report.resultsWaiting = node.resultsWaiting();
-    report.pausedReason = state.pausedReason;
+    // The limit that holds, whether or not the channel is up (a node that is stopping says so at once).
+    report.pausedReason = node.channel().pausedReason();
     report.draining = node.draining();
     report.principal = node.principalId();
     return report;

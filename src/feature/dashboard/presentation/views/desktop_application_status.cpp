@@ -82,13 +82,12 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
 
 void DesktopApplicationStatus::setState(const HomeScreenState& state)
 {
-    const bool connecting = state.wsStatus == RequestStatus::loading;
     QString text;
     QColor fill;
-    statusFor(state.isActive, connecting, text, fill);
+    statusFor(state.node.isConnected(), state.node.isConnecting(), text, fill);
     m_pill->set(text, fill);
-    m_control->setStatus(state.isActive, connecting);
-    m_paused->setReason(state.pausedReason);
+    m_control->setStatus(state.node.isConnected(), state.node.isConnecting());
+    m_paused->setReason(state.node.pausedBy());
     m_quality->setValue(networkQualityText(state.internetSpeed));
     m_ping->setValue(pingText(state.internetPing));
 }

@@ -53,8 +53,8 @@ void EarningContainer::setState(const HomeScreenState& state)
     m_earnings->setValue(user ? user->todaysEarnings : 0);
     // The narrow home shows today's uptime in the day form.
     m_uptime->setValue(formatDuration(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
-    m_control->setStatus(state.isActive, state.wsStatus == RequestStatus::loading);
-    m_paused->setReason(state.pausedReason);
+    m_control->setStatus(state.node.isConnected(), state.node.isConnecting());
+    m_paused->setReason(state.node.pausedBy());
 }
 
 } // namespace qn
