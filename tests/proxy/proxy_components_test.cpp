@@ -11,6 +11,7 @@
 #include "real_proxies.h"
 
 #include "core/env/app_env.h"
+#include "core/network/egress_guard.h"
 #include "core/network/network.h"
 #include "core/network/proxy_config.h"
 #include "core/network/proxy_relay.h"
@@ -242,6 +243,63 @@ TEST_F(ProxyComponentsTest, TheRelayTakesOnlyTheConnectionOfTheSocketItWasToldOf
         },
         5000));
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+}
+
+// Sends `request` to the guard and reads until the guard closes the connection or `until` holds.
+QByteArray exchange(quint16 port, const QByteArray& request, const std::function<bool(const QByteArray&)>& until = {})
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(5000));
+    socket.write(request);
+    QByteArray answer;
+    test::waitUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState || (until && until(answer));
+        },
+        10000);
+    return answer + socket.readAll();
+}
+
+TEST_F(ProxyComponentsTest, TheWebEnginesGuardKeepsItsChecksAndConnectsThroughTheProxyWithTheName)
+{
+    const quint16 xWeb = portOf(localnet->xWebOrigin());
+    const QByteArray page = "GET http://127.0.0.1:" + QByteArray::number(xWeb) + "/plain HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray tunnel = "CONNECT 127.0.0.1:" + QByteArray::number(xWeb) + " HTTP/1.1\r\n\r\n";
+    const QHash<QString, QList<QHostAddress>> names{{QStringLiteral("inside.example"), {QHostAddress(QStringLiteral("10.1.2.3"))}},
+                                                    {QStringLiteral("public.example"), {QHostAddress(QStringLiteral("93.184.216.34"))}}};
+    EgressGuard guard(AddressPolicy(QStringList{localnet->xWebOrigin().mid(7)}),
+                      [names](const QString& host, QObject*, std::function<void(QList<QHostAddress>)> done) { done(names.value(host)); });
+    for (const Kind kind : {Kind::http, Kind::socks5}) {
+        SCOPED_TRACE(kind == Kind::http ? "HTTP proxy" : "SOCKS5 proxy");
+        guard.setProxy(std::make_shared<const ProxyPlan>(proxy(kind).settings(), EnvironmentProxies()));
+        // A plain page and a tunnel, both through the proxy.
+        EXPECT_TRUE(exchange(guard.port(), page).startsWith("HTTP/1.1 200")) << proxy(kind).log().toStdString();
+        EXPECT_TRUE(proxy(kind).log().contains(line(kind == Kind::http ? "GET http://127.0.0.1:" : "connected to 127.0.0.1:", xWeb)));
+        EXPECT_TRUE(exchange(guard.port(), tunnel, [](const QByteArray& a) { return a.contains("\r\n\r\n"); }).startsWith("HTTP/1.1 200 Connection established"));
+        if (kind == Kind::http) {
+            EXPECT_TRUE(proxy(kind).log().contains(line("CONNECT 127.0.0.1:", xWeb)));
+        }
+        // The guard's own checks still hold: a name that stands for a private address never reaches the proxy.
+        EXPECT_TRUE(exchange(guard.port(), "CONNECT inside.example:443 HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 403"));
+        EXPECT_FALSE(proxy(kind).log().contains("inside.example"));
+        // A name the guard found public goes to the proxy as the name, not as the address it checked.
+        exchange(guard.port(), "CONNECT public.example:443 HTTP/1.1\r\n\r\n");
+        const QByteArray log = proxy(kind).log();
+        if (kind == Kind::http) {
+            EXPECT_TRUE(log.contains("CONNECT public.example:443")) << log.toStdString();
+        }
+        EXPECT_FALSE(log.contains("93.184.216.34")) << log.toStdString();
+    }
+    // A proxy that is down: the page gets 502 from the guard, which connects nowhere else.
+    ProxySettings down = proxy(Kind::http).settings();
+    down.port = 18899;
+    guard.setProxy(std::make_shared<const ProxyPlan>(down, EnvironmentProxies()));
+    const QByteArray failed = exchange(guard.port(), page);
+    EXPECT_TRUE(failed.startsWith("HTTP/1.1 502")) << failed.toStdString();
+    EXPECT_TRUE(failed.contains("the node's proxy: the HTTP proxy 127.0.0.1:18899")) << failed.toStdString();
 }
 
 } // namespace

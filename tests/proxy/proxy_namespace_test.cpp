@@ -159,6 +159,12 @@ TEST_F(ProxyNamespaceTest, TheHeadlessNodeWorksThroughEachProxyAndSendsNothingEl
         EXPECT_TRUE(output.contains(kind == Kind::http ? "proxy: HTTP proxy 10.45.0.1:18888 (login a•••)" : "proxy: SOCKS5 proxy 10.45.0.1:11080 (login a•••)"))
             << "the node says which proxy it uses";
         EXPECT_TRUE(eventually([&] { return logRows() > rowsBefore; }, 30000)) << "the log database through the proxy";
+        // A job window, whose connections the egress guard makes through the proxy.
+        const QString job = kind == Kind::http ? QStringLiteral("html-via-http") : QStringLiteral("html-via-socks");
+        localnet->control("POST", QStringLiteral("/_control/ws/job"),
+                          {{"job", {{"type", "HTML"}, {"url", "http://127.0.0.1:18083/plain"}, {"job_id", job.toStdString()}}}, {"reward", 0.25}});
+        EXPECT_TRUE(eventually([&] { return output.contains(QByteArray("job " + job.toLatin1() + " result sent")); }, 60000)) << "the job window through the proxy";
+        EXPECT_TRUE(proxy.log().contains(kind == Kind::http ? "GET http://127.0.0.1:18083/plain" : "connected to 127.0.0.1:18083")) << proxy.log().toStdString();
         const nlohmann::ordered_json requests = localnet->requests();
         bool userData = false;
         for (const auto& request : requests)

@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/network/guard_request.h"
+#include "core/network/proxy_config.h"
 #include "core/platform/socket_peer.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,13 @@ constexpr std::chrono::milliseconds kLingerLimit = 30s;
 
 class GuardServer;
 
+ProxyPlan noProxy()
+{
+    ProxySettings none;
+    none.mode = ProxyMode::none;
+    return ProxyPlan(none, EnvironmentProxies());
+}
+
 // One client connection: its request head, the server it asks for (name looked up, each address
 // tried in turn), then a tunnel (CONNECT) or one forwarded request and its answer.
 class GuardConnection final : public QObject {
@@ -47,8 +55,10 @@ private:
     void onClientData();
     void startRequest(const QByteArray& head, const QByteArray& rest);
     void resolved(QList<QHostAddress> addresses);
-    // The one step that reaches out: a connection to the server at `m_addresses`' next address.
+    // The one step that reaches out: a connection to the server at `m_addresses`' next address,
+    // or through the proxy of `m_route`.
     void connectUpstream();
+    void connectThroughProxy();
     void onUpstreamConnected();
     // Moves what one side has read to the other while that one has room (back-pressure: what is
     // not read stays in the system's buffers, and the sender waits).
@@ -73,6 +83,7 @@ private:
     QUrl m_target;
     QString m_hostPort;
     QList<QHostAddress> m_addresses;
+    ProxyRoute m_route; // how the server is reached: direct (at m_addresses), or through this proxy
     QByteArray m_method;
     qint64 m_bodyLeft = -1; // bytes of the answer's body still to come; -1: until the server closes
     bool m_tunnel = false;
@@ -133,6 +144,8 @@ public:
     }
     [[nodiscard]] const AddressPolicy& policy() const { return m_policy; }
     void setPolicy(AddressPolicy policy) { m_policy = std::move(policy); }
+    [[nodiscard]] const ProxyPlan& proxy() const { return *m_proxy; }
+    void setProxy(std::shared_ptr<const ProxyPlan> plan) { m_proxy = std::move(plan); }
     [[nodiscard]] const EgressGuard::Limits& limits() const { return m_limits; }
     [[nodiscard]] qint64 now() const { return m_clock(); }
 
@@ -198,6 +211,7 @@ protected:
 
 private:
     AddressPolicy m_policy;
+    std::shared_ptr<const ProxyPlan> m_proxy = std::make_shared<const ProxyPlan>(noProxy());
     EgressGuard::Resolver m_resolver;
     EgressGuard::Limits m_limits;
     EgressGuard::SteadyClock m_clock;
@@ -305,6 +319,12 @@ void GuardConnection::startRequest(const QByteArray& head, const QByteArray& res
         refuse(403, "Forbidden", *refusal);
         return;
     }
+    // The proxy rules of this moment decide how the checked server is reached.
+    m_route = m_server->proxy().routeFor(m_tunnel ? QStringLiteral("https") : QStringLiteral("http"), host, m_target.port(80));
+    if (m_route.kind == ProxyRoute::Kind::unusable) {
+        refuse(502, "Bad Gateway", QStringLiteral("no usable proxy: ") + m_route.problem);
+        return;
+    }
     const QHostAddress literal(host);
     if (!literal.isNull()) {
         m_addresses = {literal};
@@ -358,7 +378,12 @@ void GuardConnection::connectUpstream()
         refuse(502, "Bad Gateway");
         return;
     }
+    if (m_route.viaProxy()) {
+        connectThroughProxy();
+        return;
+    }
     m_upstream = new QTcpSocket(this);
+    m_upstream->setProxy(QNetworkProxy::NoProxy);
     m_upstream->setReadBufferSize(kReadAhead);
     m_attemptDeadline = std::min(m_server->now() + m_server->limits().connectAttempt.count(), m_connectDeadline);
     connect(m_upstream, &QTcpSocket::connected, this, [this] { onUpstreamConnected(); });
@@ -378,6 +403,41 @@ void GuardConnection::connectUpstream()
             finish();
     });
     m_upstream->connectToHost(m_addresses.takeFirst(), static_cast<quint16>(m_target.port(80)));
+}
+
+void GuardConnection::connectThroughProxy()
+{
+    // The addresses were checked; the proxy gets the name (or the literal address), once.
+    m_addresses.clear();
+    m_upstream = new QTcpSocket(this);
+    m_upstream->setReadBufferSize(kReadAhead);
+    m_attemptDeadline = m_connectDeadline;
+    const bool forward = m_route.kind == ProxyRoute::Kind::http && !m_tunnel;
+    if (forward) {
+        // A plain request goes to an HTTP proxy in absolute form (many open tunnels to 443 only).
+        m_upstream->setProxy(QNetworkProxy::NoProxy);
+        m_toUpstream = GuardRequest::toAbsoluteForm(m_toUpstream, m_target, m_route.user, m_route.password);
+    } else {
+        m_upstream->setProxy(m_route.toQt());
+    }
+    connect(m_upstream, &QTcpSocket::connected, this, [this] { onUpstreamConnected(); });
+    connect(m_upstream, &QTcpSocket::readyRead, this, [this] { pumpToClient(); });
+    connect(m_upstream, &QTcpSocket::bytesWritten, this, [this] {
+        touch();
+        pumpToUpstream();
+    });
+    connect(m_upstream, &QTcpSocket::errorOccurred, this, [this, upstream = m_upstream](QAbstractSocket::SocketError) {
+        if (upstream == m_upstream && m_phase == Phase::connecting)
+            refuse(502, "Bad Gateway", QStringLiteral("the %1 failed: %2").arg(m_route.forLog(), upstream->errorString()));
+    });
+    connect(m_upstream, &QTcpSocket::disconnected, this, [this] {
+        if (m_phase == Phase::relaying)
+            finish();
+    });
+    if (forward)
+        m_upstream->connectToHost(m_route.host, m_route.port);
+    else
+        m_upstream->connectToHost(AddressPolicy::canonicalHost(m_target), static_cast<quint16>(m_target.port(80)));
 }
 
 void GuardConnection::onUpstreamConnected()
@@ -462,7 +522,9 @@ void GuardConnection::refuse(int status, const QByteArray& reason, const QString
 {
     if (m_phase == Phase::closing)
         return;
-    const QByteArray body = rule.isEmpty() ? QByteArray(reason + "\n") : QByteArray("refused by the node's address policy: " + rule.toUtf8() + "\n");
+    // A 502 with a rule: the proxy could not be used or failed; any other rule is the policy's.
+    const QByteArray why = status == 502 ? QByteArray("the node's proxy: ") : QByteArray("refused by the node's address policy: ");
+    const QByteArray body = rule.isEmpty() ? QByteArray(reason + "\n") : QByteArray(why + rule.toUtf8() + "\n");
     writeToClient("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: text/plain\r\nContent-Length: "
                   + QByteArray::number(body.size()) + "\r\nConnection: close\r\nProxy-Connection: close\r\n\r\n" + body);
     if (!rule.isEmpty())
@@ -503,7 +565,13 @@ void GuardConnection::finish(bool handOver)
 
 EgressGuard& EgressGuard::instance()
 {
-    static EgressGuard* guard = new EgressGuard(AddressPolicy::forEngine());
+    static EgressGuard* guard = [] {
+        auto* made = new EgressGuard(AddressPolicy::forEngine());
+        // The process's proxy setting, now and whenever it changes.
+        made->setProxy(ProxyConfig::current().plan());
+        QObject::connect(&ProxyConfig::current(), &ProxyConfig::changed, made, [made] { made->setProxy(ProxyConfig::current().plan()); });
+        return made;
+    }();
     return *guard;
 }
 
@@ -563,6 +631,13 @@ void EgressGuard::setPolicy(AddressPolicy policy)
     auto* server = static_cast<GuardServer*>(m_server);
     QMetaObject::invokeMethod(
         server, [server, p = std::move(policy)]() mutable { server->setPolicy(std::move(p)); }, Qt::BlockingQueuedConnection);
+}
+
+void EgressGuard::setProxy(std::shared_ptr<const ProxyPlan> plan)
+{
+    auto* server = static_cast<GuardServer*>(m_server);
+    QMetaObject::invokeMethod(
+        server, [server, p = std::move(plan)]() mutable { server->setProxy(std::move(p)); }, Qt::BlockingQueuedConnection);
 }
 
 void EgressGuard::setResolver(Resolver resolver)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/address_policy.h"
+#include "core/network/proxy.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -41,6 +43,12 @@ struct EgressGuardLimits {
 // they are made to resolve otherwise between two lookups), requests of workers, and WebRTC over
 // TCP. Refusals are answered "403" and reported on the GUI thread.
 //
+// With a proxy, the guard keeps every check: it resolves the name itself and checks each address
+// before it hands the name (not the address) to the proxy, through which it then connects: a
+// tunnel (CONNECT, or SOCKS5) for tunnels and for everything through a SOCKS5 proxy, a plain
+// request in absolute form to an HTTP proxy. A proxy that fails answers the page 502; the guard
+// never connects direct instead.
+//
 // It serves this process alone (the engine's network service runs in it): a connection from any
 // other program, of any user, is closed unanswered. It cannot be flooded: a side is not read while
 // the other has about a mebibyte still to take, a request head must be complete within a fixed
@@ -72,6 +80,9 @@ public:
     // never calls them.
     void setPolicy(AddressPolicy policy);
     void setResolver(Resolver resolver);
+    // The proxy rules for connections made from now on (the process's guard follows ProxyConfig;
+    // a guard of its own connects direct until told otherwise).
+    void setProxy(std::shared_ptr<const ProxyPlan> plan);
 
     // Connections served now.
     [[nodiscard]] int openConnections() const { return m_open.load(); }

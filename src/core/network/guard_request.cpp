@@ -211,4 +211,17 @@ std::optional<std::expected<GuardResponse, GuardAnswer>> GuardResponse::parse(QB
     return response;
 }
 
+QByteArray GuardRequest::toAbsoluteForm(const QByteArray& forwarded, const QUrl& target, const QString& user, const QString& password)
+{
+    const qsizetype lineEnd = forwarded.indexOf("\r\n");
+    const QList<QByteArray> line = forwarded.left(lineEnd).split(' ');
+    if (lineEnd < 0 || line.size() != 3)
+        return forwarded;
+    const QByteArray origin = target.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    QByteArray out = line[0] + ' ' + origin + line[1] + ' ' + line[2] + "\r\n";
+    if (!user.isEmpty())
+        out += "Proxy-Authorization: Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64() + "\r\n";
+    return out + forwarded.mid(lineEnd + 2);
+}
+
 } // namespace qn

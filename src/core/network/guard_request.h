@@ -31,6 +31,9 @@ struct GuardRequest {
 
     // Reads `head`: the request line and header lines up to and with the empty line.
     [[nodiscard]] static std::expected<GuardRequest, GuardAnswer> parse(QByteArrayView head);
+    // A forwarded request (its upstream head and what follows) as an HTTP proxy takes it: the
+    // target in absolute form, and the proxy's login (Basic) when there is one.
+    [[nodiscard]] static QByteArray toAbsoluteForm(const QByteArray& forwarded, const QUrl& target, const QString& user, const QString& password);
 };
 
 // One response head of a forwarded request, as the egress guard passes it on.
