@@ -21,7 +21,7 @@ PACKAGES=(
   dpkg-dev file desktop-file-utils appstream xdg-utils lintian
   # running many nodes: the units' check, the container image (built from a debootstrap root, run
   # by podman) and the metrics (a real Prometheus scrapes the nodes)
-  systemd debootstrap podman buildah runc prometheus
+  systemd debootstrap podman buildah runc catatonit python3-yaml prometheus
   # tools the setup itself uses
   openssl
 )
