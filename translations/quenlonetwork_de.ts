@@ -288,6 +288,10 @@ Gesamt</translation>
         <comment>uptime: days, hours and minutes</comment>
         <translation>T:%1 S:%2 M:%3</translation>
     </message>
+    <message>
+        <source>No rewards yet</source>
+        <translation>Noch keine Belohnungen</translation>
+    </message>
 </context>
 <context>
     <name>Node</name>

@@ -26,6 +26,7 @@ inline constexpr QRgb scrollHandleHoverGrey = 0xFF8A8A8A;
 // Washes and lines: white or black at a low opacity (ARGB), laid over a surface.
 inline constexpr QRgb menuHoverWash = 0x0AFFFFFF;         // a menu entry under the pointer
 inline constexpr QRgb menuPressWash = 0x14FFFFFF;         // a menu entry held down
+inline constexpr QRgb menuFocusRing = 0xB3FFFFFF;         // a menu entry the keyboard's focus is on
 inline constexpr QRgb textButtonHoverWash = 0x14FFFFFF;   // a text button under the pointer or focused
 inline constexpr QRgb textButtonPressWash = 0x26FFFFFF;   // a text button held down
 inline constexpr QRgb pageButtonHoverWash = 0x1AFFFFFF;   // a page button under the pointer or focused

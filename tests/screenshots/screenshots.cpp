@@ -82,14 +82,15 @@ public:
     }
 
     // A fresh application (empty registry, the given store) in a window of `size`.
-    Session open(QSize size, bool signedIn)
+    // `newUser`: a user who has just joined (no rewards yet), instead of one of localnet's demo users.
+    Session open(QSize size, bool signedIn, bool newUser = false)
     {
         DefaultSnackBar::instance().reset();
         ServiceRegistry::instance().reset();
         m_store = std::make_shared<test::MemoryStore>();
         Platform::registerSecureStore(m_store);
         if (signedIn)
-            signIn();
+            signIn(newUser);
         const ServiceAddresses addresses = test::wireToLocalnet(m_localnet);
         bool done = false;
         spawn([](ServiceAddresses a, bool& d) -> QCoro::Task<> {
@@ -109,13 +110,15 @@ public:
         return session;
     }
 
-    void signIn()
+    void signIn(bool newUser)
     {
         const Ed25519KeyIdentity key = Ed25519KeyIdentity::generate();
         m_store->set(StorageKeys::pubKey, key.derPublicKeyHex());
         m_store->set(StorageKeys::privKey, key.secretKeyHex());
-        // One of localnet's demo users (a reward history, a chart, a balance), not a new one at zero.
-        m_localnet.control("PUT", QStringLiteral("/_control/users/") + key.principal().toText());
+        // One of localnet's demo users (a reward history, a chart, a balance), unless a new one at
+        // zero is asked for (localnet registers it on its first call).
+        if (!newUser)
+            m_localnet.control("PUT", QStringLiteral("/_control/users/") + key.principal().toText());
         TwitterEntity twitter;
         twitter.authToken = QStringLiteral("shot-token");
         twitter.authTokenSecret = QStringLiteral("shot-secret");
@@ -188,18 +191,24 @@ void signInScreens(Studio& studio, QSize size)
     studio.save(s.window.get(), QStringLiteral("referral-code-refused"));
 }
 
-void homeScreens(Studio& studio, QSize size, bool tooltip)
+void homeScreens(Studio& studio, QSize size, bool tooltip, bool newUser = false)
 {
-    Session s = studio.open(size, true);
+    Session s = studio.open(size, true, newUser);
     (void)Studio::waitFor([] {
         const HomeState& state = homeController().state();
         return state.userDataEntity.has_value() && !state.chartData.isEmpty();
     });
     (void)Studio::waitFor([] { return !LoadingOverlay::isShown(); });
     Studio::settle(500); // pictures from the image cache
-    studio.save(s.window.get(), size.width() >= 750 ? QStringLiteral("dashboard") : QStringLiteral("home-narrow"));
+    studio.save(s.window.get(), QString(size.width() >= 750 ? QStringLiteral("dashboard") : QStringLiteral("home-narrow")) + (newUser ? QStringLiteral("-new-user") : QString()));
     if (!tooltip)
         return;
+    // Narrower and back: the chart still ends at today.
+    s.window->resize(600, size.height());
+    Studio::settle(200);
+    s.window->resize(size);
+    Studio::settle(200);
+    studio.save(s.window.get(), QStringLiteral("dashboard-after-resize"));
     auto* chart = s.app->findChild<RewardBarChart*>();
     if (!chart || chart->rows().isEmpty())
         return;
@@ -380,6 +389,7 @@ int run(const QString& output, const QStringList& only)
              homeScreens(studio, {1440, 900}, true);
              homeScreens(studio, {1920, 1080}, false);
              homeScreens(studio, {600, 900}, false);
+             homeScreens(studio, {1440, 900}, false, true);
          }},
         // The screens in German ("-de" after the names), for text that does not fit.
         {QStringLiteral("german"), [&] {
@@ -389,6 +399,7 @@ int run(const QString& output, const QStringList& only)
              studio.setSuffix(QStringLiteral("-de"));
              homeScreens(studio, {1440, 900}, false);
              homeScreens(studio, {600, 900}, false);
+             homeScreens(studio, {1440, 900}, false, true);
              accountScreens(studio, {1440, 900});
              accountScreens(studio, {600, 900});
              studio.setSuffix(QString());

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "core/diagnostics/file_logger.h"
 #include "core/navigation/navigator.h"
+#include "feature/widgets/home_mobile_header.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/platform.h"
 #include "core/platform/qt_services.h"
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QLineEdit>
 #include <QToolTip>
 
 namespace qn {
@@ -236,6 +239,49 @@ TEST_F(ControlsTest, APictureIsFetchedOnceForEveryImageThatShowsIt)
     test::waitUntil([&] { return server.requests.size() == 2; }, 3000);
     EXPECT_FALSE(broken.hasPicture());
     EXPECT_FALSE(notHttp.hasPicture());
+}
+
+// Escape closes what is on top wherever the keyboard's focus is in the window: the top sheet (not
+// one that may not be dismissed), then the top page through its close button; never the first page.
+TEST_F(ControlsTest, EscapeClosesTheTopSheetThenTheTopPage)
+{
+    auto* rootField = new QLineEdit;
+    MyApp app(rootField);
+    app.resize(800, 600);
+    app.show();
+    app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
+    Navigator* navigator = app.navigator();
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new HomeMobileHeader(HomeMobileHeader::Form::close, std::nullopt, page));
+    auto* field = new QLineEdit(page);
+    column->addWidget(field);
+    navigator->push(page);
+    processEvents();
+
+    BottomSheet* sheet = navigator->showBottomSheet(new QLabel(QStringLiteral("sheet")), {});
+    QSignalSpy closed(sheet, &BottomSheet::closed);
+    field->setFocus(Qt::OtherFocusReason); // the focus on the page under the sheet
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(navigator->depth(), 2) << "one Escape, one thing closed";
+
+    BottomSheet* locked = navigator->showBottomSheet(new QLabel(QStringLiteral("locked")), {.dismissible = false});
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(locked->isClosing()) << "a sheet that may not be dismissed stays";
+    locked->close();
+    processEvents();
+
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(navigator->depth(), 1) << "the page closed as its close button closes it";
+    rootField->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(rootField, Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->root(), rootField) << "the first page stays";
 }
 
 TEST_F(ControlsTest, NavigatorPushesPopsAndClosesSheets)

@@ -5,6 +5,8 @@
 #include "home/home_fakes.h"
 
 #include "core/injection/service_registry.h"
+#include "core/overlay/loading_overlay.h"
+#include "app/app.h"
 #include "core/platform/app_info.h"
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage.h"
@@ -34,6 +36,7 @@
 #include "feature/widgets/status_pill.h"
 #include "feature/widgets/text_view.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -113,6 +116,47 @@ TEST_F(HomeScreensTest, WindowWidthChoosesTheLayoutAndTheSideBar)
             EXPECT_NE(view->mobileView(), nullptr);
         }
     }
+}
+
+// The side bar: a click on an entry takes the keyboard's focus with it (Space then works that
+// entry, not the first one), and the keyboard's focus looks unlike the selection: a ring the
+// keyboard brings, yellow for the selected entry.
+TEST_F(HomeScreensTest, SideBarFocusFollowsTheClickAndLooksUnlikeTheSelection)
+{
+    // In the app, with its loading overlay: the reward history's first load shows it (and the
+    // overlay takes the focus while it blocks the window).
+    LoadingOverlay::configure(LoadingOverlayStyle{});
+    auto* view = new HomeView(TwitterEntity{}, [] {});
+    show(new MyApp(view), 1440);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    HomeDesktopView* desktop = view->desktopView();
+    ASSERT_NE(desktop, nullptr);
+    auto* dashboard = desktop->findChild<DefaultMenuItem*>(QStringLiteral("menu_1"));
+    auto* rewards = desktop->findChild<DefaultMenuItem*>(QStringLiteral("menu_2"));
+    auto* referral = desktop->findChild<DefaultMenuItem*>(QStringLiteral("menu_3"));
+    ASSERT_TRUE(dashboard && rewards && referral);
+    dashboard->setFocus(Qt::OtherFocusReason); // where the focus was before the click
+
+    QTest::mouseClick(rewards, Qt::LeftButton);
+    processEvents();
+    ASSERT_TRUE(test::waitUntil([] { return !LoadingOverlay::isShown(); }));
+    processEvents();
+    EXPECT_TRUE(rewards->isSelected());
+    EXPECT_EQ(QApplication::focusWidget(), rewards) << "the focus follows the click";
+    EXPECT_FALSE(dashboard->hasFocus());
+    EXPECT_FALSE(rewards->showsFocusRing()) << "after a click the entry shows its selection only";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    processEvents();
+    EXPECT_TRUE(rewards->isSelected()) << "Space works the focused entry";
+    EXPECT_FALSE(dashboard->isSelected());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), referral);
+    EXPECT_TRUE(referral->showsFocusRing()) << "the keyboard's focus shows as a ring";
+    EXPECT_FALSE(referral->isSelected()) << "and is not the selection";
+    EXPECT_TRUE(rewards->isSelected());
 }
 
 TEST_F(HomeScreensTest, ResizingAcrossTheBreakpointSwitchesAndTheWideLayoutStartsAfresh)
@@ -301,6 +345,94 @@ TEST_F(HomeScreensTest, ChartStartsAtTheRightEndAndShowsTheHoveredBreakdownInsid
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(chart, &leave);
     EXPECT_EQ(chart->touchedIndex(), -1) << "leaving turns the breakdown back into the label";
+}
+
+// Today's bar (the last row) stays in view across resizes and new rows: the view keeps its distance
+// from the right end, also the one the user scrolled to.
+TEST_F(HomeScreensTest, ChartKeepsTodayInViewAcrossResizesAndNewRows)
+{
+    auto* card = show(new DesktopRewardStatistic([] {}), 1000, 700);
+    card->setRows(rows(16));
+    processEvents();
+    RewardBarChart* chart = card->chart();
+    QScrollArea* scroll = card->scrollArea();
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    const auto todayInView = [&] {
+        const QRectF today = chart->barRect(static_cast<int>(chart->rows().size()) - 1);
+        const QPoint left = chart->mapTo(scroll->viewport(), today.topLeft().toPoint());
+        return left.x() >= 0 && left.x() + today.width() <= scroll->viewport()->width();
+    };
+    ASSERT_TRUE(todayInView());
+    for (const int width : {600, 1440, 600, 1000, 800}) {
+        window->resize(width, 700);
+        processEvents();
+        EXPECT_TRUE(todayInView()) << "window " << width << ", view at " << bar->value() << " of " << bar->maximum();
+    }
+    QList<ChartEntity> nextDay = rows(17);
+    card->setRows(nextDay);
+    processEvents();
+    EXPECT_TRUE(todayInView()) << "a new day's row";
+
+    bar->setValue(bar->maximum() - 140); // two days back
+    window->resize(700, 700);
+    processEvents();
+    EXPECT_EQ(bar->maximum() - bar->value(), 140) << "the same distance from today";
+    card->setRows(rows(16));
+    processEvents();
+    EXPECT_EQ(bar->maximum() - bar->value(), 140);
+}
+
+// A day cut by the edge of the view is not labelled (a cut "12/21/26" reads as another day); the
+// days wholly in view are.
+TEST_F(HomeScreensTest, ChartLabelsOnlyTheDaysWhollyInView)
+{
+    auto* card = show(new DesktopRewardStatistic([] {}), 655, 700);
+    card->setRows(rows(16));
+    processEvents();
+    RewardBarChart* chart = card->chart();
+    QWidget* viewport = card->scrollArea()->viewport();
+    int shown = 0;
+    int cut = 0;
+    for (int i = 0; i < 16; ++i) {
+        const QPoint center = chart->mapTo(viewport, chart->barRect(i).center().toPoint());
+        const bool inView = center.x() >= 0 && center.x() < viewport->width();
+        const bool whole = center.x() - 25 >= 0 && center.x() + 25 <= viewport->width(); // a date is some 45 wide
+        if (whole) {
+            EXPECT_TRUE(chart->dateShown(i)) << i;
+        }
+        if (!inView) {
+            EXPECT_FALSE(chart->dateShown(i)) << i;
+        }
+        shown += chart->dateShown(i) ? 1 : 0;
+        cut += inView && !chart->dateShown(i) ? 1 : 0;
+    }
+    EXPECT_TRUE(chart->dateShown(15)) << "today";
+    EXPECT_GT(shown, 5);
+    EXPECT_EQ(cut, 1) << "the one day at the left edge, cut by it";
+}
+
+// A user without rewards yet: the chart's days and the words "No rewards yet" over the empty
+// bars; the first reward takes the words away.
+TEST_F(HomeScreensTest, AChartWithoutRewardsSaysSo)
+{
+    auto* card = show(new DesktopRewardStatistic([] {}), 1000, 700);
+    QList<ChartEntity> empty = rows(16);
+    for (ChartEntity& r : empty)
+        r.totalRewards = r.jobRewards = r.uptimeRewards = 0;
+    card->setRows(empty);
+    processEvents();
+    ASSERT_TRUE(card->emptyNote()->isVisible());
+    EXPECT_EQ(card->emptyNote()->text(), QStringLiteral("No rewards yet"));
+    const QRect note = card->emptyNote()->geometry();
+    const QRect view(card->scrollArea()->viewport()->mapTo(card, QPoint()), card->scrollArea()->viewport()->size());
+    EXPECT_TRUE(view.contains(note)) << "over the chart";
+    EXPECT_NEAR(note.center().x(), view.center().x(), 2);
+    EXPECT_TRUE(card->chart()->dateShown(15)) << "the days are still under the empty bars";
+
+    empty.last().jobRewards = empty.last().totalRewards = 0.5;
+    card->setRows(empty);
+    processEvents();
+    EXPECT_FALSE(card->emptyNote()->isVisible());
 }
 
 TEST_F(HomeScreensTest, ChartEdgeCases)

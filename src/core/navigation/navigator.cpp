@@ -20,6 +20,7 @@ bool& animations()
 }
 
 constexpr int kSheetRadius = 24;
+constexpr const char* kEscapeButton = "quenloEscapeButton";
 constexpr int kHandleArea = 0;
 
 } // namespace
@@ -28,7 +29,33 @@ Navigator::Navigator(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
+    // One Escape for the whole window (a shortcut of each sheet beside it would make the key
+    // ambiguous); a web view inside a sheet gets the same.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { (void)closeTop(); });
 }
+
+bool Navigator::closeTop()
+{
+    if (const QList<BottomSheet*> open = sheets(); !open.isEmpty()) {
+        if (!open.last()->options().dismissible)
+            return false;
+        open.last()->close();
+        return true;
+    }
+    QWidget* page = depth() > 1 ? top() : nullptr;
+    if (!page)
+        return false;
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+        if (button->property(kEscapeButton).toBool() && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
+void Navigator::markEscapeButton(QAbstractButton* button) { button->setProperty(kEscapeButton, true); }
 
 Navigator::~Navigator() = default;
 
@@ -246,13 +273,6 @@ BottomSheet::BottomSheet(QWidget* content, SheetOptions options, Navigator* navi
     setAttribute(Qt::WA_NoSystemBackground);
     content->setParent(this);
     content->show();
-    // Escape closes the sheet wherever the focus is inside it (a web view keeps its keys).
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (m_options.dismissible)
-            close();
-    });
     if (animations()) {
         m_slide = 1;
         auto* slide = new QVariantAnimation(this);

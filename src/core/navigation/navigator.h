@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -50,6 +51,12 @@ public:
     void popRoute(QWidget* page);
     // Closes every sheet and removes every route above the root.
     void popToFirst();
+    // What Escape does, wherever the keyboard's focus is in the window: closes the top sheet (when
+    // it may be dismissed), else presses the top page's close button (see markEscapeButton).
+    // False when there was nothing to close.
+    bool closeTop();
+    // Makes `button` the one Escape presses while its page is on top (a page's close button).
+    static void markEscapeButton(QAbstractButton* button);
 
     [[nodiscard]] int depth() const { return static_cast<int>(m_routes.size()); }
     [[nodiscard]] QWidget* top() const;

@@ -96,11 +96,19 @@ void LoadingOverlay::setActive(bool active)
         m_spin->start();
         if (!configuredStyle().userInteractions) {
             qApp->installEventFilter(this);
+            // Holds the keys while it blocks; the focus goes back where it was when it ends.
+            if (QWidget* focus = QApplication::focusWidget(); focus != this)
+                m_focusBefore = focus;
             setFocus(Qt::OtherFocusReason);
         }
     } else {
         qApp->removeEventFilter(this);
         m_spin->stop();
+        // Given back before hiding (a hidden focus widget would pass it on to the first control of
+        // the window, and Space would then press that one).
+        if (hasFocus() && m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        m_focusBefore = nullptr;
         QWidget::hide();
     }
 }

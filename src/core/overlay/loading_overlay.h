@@ -53,6 +53,7 @@ private:
     QVariantAnimation* m_spin = nullptr;
     qreal m_angle = 0;
     bool m_active = false;
+    QPointer<QWidget> m_focusBefore; // where the focus was when the overlay took it
 };
 
 } // namespace qn

@@ -6,6 +6,7 @@
 #include "feature/widgets/default_image.h"
 
 #include <QFontMetricsF>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -43,10 +44,17 @@ void DefaultMenuItem::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor tint = m_selected ? AppColors::color(AppColors::accentYellow) : QColor(Qt::white);
-    if (underMouse() || isDown() || hasFocus()) {
+    if (underMouse() || isDown()) {
         QPainterPath hover;
         hover.addRoundedRect(QRectF(rect()).adjusted(-6, -2, 6, 2).intersected(QRectF(rect())), Metrics::chipRadius, Metrics::chipRadius);
         p.fillPath(hover, AppColors::color(isDown() ? AppColors::menuPressWash : AppColors::menuHoverWash));
+    }
+    if (showsFocusRing()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Metrics::chipRadius, Metrics::chipRadius);
+        p.setPen(QPen(AppColors::color(AppColors::menuFocusRing), 1.5));
+        p.drawPath(ring);
+        p.setPen(Qt::NoPen);
     }
     // Icon circle, with the 16 × 16 icon at its centre.
     constexpr int circleSize = Metrics::iconButtonSize;
@@ -69,5 +77,11 @@ void DefaultMenuItem::paintEvent(QPaintEvent*)
                  DefaultImage::render(QStringLiteral("assets/icons/ic_arrow_right.svg"), QSize(icon, icon), tint, devicePixelRatioF()));
 }
 
+void DefaultMenuItem::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    KeyButton::focusInEvent(event);
+}
 
 } // namespace qn

@@ -28,6 +28,7 @@ HomeMobileHeader::HomeMobileHeader(Form form, std::optional<TwitterEntity> twitt
                                      },
                                      this);
         close->setObjectName(QStringLiteral("closeButton"));
+        Navigator::markEscapeButton(close); // Escape closes the page as this button does
         close->setAccessibleName(QCoreApplication::translate("Widgets", "Close"));
         row->addWidget(close);
     } else if (twitter) {

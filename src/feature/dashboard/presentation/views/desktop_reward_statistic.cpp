@@ -12,8 +12,9 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qn {
 
@@ -75,12 +76,34 @@ DesktopRewardStatistic::DesktopRewardStatistic(std::function<void()> refresh, QW
     m_scroll->viewport()->installEventFilter(this);
     FocusRing::attach(m_scroll, Metrics::controlRadius);
     column->addWidget(m_scroll, 1);
+
+    // Measured from the right end: the last days (today's bar) stay in view when the card is
+    // resized or the rows change, and wherever the user scrolled to, at the same distance from it.
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_keeping)
+            m_fromEnd = bar->maximum() - value;
+        m_chart->update(); // the labels cut by the view's edges are left out: drawn again whole
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        m_keeping = true;
+        bar->setValue(maximum - m_fromEnd);
+        m_keeping = false;
+    });
+
+    m_empty = new TextView(QCoreApplication::translate("Dashboard", "No rewards yet"), labelRegular(TextSize::body, AppColors::color(AppColors::mutedGrey)), this);
+    m_empty->setObjectName(QStringLiteral("chartEmptyNote"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->hide();
 }
 
 void DesktopRewardStatistic::setRows(const QList<ChartEntity>& rows)
 {
     m_chart->setRows(rows);
+    const bool anyReward = std::any_of(rows.cbegin(), rows.cend(), [](const ChartEntity& row) { return row.totalRewards > 0; });
+    m_empty->setVisible(!anyReward);
     fitChart();
+    placeEmptyNote();
 }
 
 void DesktopRewardStatistic::fitChart()
@@ -88,28 +111,31 @@ void DesktopRewardStatistic::fitChart()
     const int height = m_scroll->viewport()->height();
     if (height > 0)
         m_chart->setFixedHeight(height);
-    // The last days first: scrolled to the right end the first time the chart has its size.
-    if (!m_scrolledToEnd && m_scroll->viewport()->width() > 0 && !m_chart->rows().isEmpty()) {
-        m_scrolledToEnd = true;
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->maximum());
-        QTimer::singleShot(0, this, [this] {
-            QScrollBar* later = m_scroll->horizontalScrollBar();
-            later->setValue(later->maximum());
-        });
-    }
+}
+
+void DesktopRewardStatistic::placeEmptyNote()
+{
+    // In the middle of the bars' area (above the days), over the part of the chart in view.
+    const QRect view(m_scroll->viewport()->mapTo(this, QPoint()), m_scroll->viewport()->size());
+    const QSize size = m_empty->sizeHint();
+    const int plotHeight = std::max(0, view.height() - RewardBarChart::kAxisReserved);
+    m_empty->setGeometry(view.left() + (view.width() - size.width()) / 2, view.top() + (plotHeight - size.height()) / 2, size.width(), size.height());
+    m_empty->raise();
 }
 
 void DesktopRewardStatistic::resizeEvent(QResizeEvent* event)
 {
     Panel::resizeEvent(event);
     fitChart();
+    placeEmptyNote();
 }
 
 bool DesktopRewardStatistic::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
         fitChart();
+        placeEmptyNote();
+    }
     return Panel::eventFilter(watched, event);
 }
 

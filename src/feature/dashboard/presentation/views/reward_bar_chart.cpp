@@ -166,6 +166,23 @@ int RewardBarChart::rowAt(QPointF point) const
     return -1;
 }
 
+QRectF RewardBarChart::dateRect(int index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    const TextStyle style = labelRegular(TextSize::micro, AppColors::color(AppColors::mutedGrey));
+    const qreal width = QFontMetricsF(style.font()).horizontalAdvance(stringDateToString(m_rows[index].date));
+    return QRectF(barRect(index).center().x() - width / 2, plotArea().bottom() + kLabelGap, width, style.lineBoxHeight());
+}
+
+bool RewardBarChart::wholeInView(const QRectF& box) const
+{
+    const QRect view = visibleRegion().boundingRect();
+    return !view.isEmpty() && box.left() >= view.left() - 0.5 && box.right() <= view.right() + 1.5;
+}
+
+bool RewardBarChart::dateShown(int index) const { return index >= 0 && index < m_rows.size() && wholeInView(dateRect(index)); }
+
 void RewardBarChart::setTouched(int index)
 {
     if (index == m_touched)
@@ -218,7 +235,9 @@ void RewardBarChart::paintEvent(QPaintEvent*)
             path.addRoundedRect(bar, r, r);
             p.fillPath(path, i == m_touched ? yellow.lighter(kTouchedLighter) : yellow);
         }
-        // The day under the bar, 8 below the axis.
+        // The day under the bar, 8 below the axis, when it is wholly in view.
+        if (!dateShown(i))
+            continue;
         p.setFont(dateFont);
         p.setPen(dateStyle.color);
         const QRectF label(bar.center().x() - kRowWidth / 2.0, area.bottom() + kLabelGap, kRowWidth, dateStyle.lineBoxHeight());
@@ -231,7 +250,7 @@ void RewardBarChart::paintEvent(QPaintEvent*)
         if (i == m_touched)
             continue;
         const QRectF box = tooltipRect(i);
-        if (box.isEmpty())
+        if (box.isEmpty() || !wholeInView(box))
             continue;
         p.setFont(valueStyle.font());
         p.setPen(valueStyle.color);

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] QString breakdownText(int index) const;
     // The row whose bar column contains `point`, or -1.
     [[nodiscard]] int rowAt(QPointF point) const;
+    // Whether the day under bar `index` is drawn: only a label wholly in view is (one cut by the
+    // edge of a scroll view would read as another day).
+    [[nodiscard]] bool dateShown(int index) const;
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -56,6 +59,9 @@ private:
     [[nodiscard]] double shownValue(int index) const;
     [[nodiscard]] QRectF plotArea() const;
     [[nodiscard]] QSizeF textBoxSize(int index) const;
+    [[nodiscard]] QRectF dateRect(int index) const;
+    // Whether `box` lies wholly inside the part of the chart in view, side to side.
+    [[nodiscard]] bool wholeInView(const QRectF& box) const;
 
     QList<ChartEntity> m_rows;
     QList<double> m_from; // totals the animation starts from
