@@ -337,6 +337,33 @@ TEST_F(HeadlessTest, ASessionThatEndsSwitchesTheNodeOffAndEndsWithItsOwnCode)
     EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000)) << "the channel is closed, and not opened again";
 }
 
+// Ctrl-C on a headless node, once it is on and quiet: the same orderly stop as SIGTERM (node off,
+// channel closed, exit code 0) and its activity database closed.
+TEST_F(HeadlessTest, SigintStopsTheHeadlessNodeInOrder)
+{
+    startApp();
+    signInThroughTheScreens();
+    stopApp();
+    const QString sessionFile = home.path() + QStringLiteral("/node.session");
+    const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, headlessEnvironment());
+    ASSERT_EQ(exported, 0) << exportOutput.toStdString();
+    QProcess node;
+    QByteArray out;
+    startHeadless(node, out, sessionFile, headlessEnvironment());
+    if (HasFatalFailure())
+        return;
+    const QString database = home.path() + QStringLiteral("/data/quenlonetwork/QuenloNetwork/activity.sqlite");
+    ASSERT_TRUE(QFileInfo::exists(database + QStringLiteral("-wal"))) << "the node's activity database is open";
+    ASSERT_EQ(::kill(static_cast<pid_t>(node.processId()), SIGINT), 0);
+    ASSERT_TRUE(node.waitForFinished(10000));
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitCode(), 0);
+    out += node.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("stopping")) << out.toStdString();
+    EXPECT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
+}
+
 TEST_F(HeadlessTest, AnExportWithoutAReachableKeychainFailsAtOnce)
 {
     QProcessEnvironment env = headlessEnvironment();
