@@ -52,14 +52,15 @@ void EventLines::onSession(const AppState& state)
 
 void EventLines::onNode(const HomeState& state)
 {
-    // On once the backend confirmed the registration; Off when the node's channel is gone.
+    // On once the backend confirmed the registration; Off when the user switched it off; a channel
+    // lost while the node stays on says what the node does about it.
     const std::optional<QString>& clientId = m_home.channel().wsClientId();
     const bool connected = state.node.isConnected();
     const bool on = connected && clientId.has_value();
     if (on && !m_on)
         line(QStringLiteral("node On: registered on the job channel as %1").arg(*clientId));
     if (!connected && m_on)
-        line(QStringLiteral("node Off"));
+        line(state.node.isSwitchedOn() ? QStringLiteral("node ") + state.node.text() : QStringLiteral("node Off"));
     if (on || !connected)
         m_on = on;
     if (!state.userDataEntity)
