@@ -292,6 +292,14 @@ Gesamt</translation>
         <source>No rewards yet</source>
         <translation>Noch keine Belohnungen</translation>
     </message>
+    <message>
+        <source>Offline: %1. The node tries again on its own.</source>
+        <translation>Offline: %1. Der Knoten versucht es von selbst erneut.</translation>
+    </message>
+    <message>
+        <source>Proxy: </source>
+        <translation>Proxy: </translation>
+    </message>
 </context>
 <context>
     <name>Node</name>
@@ -404,6 +412,53 @@ Gesamt</translation>
     </message>
 </context>
 <context>
+    <name>Proxy</name>
+    <message>
+        <source>Enter the proxy&apos;s host name or address.</source>
+        <translation>Geben Sie den Hostnamen oder die Adresse des Proxys ein.</translation>
+    </message>
+    <message>
+        <source>The proxy&apos;s host name is not valid.</source>
+        <translation>Der Hostname des Proxys ist ungültig.</translation>
+    </message>
+    <message>
+        <source>Enter the proxy&apos;s port, a number from 1 to 65535.</source>
+        <translation>Geben Sie den Port des Proxys ein, eine Zahl von 1 bis 65535.</translation>
+    </message>
+    <message>
+        <source>A password needs a user name.</source>
+        <translation>Ein Passwort braucht einen Benutzernamen.</translation>
+    </message>
+    <message>
+        <source>The user name may not contain a colon.</source>
+        <translation>Der Benutzername darf keinen Doppelpunkt enthalten.</translation>
+    </message>
+    <message>
+        <source>No proxy</source>
+        <translation>Kein Proxy</translation>
+    </message>
+    <message>
+        <source>The proxy setting cannot be used</source>
+        <translation>Die Proxy-Einstellung ist nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>HTTP proxy %1</source>
+        <translation>HTTP-Proxy %1</translation>
+    </message>
+    <message>
+        <source>SOCKS5 proxy %1</source>
+        <translation>SOCKS5-Proxy %1</translation>
+    </message>
+    <message>
+        <source> (login %1)</source>
+        <translation> (Anmeldung %1)</translation>
+    </message>
+    <message>
+        <source>The password could not be kept in the keychain. Nothing was changed.</source>
+        <translation>Das Passwort konnte nicht im Schlüsselbund gespeichert werden. Es wurde nichts geändert.</translation>
+    </message>
+</context>
+<context>
     <name>Reasons</name>
     <message>
         <source>scheme not allowed</source>
@@ -504,6 +559,38 @@ Gesamt</translation>
     <message>
         <source>X&apos;s login wall</source>
         <translation>X verlangt eine Anmeldung</translation>
+    </message>
+    <message>
+        <source>address of this computer&apos;s network</source>
+        <translation>Adresse im Netzwerk dieses Computers</translation>
+    </message>
+    <message>
+        <source>the node is stopping</source>
+        <translation>der Knoten wird beendet</translation>
+    </message>
+    <message>
+        <source>the job channel could not be opened</source>
+        <translation>der Auftragskanal konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>the job channel was lost</source>
+        <translation>der Auftragskanal ging verloren</translation>
+    </message>
+    <message>
+        <source>no network</source>
+        <translation>kein Netzwerk</translation>
+    </message>
+    <message>
+        <source>proxy unreachable</source>
+        <translation>Proxy nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>the proxy refused the login</source>
+        <translation>der Proxy hat die Anmeldung abgelehnt</translation>
+    </message>
+    <message>
+        <source>the proxy refused the connection</source>
+        <translation>der Proxy hat die Verbindung abgelehnt</translation>
     </message>
 </context>
 <context>

@@ -193,8 +193,9 @@ bool NodeNamespace::create(quint16 proxyPort)
     file.write(rules.toUtf8());
     file.close();
     const QString inside = QStringLiteral("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 && sysctl -qw net.ipv6.conf.default.disable_ipv6=1"
-                                          " && ip link set lo up && ip addr add %1/30 dev q45a && ip link set q45a up && nft -f '%2'")
-                               .arg(QString::fromLatin1(kInside), file.fileName());
+                                          " && ip link set lo up && ip addr add %1/30 dev q45a && ip link set q45a up && ip route add default via %2"
+                                          " && nft -f '%3'")
+                               .arg(QString::fromLatin1(kInside), QString::fromLatin1(kOutside), file.fileName());
     return step(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("q45o"), QStringLiteral("type"), QStringLiteral("veth"),
                                        QStringLiteral("peer"), QStringLiteral("name"), QStringLiteral("q45a"), QStringLiteral("netns"), pid})
         && step(QStringLiteral("ip"), {QStringLiteral("addr"), QStringLiteral("add"), QString::fromLatin1(kOutside) + QStringLiteral("/30"), QStringLiteral("dev"), QStringLiteral("q45o")})

@@ -52,7 +52,9 @@ private:
 };
 
 // A network namespace of its own for the node under test, joined to the test's by a veth pair
-// (10.45.0.1 on the test's side, 10.45.0.2 on the node's; no IPv6), with nftables counting what
+// (10.45.0.1 on the test's side, 10.45.0.2 on the node's, which is also its default route, as a
+// machine on a network has one: a direct way out exists and must not be taken; no IPv6; the
+// test's side forwards nothing further), with nftables counting what
 // the node sends: to the proxy, to the local profile's services on its own loopback (where a
 // direct connection to localnet's addresses would go), and anywhere else.
 class NodeNamespace {

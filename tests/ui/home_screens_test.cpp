@@ -10,6 +10,8 @@
 #include "core/platform/app_info.h"
 #include "core/platform/platform.h"
 #include "core/storage/secure_storage.h"
+#include "core/network/proxy_config.h"
+#include "feature/dashboard/presentation/views/paused_notice.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/dashboard/presentation/dashboard_page.h"
 #include "feature/dashboard/presentation/views/balance_info.h"
@@ -240,12 +242,15 @@ TEST_F(HomeScreensTest, StatusPillFollowsTheNode)
         const char* text;
         QRgb fill;
         bool pausedNotice;
+        const char* offlineNotice = nullptr;
     };
     const Case cases[] = {
         {NodeStatus::off(), "Disconnected", 0xFFFF4600, false},
         {NodeStatus::connecting(), "Connecting...", 0xFFE58728, false},
         {NodeStatus::retrying(QStringLiteral("the job channel was lost")), "Connecting...", 0xFFE58728, false},
-        {NodeStatus::offline(QStringLiteral("no network")), "Connecting...", 0xFFE58728, false},
+        {NodeStatus::offline(QStringLiteral("no network")), "Connecting...", 0xFFE58728, false, "Offline: no network. The node tries again on its own."},
+        {NodeStatus::offline(QStringLiteral("proxy unreachable")), "Connecting...", 0xFFE58728, false,
+         "Offline: proxy unreachable. The node tries again on its own."},
         {NodeStatus::on(), "Connected", 0xFF00F252, false},
         {NodeStatus::paused(QStringLiteral("on battery power")), "Connected", 0xFF00F252, true},
     };
@@ -255,7 +260,20 @@ TEST_F(HomeScreensTest, StatusPillFollowsTheNode)
         EXPECT_EQ(status->pill()->text(), QString::fromLatin1(c.text)) << c.node.text().toStdString();
         EXPECT_EQ(status->pill()->fill().rgba(), c.fill) << c.node.text().toStdString();
         EXPECT_EQ(status->findChild<QWidget*>(QStringLiteral("pausedNotice"))->isVisible(), c.pausedNotice) << c.node.text().toStdString();
+        EXPECT_EQ(status->offlineNotice()->isVisible(), c.offlineNotice != nullptr) << c.node.text().toStdString();
+        EXPECT_EQ(status->offlineNotice()->text(), QString::fromUtf8(c.offlineNotice ? c.offlineNotice : "")) << c.node.text().toStdString();
     }
+    // Which proxy carries the connections, its login masked; it follows the setting.
+    ProxySettings socks;
+    socks.mode = ProxyMode::socks5;
+    socks.host = QStringLiteral("exit.example");
+    socks.port = 1080;
+    socks.user = QStringLiteral("alice");
+    socks.password = QStringLiteral("hunter2");
+    ProxyConfig::current().apply(ProxyPlan(socks, EnvironmentProxies()));
+    EXPECT_EQ(status->proxyLine()->value(), QStringLiteral("SOCKS5 proxy exit.example:1080 (login a•••)"));
+    ProxyConfig::current().apply(ProxyPlan(ProxySettings(), EnvironmentProxies()));
+    EXPECT_EQ(status->proxyLine()->value(), QStringLiteral("No proxy")) << "the system setting with no proxy in the environment: the local profile's loopback";
     HomeState figures = HomeState{}.copyWith({.internetSpeed = 7.5, .internetPing = 42});
     status->setState(figures);
     EXPECT_EQ(status->networkQuality()->value(), QStringLiteral("7.50Mbps"));

@@ -63,6 +63,26 @@ int JobChannel::_getRetryDelay(int attempt)
     }
 }
 
+namespace {
+
+// What the node says of a proxy that failed the channel (none: the channel itself failed).
+std::optional<QString> proxyReason(WebSocketError::Cause cause)
+{
+    switch (cause) {
+    case WebSocketError::Cause::proxyUnreachable:
+        return QString::fromLatin1(nodeReason::proxyUnreachable);
+    case WebSocketError::Cause::proxyLogin:
+        return QString::fromLatin1(nodeReason::proxyLogin);
+    case WebSocketError::Cause::proxyRefused:
+        return QString::fromLatin1(nodeReason::proxyRefused);
+    case WebSocketError::Cause::channel:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void JobChannel::refreshStatus()
 {
     NodeStatus next;
@@ -73,7 +93,7 @@ void JobChannel::refreshStatus()
     else if (m_connecting)
         next = NodeStatus::connecting();
     else if (m_retryTimer.isActive())
-        next = NodeStatus::retrying(m_retryReason);
+        next = m_proxyFailure ? NodeStatus::offline(*m_proxyFailure) : NodeStatus::retrying(m_retryReason);
     else if (m_offline)
         next = NodeStatus::offline(QString::fromLatin1(nodeReason::noNetwork));
     else
@@ -163,6 +183,7 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
     refreshStatus();
     QString failure;
     QString trace;
+    std::optional<QString> proxyFailure;
     try {
         co_await service->connect(channelAddress(m_wsUrl, m_principal));
         if (!current(turn)) {
@@ -199,10 +220,15 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
         refreshStatus();
         if (m_listener)
             co_await m_listener->onChannelOpened();
+    } catch (const WebSocketError& e) {
+        failure = exceptionText(e);
+        trace = currentStackTrace();
+        proxyFailure = proxyReason(e.cause());
     } catch (const std::exception& e) {
         failure = exceptionText(e);
         trace = currentStackTrace();
     }
+    m_proxyFailure = proxyFailure;
     if (!failure.isEmpty()) {
         if (m_connecting == service)
             m_connecting.reset();

@@ -146,6 +146,7 @@ private:
     int m_attemptsBeforeConnect = 0;
     qint64 m_connectedAtMs = 0;
     QString m_retryReason; // why the next attempt is needed
+    std::optional<QString> m_proxyFailure; // the last attempt failed at the proxy: offline, not retrying
     std::optional<QString> m_pause;
     TimerHandle m_retryTimer;
     NodeStatus m_status;

@@ -42,6 +42,8 @@ struct NodeStatus {
     [[nodiscard]] bool isConnecting() const { return isSwitchedOn() && !isConnected(); }
     // The limit that pauses the node, while it is paused.
     [[nodiscard]] std::optional<QString> pausedBy() const { return kind == Kind::paused ? reason : std::nullopt; }
+    // Why the node is offline, while it is.
+    [[nodiscard]] std::optional<QString> offlineBy() const { return kind == Kind::offline ? reason : std::nullopt; }
 
     // "off", "connecting", "on", "retrying", "offline", "paused", with the reason after a colon
     // where there is one ("paused: on battery power"): how logs and the headless runner write it.
@@ -55,6 +57,11 @@ namespace nodeReason {
 inline constexpr const char* channelFailed = QT_TRANSLATE_NOOP("Reasons", "the job channel could not be opened");
 inline constexpr const char* channelLost = QT_TRANSLATE_NOOP("Reasons", "the job channel was lost");
 inline constexpr const char* noNetwork = QT_TRANSLATE_NOOP("Reasons", "no network");
+// The proxy that carries the channel (the user's, or the system's) failed it: the node is offline
+// while it waits to try again, and never goes direct.
+inline constexpr const char* proxyUnreachable = QT_TRANSLATE_NOOP("Reasons", "proxy unreachable");
+inline constexpr const char* proxyLogin = QT_TRANSLATE_NOOP("Reasons", "the proxy refused the login");
+inline constexpr const char* proxyRefused = QT_TRANSLATE_NOOP("Reasons", "the proxy refused the connection");
 } // namespace nodeReason
 
 } // namespace qn

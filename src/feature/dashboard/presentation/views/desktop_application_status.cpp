@@ -66,6 +66,8 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     column->addWidget(m_control);
     m_paused = new PausedNotice(this);
     column->addWidget(m_paused);
+    m_offline = new PausedNotice(this, PausedNotice::Kind::offline);
+    column->addWidget(m_offline);
     column->addSpacing(kBlockGap);
     auto* figures = new QHBoxLayout;
     m_quality = new RowText(QCoreApplication::translate("Dashboard", "Network Quality: "), networkQualityText(0), Qt::white, this);
@@ -76,6 +78,9 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     figures->addStretch(1);
     figures->addWidget(m_ping);
     column->addLayout(figures);
+    column->addSpacing(Metrics::inlineGap);
+    m_proxy = makeProxyLine(this);
+    column->addWidget(m_proxy);
     column->addSpacing(kBlockGap);
     column->addWidget(new TwitterStatus(this));
 }
@@ -88,6 +93,7 @@ void DesktopApplicationStatus::setState(const HomeScreenState& state)
     m_pill->set(text, fill);
     m_control->setStatus(state.node.isConnected(), state.node.isConnecting());
     m_paused->setReason(state.node.pausedBy());
+    m_offline->setReason(state.node.offlineBy());
     m_quality->setValue(networkQualityText(state.internetSpeed));
     m_ping->setValue(pingText(state.internetPing));
 }

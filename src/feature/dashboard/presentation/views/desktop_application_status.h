@@ -26,6 +26,9 @@ public:
     [[nodiscard]] StatusPill* pill() const { return m_pill; }
     [[nodiscard]] WsConnectContainer* control() const { return m_control; }
     [[nodiscard]] PausedNotice* pausedNotice() const { return m_paused; }
+    [[nodiscard]] PausedNotice* offlineNotice() const { return m_offline; }
+    // "Proxy: …": which proxy carries the node's connections (its login masked).
+    [[nodiscard]] RowText* proxyLine() const { return m_proxy; }
     [[nodiscard]] RowText* networkQuality() const { return m_quality; }
     [[nodiscard]] RowText* ping() const { return m_ping; }
 
@@ -36,6 +39,8 @@ private:
     StatusPill* m_pill;
     WsConnectContainer* m_control;
     PausedNotice* m_paused;
+    PausedNotice* m_offline;
+    RowText* m_proxy;
     RowText* m_quality;
     RowText* m_ping;
 };

@@ -45,6 +45,11 @@ EarningContainer::EarningContainer(QWidget* parent)
     column->addWidget(m_control);
     m_paused = new PausedNotice(this);
     column->addWidget(m_paused);
+    m_offline = new PausedNotice(this, PausedNotice::Kind::offline);
+    column->addWidget(m_offline);
+    column->addSpacing(Metrics::inlineGap);
+    m_proxy = makeProxyLine(this);
+    column->addWidget(m_proxy);
 }
 
 void EarningContainer::setState(const HomeScreenState& state)
@@ -55,6 +60,7 @@ void EarningContainer::setState(const HomeScreenState& state)
     m_uptime->setValue(formatDuration(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
     m_control->setStatus(state.node.isConnected(), state.node.isConnecting());
     m_paused->setReason(state.node.pausedBy());
+    m_offline->setReason(state.node.offlineBy());
 }
 
 } // namespace qn

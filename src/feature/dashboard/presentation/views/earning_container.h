@@ -24,12 +24,17 @@ public:
     [[nodiscard]] RowText* uptime() const { return m_uptime; }
     [[nodiscard]] WsConnectContainer* control() const { return m_control; }
     [[nodiscard]] PausedNotice* pausedNotice() const { return m_paused; }
+    [[nodiscard]] PausedNotice* offlineNotice() const { return m_offline; }
+    // "Proxy: …": which proxy carries the node's connections (its login masked).
+    [[nodiscard]] RowText* proxyLine() const { return m_proxy; }
 
 private:
     QuenloPoints* m_earnings;
     RowText* m_uptime;
     WsConnectContainer* m_control;
     PausedNotice* m_paused;
+    PausedNotice* m_offline;
+    RowText* m_proxy;
 };
 
 } // namespace qn

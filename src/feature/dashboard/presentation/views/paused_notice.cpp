@@ -9,13 +9,15 @@
 
 namespace qn {
 
-PausedNotice::PausedNotice(QWidget* parent)
+PausedNotice::PausedNotice(QWidget* parent, Kind kind)
     : QWidget(parent)
+    , m_kind(kind)
 {
-    setObjectName(QStringLiteral("pausedNotice"));
+    setObjectName(kind == Kind::paused ? QStringLiteral("pausedNotice") : QStringLiteral("offlineNotice"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, Metrics::inlineGap, 0, 0);
-    m_text = new TextView(QString(), urbanistSemiBold(TextSize::caption, {.color = AppColors::color(AppColors::pendingOrange)}), this);
+    const QColor colour = AppColors::color(kind == Kind::paused ? AppColors::pendingOrange : AppColors::alertRed);
+    m_text = new TextView(QString(), urbanistSemiBold(TextSize::caption, {.color = colour}), this);
     m_text->setMaxLines(0);
     column->addWidget(m_text);
     hide();
@@ -38,9 +40,15 @@ QString PausedNotice::textFor(const QString& reason)
         .arg(QCoreApplication::translate("Dashboard", key.constData()));
 }
 
+QString PausedNotice::offlineTextFor(const QString& reason)
+{
+    const QByteArray key = reason.toUtf8();
+    return QCoreApplication::translate("Dashboard", "Offline: %1. The node tries again on its own.").arg(QCoreApplication::translate("Reasons", key.constData()));
+}
+
 void PausedNotice::setReason(const std::optional<QString>& reason)
 {
-    m_text->setText(reason ? textFor(*reason) : QString());
+    m_text->setText(reason ? (m_kind == Kind::paused ? textFor(*reason) : offlineTextFor(*reason)) : QString());
     m_text->setAccessibleName(m_text->text());
     setVisible(reason.has_value());
 }

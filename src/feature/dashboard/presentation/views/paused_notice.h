@@ -9,20 +9,25 @@ namespace qn {
 
 class TextView;
 
-// Under the On/Off control while one of the user's limits pauses the node: why, and what it means
-// for the jobs. Takes no room while the node is not paused.
+// Under the On/Off control while one of the user's limits pauses the node, or while the node is
+// offline for a reason (no network, a proxy that cannot be reached): why, and what it means. Takes
+// no room otherwise. Named "pausedNotice" and "offlineNotice".
 class PausedNotice final : public QWidget {
     Q_OBJECT
 public:
-    explicit PausedNotice(QWidget* parent = nullptr);
+    enum class Kind { paused, offline };
+    explicit PausedNotice(QWidget* parent = nullptr, Kind kind = Kind::paused);
 
     void setReason(const std::optional<QString>& reason);
     [[nodiscard]] QString text() const;
 
     // "Paused on battery power. New jobs are declined until that changes."
     [[nodiscard]] static QString textFor(const QString& reason);
+    // "Offline: proxy unreachable. The node tries again on its own."
+    [[nodiscard]] static QString offlineTextFor(const QString& reason);
 
 private:
+    Kind m_kind;
     TextView* m_text;
 };
 

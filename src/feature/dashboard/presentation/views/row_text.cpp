@@ -1,8 +1,11 @@
 #include "feature/dashboard/presentation/views/row_text.h"
 
+#include "core/env/app_env.h"
+#include "core/network/proxy_config.h"
 #include "feature/widgets/text_view.h"
 #include "theme/textstyle.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 
 #include <cmath>
@@ -36,5 +39,15 @@ QString networkQualityText(double megabitsPerSecond)
 }
 
 QString pingText(qint64 milliseconds) { return QString::number(milliseconds) + QStringLiteral("ms"); }
+
+QString proxyInUseText() { return ProxyConfig::current().routeFor(QUrl(appEnv().baseUrl())).describe(); }
+
+RowText* makeProxyLine(QWidget* parent)
+{
+    auto* line = new RowText(QCoreApplication::translate("Dashboard", "Proxy: "), proxyInUseText(), Qt::white, parent);
+    line->setObjectName(QStringLiteral("proxyInUse"));
+    QObject::connect(&ProxyConfig::current(), &ProxyConfig::changed, line, [line] { line->setValue(proxyInUseText()); });
+    return line;
+}
 
 } // namespace qn

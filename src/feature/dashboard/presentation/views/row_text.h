@@ -22,6 +22,12 @@ private:
     TextView* m_value;
 };
 
+// The proxy that carries the backend's connections, as the dashboard names it ("No proxy",
+// "SOCKS5 proxy proxy.example:1080 (login a•••)").
+[[nodiscard]] QString proxyInUseText();
+// A "Proxy: …" line that follows the proxy setting.
+[[nodiscard]] RowText* makeProxyLine(QWidget* parent);
+
 // "7.50Mbps": always two decimals.
 [[nodiscard]] QString networkQualityText(double megabitsPerSecond);
 // "42ms".
