@@ -428,6 +428,8 @@ TEST(NodeReportTest, TheStatusLineSaysWhereTheNodeStandsWithoutAnIdentity)
     NodeReport connecting;
     connecting.switchedOn = true;
     connecting.channel = ChannelState::connecting;
+    NodeReport offline = connecting;
+    offline.waitingFor = QStringLiteral("no network");
     const struct {
         NodeReport report;
         NodeDay today;
@@ -438,6 +440,7 @@ TEST(NodeReportTest, TheStatusLineSaysWhereTheNodeStandsWithoutAnIdentity)
         {paused, {}, "Paused (on battery power), 3 jobs running, 0 sent today"},
         {stopping, {}, "Stopping, 3 jobs running, 0 sent today"},
         {connecting, {}, "Connecting, 0 jobs running, 0 sent today"},
+        {offline, {3, 0, 0}, "Waiting for the job channel (no network), 0 jobs running, 3 sent today"},
         {NodeReport{}, {}, "Off, 0 jobs running, 0 sent today"},
     };
     for (const auto& c : cases) {
@@ -447,6 +450,7 @@ TEST(NodeReportTest, TheStatusLineSaysWhereTheNodeStandsWithoutAnIdentity)
     EXPECT_TRUE(on.ready());
     EXPECT_FALSE(paused.ready());
     EXPECT_FALSE(connecting.ready());
+    EXPECT_FALSE(offline.ready());
 }
 
 } // namespace

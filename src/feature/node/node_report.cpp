@@ -28,6 +28,8 @@ NodeReport NodeReport::of(const HomeController& node)
         report.channel = node.channel().wsClientId() ? ChannelState::registered : ChannelState::connected;
     else if (status.isConnecting())
         report.channel = ChannelState::connecting;
+    if (status.kind == NodeStatus::Kind::retrying || status.kind == NodeStatus::Kind::offline)
+        report.waitingFor = status.reason;
     report.switchedOn = status.isSwitchedOn();
     for (const ScrapJob& job : state.jobs)
         report.jobsRunning += job.completed ? 0 : 1;
@@ -50,6 +52,8 @@ QString statusLine(const NodeReport& report, const NodeDay& today)
         line = QStringLiteral("Paused (%1)").arg(*report.pausedReason);
     else if (report.channel == ChannelState::registered)
         line = QStringLiteral("On");
+    else if (report.waitingFor)
+        line = QStringLiteral("Waiting for the job channel (%1)").arg(*report.waitingFor);
     else
         line = QStringLiteral("Connecting");
     line += report.jobsRunning == 1 ? QStringLiteral(", 1 job running") : QStringLiteral(", %1 jobs running").arg(report.jobsRunning);

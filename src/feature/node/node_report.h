@@ -25,6 +25,9 @@ struct NodeReport {
     std::optional<QString> pausedReason;
     bool draining = false;
     QString principal;
+    // Why a switched-on node has no channel, when it waits for one ("no network", "the job channel
+    // was lost"), as the node's status gives it.
+    std::optional<QString> waitingFor;
 
     bool operator==(const NodeReport&) const = default;
 
