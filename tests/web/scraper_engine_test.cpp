@@ -19,6 +19,7 @@
 #include "feature/utils/desktop_webview_utils.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -430,6 +431,8 @@ TEST_F(ScraperEngineTest, HomeWebViewDeliversCollectorResultsThroughConsolePrint
 {
     QString console;
     Log::setConsoleWriter([&](const QString& block) { console += block; });
+    // The writer goes with `console`: the view's deferred deletions still log after the test's body.
+    const auto writerGoes = qScopeGuard([] { Log::setConsoleWriter({}); });
     std::vector<std::pair<QString, QString>> delivered;
     HomeWebView home([&](const QString& data, const QString& jobId) { delivered.emplace_back(data, jobId); }, nullptr, policy);
     home.resize(800, 600);
