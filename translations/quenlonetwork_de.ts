@@ -44,6 +44,10 @@
         <translation>X verlangte eine Anmeldung</translation>
     </message>
     <message>
+        <source>Unknown page layout</source>
+        <translation>Unbekanntes Seitenlayout</translation>
+    </message>
+    <message>
         <source>Stopped</source>
         <translation>Angehalten</translation>
     </message>
@@ -591,6 +595,14 @@ Gesamt</translation>
     <message>
         <source>the proxy refused the connection</source>
         <translation>der Proxy hat die Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>unknown page layout</source>
+        <translation>unbekanntes Seitenlayout</translation>
+    </message>
+    <message>
+        <source>the post was not found on its page</source>
+        <translation>der Beitrag war auf seiner Seite nicht zu finden</translation>
     </message>
 </context>
 <context>

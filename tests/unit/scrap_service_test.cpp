@@ -57,6 +57,10 @@ public:
             const bool loaded = !neverLoads && (!loadedAt || Clock::current().now() >= *loadedAt);
             co_return loaded ? QStringLiteral("true") : QStringLiteral("false");
         }
+        if (script == QLatin1String("window.scrapeFailure")) {
+            ++failureReads;
+            co_return failureFromPoll && polls >= *failureFromPoll ? scrapeFailure : std::nullopt;
+        }
         if (script == XWeb::probeScript()) {
             ++probes;
             const bool wall = loginWallFrom && polls >= *loginWallFrom;
@@ -80,6 +84,10 @@ public:
 
     // X shows its login wall from this poll on (0: from the start); never when unset.
     std::optional<int> loginWallFrom;
+    // The collector gives up (window.scrapeFailure) from this poll on; never when unset.
+    std::optional<int> failureFromPoll;
+    std::optional<QString> scrapeFailure;
+    int failureReads = 0;
     int probes = 0;
     std::optional<QDateTime> loadedAt; // when the page finishes loading (at once when unset)
     bool neverLoads = false;
@@ -237,6 +245,63 @@ TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollReadOrFails)
     }
     EXPECT_EQ(scrapLog().count(QStringLiteral("Scrap window closed 5s after data retrieval.")), static_cast<int>(cases.size()));
     EXPECT_EQ(scrapLog().count(QStringLiteral("WARNING: getScrapData: nothing collected in 8 polls; the job ends with an empty result")), 2);
+}
+
+// A collector that found no page it can read says so; the job ends at that poll, with its own
+// failure, one log line (the page's address without its query) and nothing sent.
+TEST_F(ScrapServiceTest, ACollectorThatGaveUpOnThePageEndsTheJobAtOnce)
+{
+    struct Case {
+        const char* name;
+        const char* failure;
+        JobFailure kind;
+        QString reason;
+        QString logLine;
+    };
+    const std::vector<Case> cases{
+        {"neither markup", R"({"kind":"unknownLayout","title":"  Before you continue\n to X ","href":"https://x.com/i/consent?token=secret#top"})",
+         JobFailure::unknownLayout, QStringLiteral("unknown page layout: \"Before you continue to X\""),
+         QStringLiteral("Job job-7: unknown page layout at https://x.com/i/consent (page title \"Before you continue to X\"): neither of X's markups")},
+        {"no title", R"({"kind":"unknownLayout","title":"","href":"https://x.com/ada"})", JobFailure::unknownLayout, QStringLiteral("unknown page layout"),
+         QStringLiteral("Job job-7: unknown page layout at https://x.com/ada (page title \"\"): neither of X's markups")},
+        {"status page without its post", R"({"kind":"postNotFound","title":"X","href":"https://x.com/ada/status/1?s=20"})", JobFailure::failed,
+         QStringLiteral("the post was not found on its page"), QStringLiteral("Job job-7: the post was not found on its page at https://x.com/ada/status/1")},
+    };
+    QStringList console;
+    Log::setConsoleWriter([&console](const QString& block) { console << block; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        failures.clear();
+        console.clear();
+        auto window = std::make_shared<ScriptedWindow>();
+        window->failureFromPoll = 3;
+        window->scrapeFailure = QString::fromUtf8(c.failure);
+        const QDateTime start = clock->now();
+        runFor(service->getScrapData(collect(), 8, window, collectFailure(), QStringLiteral("job-7")));
+        EXPECT_TRUE(results.empty()) << "nothing is sent";
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, c.kind);
+        EXPECT_EQ(failures[0].second, c.reason);
+        EXPECT_EQ(window->polls, 3) << "no poll after the one that read the failure";
+        ASSERT_TRUE(window->closedAt.has_value());
+        EXPECT_EQ(start.secsTo(*window->closedAt), 2) << "the window closes at that poll";
+        EXPECT_EQ(console.join(u'\n').count(c.logLine), 1) << console.join(u'\n').toStdString();
+        EXPECT_FALSE(console.join(u'\n').contains(QStringLiteral("secret")));
+    }
+    EXPECT_EQ(scrapLog().count(QStringLiteral("Scrap window closed 5s after data retrieval.")), 0);
+
+    // A failure that is not the script's (the page set the variable to something else) is no failure.
+    results.clear();
+    failures.clear();
+    auto window = std::make_shared<ScriptedWindow>();
+    window->failureFromPoll = 0;
+    window->scrapeFailure = QStringLiteral("[1]");
+    window->posts = {std::nullopt, QStringLiteral("[{\"a\":1}]")};
+    runFor(service->getScrapData(collect(), 8, window, collectFailure(), QStringLiteral("job-7")));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(window->failureReads, 1) << "read only after a poll that found nothing";
 }
 
 TEST_F(ScrapServiceTest, ACallbackThatThrowsIsLoggedAndTheWindowStillCloses)

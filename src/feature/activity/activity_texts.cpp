@@ -1,5 +1,7 @@
 #include "feature/activity/activity_texts.h"
 
+#include "feature/node/scrap_service.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
@@ -91,6 +93,12 @@ QString outcomeText(const ActivityRecord& r)
         return withReason(QCoreApplication::translate("Activity", "Refused"));
     case ActivityOutcome::loginWall:
         return QCoreApplication::translate("Activity", "X asked to sign in");
+    case ActivityOutcome::unknownLayout: {
+        // The reason names the page's title after the words of the outcome.
+        const QString english = QString::fromLatin1(kUnknownLayoutReason);
+        const QString title = r.reason.startsWith(english) ? r.reason.mid(english.size()) : QString();
+        return QCoreApplication::translate("Activity", "Unknown page layout") + title;
+    }
     case ActivityOutcome::stopped:
         return QCoreApplication::translate("Activity", "Stopped");
     case ActivityOutcome::paused:

@@ -195,6 +195,7 @@ QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString 
         co_return;
     const ActivityOutcome outcome = kind == JobFailure::refused ? ActivityOutcome::refused
         : kind == JobFailure::loginWall                        ? ActivityOutcome::loginWall
+        : kind == JobFailure::unknownLayout                    ? ActivityOutcome::unknownLayout
                                                                : ActivityOutcome::failed;
     recordEnd(jobId, outcome, std::nullopt, reason);
     // The scraper has logged what went wrong; the job holds nothing more and leaves the table.

@@ -14,7 +14,11 @@ enum class JobFailure {
     refused, // the job's address is not one a job may reach
     stopped, // the node was switched (or its user signed out) while the job ran
     loginWall, // X showed its login wall or login flow: the X session on this computer has ended
+    unknownLayout, // the page showed neither of X's markups (a consent wall, an error or rate-limit page, ...)
 };
+
+// The reason of an unknownLayout failure starts with these words; the page's title follows.
+inline constexpr const char* kUnknownLayoutReason = QT_TRANSLATE_NOOP("Reasons", "unknown page layout");
 
 // Runs scraping jobs in windows of their own. The scraper reports the job's result text (and a
 // content type) through `onResult` when it is done, or why there is none through `onFailure`:

@@ -31,6 +31,7 @@ constexpr OutcomeName kOutcomes[] = {
     {ActivityOutcome::running, "running"}, {ActivityOutcome::sent, "sent"},       {ActivityOutcome::waiting, "waiting"},
     {ActivityOutcome::failed, "failed"},   {ActivityOutcome::refused, "refused"}, {ActivityOutcome::loginWall, "login wall"},
     {ActivityOutcome::stopped, "stopped"}, {ActivityOutcome::paused, "paused"},   {ActivityOutcome::lost, "lost"},
+    {ActivityOutcome::unknownLayout, "unknown layout"},
 };
 
 constexpr int kSchemaVersion = 1;

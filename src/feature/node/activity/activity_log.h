@@ -25,6 +25,7 @@ enum class ActivityOutcome {
     failed,    // the page or the script failed, or the page gave nothing
     refused,   // the address policy refused its address
     loginWall, // X showed its login wall
+    unknownLayout, // the page showed neither of X's markups: nothing on it could be read
     stopped,   // the node was switched off while it ran
     paused,    // declined: the node was paused by one of the user's limits
     lost,      // its records waited for a channel that did not come back

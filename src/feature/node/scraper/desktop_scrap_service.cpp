@@ -307,7 +307,39 @@ QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, Scra
             onFailure(JobFailure::failed, error);
         co_return;
     }
-    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window, std::move(onFailure));
+    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window, std::move(onFailure), job.jobId);
+}
+
+std::optional<DesktopScrapService::ScriptFailure> DesktopScrapService::scriptFailure(const std::optional<QString>& answer, const QString& jobId)
+{
+    if (!answer)
+        return std::nullopt;
+    const nlohmann::json failure = nlohmann::json::parse(answer->toStdString(), nullptr, false);
+    if (!failure.is_object() || !failure.contains("kind") || !failure["kind"].is_string())
+        return std::nullopt;
+    const auto text = [&failure](const char* key) {
+        const auto it = failure.find(key);
+        return it != failure.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    // A page's title is the page's own words: one line, and not more of it than a reason shows.
+    constexpr qsizetype kTitleShown = 120;
+    QString title = text("title").simplified();
+    if (title.size() > kTitleShown)
+        title = title.left(kTitleShown - 1) + QChar(0x2026);
+    const QString at = AddressPolicy::forLog(QUrl(text("href")));
+    const QString who = jobId.isEmpty() ? QString() : QStringLiteral("Job %1: ").arg(jobId);
+    ScriptFailure out;
+    if (text("kind") == QLatin1String("postNotFound")) {
+        out.reason = QString::fromLatin1(kPostNotFoundReason);
+        out.logLine = who + QStringLiteral("the post was not found on its page at %1").arg(at);
+        return out;
+    }
+    out.kind = JobFailure::unknownLayout;
+    out.reason = QString::fromLatin1(kUnknownLayoutReason);
+    if (!title.isEmpty())
+        out.reason += QStringLiteral(": \"%1\"").arg(title);
+    out.logLine = who + QStringLiteral("unknown page layout at %1 (page title \"%2\"): neither of X's markups").arg(at, title);
+    return out;
 }
 
 bool DesktopScrapService::carriesNoRecords(const std::optional<QString>& result)
@@ -318,13 +350,15 @@ bool DesktopScrapService::carriesNoRecords(const std::optional<QString>& result)
     return records.is_null() || (records.is_array() && records.empty());
 }
 
-QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure)
+QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure,
+                                                QString jobId)
 {
     QString error;
     QString trace;
     QString evalError;
     bool delivered = false;
     bool stopped = false;
+    std::optional<ScriptFailure> gaveUp;
     try {
         std::optional<QString> result;
         bool pollsRanOut = count > 0;
@@ -335,6 +369,7 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
             }
             debugPrint(QStringLiteral("Awaiting data... %1 s elapsed out of %2 s").arg(i).arg(count));
             std::optional<QString> value;
+            std::optional<QString> failure;
             bool valueRead = false;
             QString evalTrace;
             try {
@@ -342,6 +377,9 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
                 valueRead = true;
                 const std::optional<QString> total = co_await window->evaluate(QStringLiteral("window.totalData"));
                 debugPrint(QStringLiteral("Total data so far: ") + total.value_or(QStringLiteral("null")));
+                // Nothing yet: the collector may have given up on the page.
+                if (!value || value->isEmpty() || *value == QLatin1String("null"))
+                    failure = co_await window->evaluate(QStringLiteral("window.scrapeFailure"));
             } catch (const std::exception& e) {
                 evalError = exceptionText(e);
                 evalTrace = currentStackTrace();
@@ -362,6 +400,8 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
                 pollsRanOut = false;
                 break;
             }
+            if ((gaveUp = scriptFailure(failure, jobId)))
+                break;
             co_await Clock::current().sleep(1s);
             result = value;
             ++i;
@@ -372,6 +412,14 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
         if (stopped) {
             if (onFailure)
                 onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+            co_return;
+        }
+        if (gaveUp) {
+            // Nothing of the page can be read: the window goes at once, and nothing is sent.
+            Log::error(gaveUp->logLine);
+            window->close();
+            if (onFailure)
+                onFailure(gaveUp->kind, gaveUp->reason);
             co_return;
         }
         if (carriesNoRecords(result) && co_await showsLoginWall(*window)) {

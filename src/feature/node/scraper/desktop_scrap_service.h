@@ -66,8 +66,10 @@ public:
     // Polls "window.scrapedPosts" up to `count` times, a second apart; passes the result on and
     // closes the window five seconds later. Polls that run out with nothing read end the job with
     // the empty result ("null", sent as "[]"), unless the page is X's login wall by then: then the
-    // job fails as such.
-    QCoro::Task<> getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure = {});
+    // job fails as such. A collector that found no page it can read (window.scrapeFailure) ends
+    // the job at once as a failure, logged once with `jobId`.
+    QCoro::Task<> getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure = {},
+                               QString jobId = {});
 
     // The script text of one injection: sets the job id, defines the collectors, runs `call`.
     [[nodiscard]] static QString buildInjection(const QString& jobId, const QString& call);
@@ -78,6 +80,16 @@ public:
     static void endAtLoginWall(WebViewWindow& window, const FailureCallback& onFailure);
     // Whether what the polls read holds no record: nothing, an empty text, null or an empty list.
     [[nodiscard]] static bool carriesNoRecords(const std::optional<QString>& result);
+
+    // Why a collector gave up, as the script tells it (window.scrapeFailure: its kind, the page's
+    // title and address): the job's failure and its reason; none for an answer that is no failure.
+    struct ScriptFailure {
+        JobFailure kind = JobFailure::failed;
+        QString reason;
+        QString logLine; // what the job's log says, the page's address without its query
+    };
+    [[nodiscard]] static std::optional<ScriptFailure> scriptFailure(const std::optional<QString>& answer, const QString& jobId);
+    static constexpr const char* kPostNotFoundReason = QT_TRANSLATE_NOOP("Reasons", "the post was not found on its page");
 
 private:
     struct WaitingJob {
