@@ -368,6 +368,27 @@ void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, 
         for (const XSessions::Visit& visit : m_state.xSessions.visits())
             visits.push_back({{"path", visit.path.toStdString()}, {"account", visit.account ? Json(visit.account->toStdString()) : Json()}});
         send(r, 200, dump({{"sessions", m_state.xSessions.count()}, {"visits", visits}}));
+    } else if (path.startsWith(QStringLiteral("/_control/x/accounts"))) {
+        // PUT /_control/x/accounts/<name> {"markup": "classic"|"x-web", "language": "en"|"de"}: how X
+        // renders for that account; DELETE /_control/x/accounts: as at the start for everyone.
+        const QString account = path.mid(QStringLiteral("/_control/x/accounts/").size());
+        if (method == QHttpServerRequest::Method::Delete && path == QStringLiteral("/_control/x/accounts")) {
+            m_state.xSessions.resetLooks();
+            send(r, 200, "{}");
+            return;
+        }
+        const auto text = [&body](const char* key, const char* fallback) {
+            const auto it = body.find(key);
+            return it == body.end() ? std::string(fallback) : it->is_string() ? it->get<std::string>() : std::string();
+        };
+        const std::string markup = text("markup", "classic");
+        const std::string language = text("language", "en");
+        if (account.isEmpty() || account.contains(u'/') || (markup != "classic" && markup != "x-web") || (language != "en" && language != "de")) {
+            send(r, 400, R"({"message":"PUT /_control/x/accounts/<name> {\"markup\": \"classic\"|\"x-web\", \"language\": \"en\"|\"de\"}"})");
+            return;
+        }
+        m_state.xSessions.setLook(account, {QString::fromStdString(markup), QString::fromStdString(language)});
+        send(r, 200, "{}");
     } else if (path == QStringLiteral("/_control/x/tokens")) {
         send(r, 200, dump(m_oauth.issuedTokens()));
     } else if (path == QStringLiteral("/_control/ws/received")) {

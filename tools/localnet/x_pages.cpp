@@ -1,5 +1,7 @@
 #include "x_pages.h"
 
+#include "x_markup.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
@@ -29,160 +31,189 @@ QSet<int> indexes(const QUrlQuery& q, const char* name)
     return out;
 }
 
-// Counts sit five levels down the button: child 0, 1, 0, 0, 0.
-QString countButton(const char* testId, const QString& count)
-{
-    return QStringLiteral("<button data-testid=\"%1\" role=\"button\"><div><div class=\"icon\"></div><div><span><span><span>%2</span></span></span></div></div></button>")
-        .arg(QLatin1String(testId), count);
-}
-
-struct Post {
-    QString user;
-    QString id;
-    QString text;
-    bool statusLink = true;
-    bool repost = false;
-    bool defaultPicture = false;
-    bool video = false;
-    QString replies = QStringLiteral("3");
-    QString reposts = QStringLiteral("1.2K");
-    QString likes = QStringLiteral("2M");
-    QString views = QStringLiteral("5.1K");
+// The markup and the language a page is written in: the reading account's (see XSessions),
+// unless the address asks for others (markup=classic|x-web, lang=en|de).
+struct Look {
+    XMarkup markup = XMarkup::classic;
+    XLanguage language;
 };
 
-QString article(const Post& p)
+Look lookFor(const QUrlQuery& q, const XSessions::Look& account)
 {
-    QString html = QStringLiteral("<article data-testid=\"tweet\" style=\"min-height:380px;border-bottom:1px solid #ccc\">");
-    if (p.repost)
-        html += QStringLiteral("<div data-testid=\"socialContext\"><span>Grace reposted</span></div>");
-    html += QStringLiteral("<img src=\"/images/%1_normal.png\" alt=\"\">").arg(p.user);
-    if (p.statusLink)
-        html += QStringLiteral("<div><a href=\"/%1/status/%2\"><time datetime=\"2025-03-0%3T10:00:00.000Z\">Mar %3</time></a></div>")
-                    .arg(p.user, p.id)
-                    .arg(1 + p.id.right(1).toInt() % 9);
-    else
-        html += QStringLiteral("<div><span>Promoted</span></div>");
-    html += QStringLiteral("<div data-testid=\"tweetText\"><span>  %1  </span></div>").arg(p.text.toHtmlEscaped());
-    html += QStringLiteral("<div data-testid=\"tweetText\"><span>more of %1</span></div>").arg(p.id);
-    if (p.video)
-        html += QStringLiteral("<video preload=\"none\"><source src=\"/video/%1.mp4\" type=\"video/mp4\"><source src=\"/video/%1.webm\" type=\"video/webm\"></video>").arg(p.id);
-    html += p.defaultPicture ? QStringLiteral("<img src=\"/images/default_profile_images/default_profile_normal.png\" alt=\"\">")
-                             : QStringLiteral("<img src=\"/media/%1.jpg\" alt=\"\">").arg(p.id);
-    html += QStringLiteral("<div role=\"group\">") + countButton("reply", p.replies) + countButton("retweet", p.reposts) + countButton("like", p.likes)
-        + QStringLiteral("<a aria-label=\"%1 views. View post analytics\" href=\"/analytics/%2\"><span>%1</span></a></div>").arg(p.views, p.id);
-    return html + QStringLiteral("</article>");
+    const QString markup = q.hasQueryItem(QStringLiteral("markup")) ? q.queryItemValue(QStringLiteral("markup")) : account.markup;
+    const QString language = q.hasQueryItem(QStringLiteral("lang")) ? q.queryItemValue(QStringLiteral("lang")) : account.language;
+    Look look;
+    look.markup = markup == QLatin1String("x-web") ? XMarkup::web : XMarkup::classic;
+    look.language.code = language == QLatin1String("de") ? QStringLiteral("de") : QStringLiteral("en");
+    return look;
 }
 
-QString cell(const QString& inner) { return QStringLiteral("<div data-testid=\"cellInnerDiv\">") + inner + QStringLiteral("</div>"); }
+QString timelineRow(const Look& look, const XPost& p)
+{
+    return look.markup == XMarkup::web ? web::timelineRow(p, look.language) : classic::timelineRow(p, look.language);
+}
 
-// A page whose cells beyond the first `shown` wait in a template and come `more` at a time when
+// A page whose rows beyond the first `shown` wait in a template and come `more` at a time when
 // the page is scrolled near its end.
-QString page(const QString& title, const QStringList& cells, int shown, int more, const QString& containerTag = QStringLiteral("div"))
+QString page(const QString& title, const Look& look, const QStringList& rows, int shown, int more)
 {
     QString visible;
     QString pending;
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        (i < shown ? visible : pending) += cells[i];
-    return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body style=\"margin:0\">"
-                          "<%4 id=\"timeline\">%2</%4><template id=\"pending\">%3</template>"
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        (i < shown ? visible : pending) += rows[i];
+    const bool xweb = look.markup == XMarkup::web;
+    return QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>%2</title></head><body style=\"margin:0\">"
+                          "%3%4%5<template id=\"pending\">%6</template>"
                           "<div style=\"height:200px\"></div>"
                           "<script>"
-                          "(function(){var more=%5;function load(){var t=document.getElementById('pending').content;"
+                          "(function(){var more=%7;function load(){var t=document.getElementById('pending').content;"
                           "var tl=document.getElementById('timeline');for(var i=0;i<more&&t.firstElementChild;i++)tl.appendChild(t.firstElementChild);}"
                           "window.addEventListener('scroll',function(){if(window.innerHeight+window.scrollY>=document.body.scrollHeight-1500)load();});})();"
                           "</script></body></html>")
-        .arg(title.toHtmlEscaped(), visible, pending, containerTag)
+        .arg(look.language.code, title.toHtmlEscaped(), QLatin1String(xweb ? web::kTimelineOpen : classic::kTimelineOpen), visible,
+             QLatin1String(xweb ? web::kTimelineClose : classic::kTimelineClose), pending)
         .arg(more);
 }
 
-QString profilePage(const QString& user, const QUrlQuery& q)
+// The counts of a post that many have seen.
+void makeBig(XPost& p)
+{
+    p.replies = 1234;
+    p.reposts = 56700;
+    p.likes = 1200000;
+    p.views = 3400000;
+}
+
+QString postTime(const QString& id) { return QStringLiteral("2025-03-0%1T10:00:00.000Z").arg(1 + id.right(1).toInt() % 9); }
+
+QString profilePage(const QString& user, const QUrlQuery& q, const Look& look)
 {
     const int posts = intParam(q, "posts", 30);
     const QSet<int> noLink = indexes(q, "nolink");
     const QSet<int> reposts = indexes(q, "reposts");
     const QSet<int> defaultPictures = indexes(q, "defaultpic");
     const QSet<int> videos = indexes(q, "video");
-    QStringList cells;
+    const QSet<int> liked = indexes(q, "liked");
+    const QSet<int> myReposts = indexes(q, "myreposts");
+    const QSet<int> changed = indexes(q, "changed");
+    const QSet<int> quotes = indexes(q, "quote");
+    const QSet<int> articles = indexes(q, "article");
+    const QSet<int> pinned = indexes(q, "pinned");
+    const QSet<int> big = indexes(q, "big");
+    const QSet<int> noTime = indexes(q, "notime");
+    QStringList rows;
     for (int i = 0; i < posts; ++i) {
-        Post p;
+        XPost p;
         p.user = user;
         p.id = QString::number(1000 + i);
         p.text = QStringLiteral("Post %1 from @%2 & friends").arg(i).arg(user);
+        p.more = QStringLiteral("more of %1").arg(p.id);
+        p.time = postTime(p.id);
         p.statusLink = !noLink.contains(i);
-        p.repost = reposts.contains(i);
+        p.repostedBy = reposts.contains(i) ? QStringLiteral("Grace") : QString();
+        p.pinned = pinned.contains(i);
         p.defaultPicture = defaultPictures.contains(i);
         p.video = videos.contains(i);
-        p.likes = QString::number(i);
-        cells << cell(article(p));
+        p.likes = i;
+        p.likedByViewer = liked.contains(i);
+        p.repostedByViewer = myReposts.contains(i);
+        if (changed.contains(i))
+            p.likesBefore = p.likes - 1;
+        if (quotes.contains(i))
+            p.quote = XQuote{QStringLiteral("grace_quoted"), QStringLiteral("9%1").arg(p.id), QStringLiteral("The post quoted by %1").arg(p.id)};
+        p.article = articles.contains(i);
+        p.noTime = noTime.contains(i);
+        if (big.contains(i))
+            makeBig(p);
+        rows << timelineRow(look, p);
     }
-    return page(QStringLiteral("@%1 / X").arg(user), cells, intParam(q, "shown", posts), intParam(q, "more", 6));
+    return page(QStringLiteral("@%1 / X").arg(user), look, rows, intParam(q, "shown", posts), intParam(q, "more", 6));
 }
 
-QString postPage(const QString& user, const QString& id, const QUrlQuery& q)
+QString postPage(const QString& user, const QString& id, const QUrlQuery& q, const Look& look)
 {
     const int replies = intParam(q, "replies", 5);
     const int hidden = intParam(q, "hidden", 2);
     const int spam = intParam(q, "spam", 1);
+    const bool xweb = look.markup == XMarkup::web;
     const auto reply = [&](const QString& rid, const QString& text) {
-        Post p;
+        XPost p;
         p.user = QStringLiteral("replier") + rid;
         p.id = rid;
         p.text = text;
-        p.replies = QStringLiteral("0");
-        return cell(article(p));
+        p.more = QStringLiteral("more of %1").arg(rid);
+        p.time = postTime(rid);
+        p.replies = 0;
+        return p;
     };
-    Post post;
+    XPost post;
     post.user = user;
     post.id = id;
     post.text = QStringLiteral("The post %1").arg(id);
-    post.replies = QString::number(intParam(q, "count", replies + hidden + spam));
-    QString html = cell(article(post));
-    for (int i = 0; i < replies; ++i)
-        html += reply(QStringLiteral("%1%2").arg(id).arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Reply %1").arg(i));
+    post.more = QStringLiteral("more of %1").arg(id);
+    post.time = postTime(id);
+    post.replies = intParam(q, "count", replies + hidden + spam);
+    post.noTime = q.hasQueryItem(QStringLiteral("notime"));
+    if (q.hasQueryItem(QStringLiteral("big")))
+        makeBig(post);
+    QString html = xweb ? web::focalPost(post, look.language) : classic::focalPost(post, look.language);
+    // The replies: the first quotes a post, the viewer liked the second (its count has just gone
+    // up) and reposted the third, and the fourth is an Article.
+    for (int i = 0; i < replies; ++i) {
+        XPost r = reply(QStringLiteral("%1%2").arg(id).arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Reply %1").arg(i));
+        if (i == 0)
+            r.quote = XQuote{QStringLiteral("grace_quoted"), QStringLiteral("9%1").arg(r.id), QStringLiteral("The post quoted by %1").arg(r.id)};
+        if (i == 1) {
+            r.likes = 5;
+            r.likedByViewer = true;
+            r.likesBefore = 4;
+        }
+        if (i == 2) {
+            r.reposts = 1;
+            r.repostedByViewer = true;
+        }
+        r.article = i == 3;
+        html += timelineRow(look, r);
+    }
     QString hiddenHtml;
     for (int i = 0; i < hidden; ++i)
-        hiddenHtml += reply(QStringLiteral("%1h%2").arg(id).arg(i), QStringLiteral("Hidden reply %1").arg(i));
+        hiddenHtml += timelineRow(look, reply(QStringLiteral("%1h%2").arg(id).arg(i), QStringLiteral("Hidden reply %1").arg(i)));
     QString spamHtml;
     for (int i = 0; i < spam; ++i)
-        spamHtml += reply(QStringLiteral("%1s%2").arg(id).arg(i), QStringLiteral("Probable spam %1").arg(i));
+        spamHtml += timelineRow(look, reply(QStringLiteral("%1s%2").arg(id).arg(i), QStringLiteral("Probable spam %1").arg(i)));
     // Buttons that reveal more replies, and two the script must leave alone.
-    html += cell(QStringLiteral("<article><button role=\"button\" data-reveal=\"hidden\"><span>Show replies</span></button></article>"));
-    html += cell(QStringLiteral("<article><button role=\"button\" data-reveal=\"grok1\"><span>Show Grok analysis</span></button></article>"));
-    html += cell(QStringLiteral("<article><a href=\"/i/grok/share/1\">Grok</a><button role=\"button\" data-reveal=\"grok2\"><span>Show</span></button></article>"));
-    html += cell(QStringLiteral("<button role=\"button\" data-reveal=\"spam\"><span>Show probable spam</span></button>"));
-    const QString grokReply = reply(QStringLiteral("grok"), QStringLiteral("must stay hidden"));
-    return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Post / X</title></head><body>"
-                          "<div id=\"timeline\">%1</div>"
-                          "<template id=\"hidden\">%2</template><template id=\"spam\">%3</template>"
-                          "<template id=\"grok1\">%4</template><template id=\"grok2\">%4</template>"
+    const auto reveal = xweb ? &web::revealRow : &classic::revealRow;
+    html += reveal(QStringLiteral("hidden"), QStringLiteral("Show replies"), false);
+    html += reveal(QStringLiteral("grok1"), QStringLiteral("Show Grok analysis"), false);
+    html += reveal(QStringLiteral("grok2"), QStringLiteral("Show"), true);
+    html += reveal(QStringLiteral("spam"), QStringLiteral("Show probable spam"), false);
+    const QString grokReply = timelineRow(look, reply(QStringLiteral("grok"), QStringLiteral("must stay hidden")));
+    return QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>Post / X</title></head><body>"
+                          "%2%3%4"
+                          "<template id=\"hidden\">%5</template><template id=\"spam\">%6</template>"
+                          "<template id=\"grok1\">%7</template><template id=\"grok2\">%7</template>"
                           "<script>document.addEventListener('click',function(e){var b=e.target.closest('button[data-reveal]');if(!b)return;"
-                          "var t=document.getElementById(b.getAttribute('data-reveal'));var c=b.closest('[data-testid=\"cellInnerDiv\"]');"
+                          "var t=document.getElementById(b.getAttribute('data-reveal'));"
+                          "var c=b.closest('[data-testid=\"cellInnerDiv\"], [data-timeline-entry]');"
                           "c.replaceWith(t.content.cloneNode(true));});</script></body></html>")
-        .arg(html, hiddenHtml, spamHtml, grokReply);
+        .arg(look.language.code, QLatin1String(xweb ? web::kTimelineOpen : classic::kTimelineOpen), html,
+             QLatin1String(xweb ? web::kTimelineClose : classic::kTimelineClose), hiddenHtml, spamHtml, grokReply);
 }
 
-QString followPage(const QUrlQuery& q)
+QString followPage(const QUrlQuery& q, const Look& look)
 {
     const int count = intParam(q, "cells", 150);
-    QStringList cells;
+    QStringList rows;
     for (int i = 0; i < count; ++i) {
-        int who = i;
-        QString name = QStringLiteral("Follower %1").arg(i);
+        XAccount a{QStringLiteral("follower%1").arg(i), QStringLiteral("Follower %1").arg(i)};
         if (i == 10) { // the same account twice
-            who = 5;
-            name = QStringLiteral("Follower 5");
+            a = {QStringLiteral("follower5"), QStringLiteral("Follower 5")};
         } else if (i == 11) { // the same link under another name
-            who = 5;
-            name = QStringLiteral("Follower Five");
+            a = {QStringLiteral("follower5"), QStringLiteral("Follower Five")};
         }
-        cells << QStringLiteral("<button data-testid=\"UserCell\" role=\"button\" style=\"display:block;height:90px;width:600px\">"
-                                "<div><img src=\"/images/follower%1_normal.png\" alt=\"\"></div>"
-                                "<a href=\"/follower%1\">@follower%1</a>"
-                                "<div dir=\"ltr\"><span><span>%2</span></span></div></button>")
-                     .arg(who)
-                     .arg(name.toHtmlEscaped());
+        rows << (look.markup == XMarkup::web ? web::accountRow(a) : classic::accountRow(a));
     }
-    return page(QStringLiteral("Following / X"), cells, intParam(q, "shown", 60), intParam(q, "more", 50));
+    return page(QStringLiteral("Following / X"), look, rows, intParam(q, "shown", 60), intParam(q, "more", 50));
 }
 
 // What X shows over a post to a visitor who is not signed in.
@@ -226,6 +257,29 @@ QByteArray profilePicture(const QString& name)
 
 } // namespace
 
+QString XLanguage::count(qint64 n, bool exact) const
+{
+    if (n == 0)
+        return {}; // X shows no number for none
+    const QChar group = german() ? u'.' : u',';
+    const QChar decimal = german() ? u',' : u'.';
+    if (exact || n < 1000) {
+        QString digits = QString::number(n);
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, group);
+        return digits;
+    }
+    // One decimal, cut (not rounded) as X does; none when it is 0.
+    const bool millions = n >= 1000000;
+    const qint64 tenths = n / (millions ? 100000 : 100);
+    QString number = QString::number(tenths / 10);
+    if (tenths % 10)
+        number += decimal + QString::number(tenths % 10);
+    if (german())
+        return number + QChar(0x00a0) + (millions ? QStringLiteral("Mio.") : QStringLiteral("Tsd."));
+    return number + (millions ? QStringLiteral("M") : QStringLiteral("K"));
+}
+
 bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& sessions) const
 {
     const QString path = request.url().path();
@@ -263,11 +317,11 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& 
     if (path == QLatin1String("/home"))
         html = QStringLiteral("<!doctype html><html><head><title>Home / X</title></head><body><h1>Home</h1></body></html>");
     else if (profile)
-        html = profilePage(parts[0], query);
+        html = profilePage(parts[0], query, lookFor(query, sessions.lookOf(*viewer)));
     else if (post)
-        html = postPage(parts[0], parts[2], query);
+        html = postPage(parts[0], parts[2], query, lookFor(query, sessions.lookOf(*viewer)));
     else
-        html = followPage(query);
+        html = followPage(query, lookFor(query, sessions.lookOf(*viewer)));
     reply = {200, "text/html; charset=utf-8", XSessions::forViewer(html, *viewer).toUtf8(), {}};
     return true;
 }

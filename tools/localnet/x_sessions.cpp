@@ -40,6 +40,16 @@ std::optional<QString> XSessions::accountOf(const QHttpServerRequest& request) c
     return std::nullopt;
 }
 
+XSessions::Look XSessions::lookOf(const QString& account) const
+{
+    if (const auto it = m_looks.constFind(account); it != m_looks.cend())
+        return *it;
+    Look look;
+    if (account == QLatin1String(kGermanAccount))
+        look.language = QStringLiteral("de");
+    return look;
+}
+
 QByteArray XSessions::signIn(const QString& account)
 {
     const QByteArray seed = QByteArray::number(QRandomGenerator::global()->generate64()) + QByteArray::number(m_next++);

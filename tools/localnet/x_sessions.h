@@ -46,6 +46,19 @@ public:
     static constexpr qsizetype kVisitsKept = 1000;
     [[nodiscard]] const QList<Visit>& visits() const { return m_visits; }
 
+    // How X renders its pages for an account: its markup ("classic", or "x-web", the client X
+    // serves signed-in accounts since late 2026) and its X language ("en", "de"). Accounts read
+    // the classic markup in English unless set otherwise; kGermanAccount reads X in German.
+    struct Look {
+        QString markup = QStringLiteral("classic");
+        QString language = QStringLiteral("en");
+    };
+    static constexpr const char* kGermanAccount = "lena_berlin";
+    [[nodiscard]] Look lookOf(const QString& account) const;
+    void setLook(const QString& account, Look look) { m_looks.insert(account, std::move(look)); }
+    // Every account back to how X first rendered for it.
+    void resetLooks() { m_looks.clear(); }
+
     // Handles the login flow on the X web host: GET and POST /i/flow/login; false for other paths.
     bool handleLoginFlow(const QHttpServerRequest& request, Reply& reply);
     // The login form (username and password) posting to `action`, with `hidden` fields.
@@ -56,6 +69,7 @@ public:
 private:
     QHash<QString, QString> m_accounts; // session token → account
     QList<Visit> m_visits;
+    QHash<QString, Look> m_looks;
     int m_next = 1;
 };
 
