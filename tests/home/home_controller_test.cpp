@@ -482,6 +482,24 @@ TEST_F(HomeControllerTest, EveryJobIsRecordedWithItsOutcomeRecordsAndReward)
     EXPECT_FALSE(rows[3].reward.has_value());
 }
 
+// A page the scraper could not read: the job leaves the table with its own outcome, and nothing
+// goes to the backend.
+TEST_F(HomeControllerTest, AnUnreadablePageEndsTheJobAsAnUnknownLayoutWithNothingSent)
+{
+    auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));
+    controller->setActivityLog(activity);
+    switchOn();
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/ada"}, {"job_id", "unreadable"}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    scraper.fail(0, JobFailure::unknownLayout, QStringLiteral("unknown page layout: \"Rate limit / X\""));
+    waitFor([this] { return !state().jobs.contains(QStringLiteral("unreadable")); });
+    waitFor([&] { return await(activity->page(1, 30)).rows.value(0).outcome == ActivityOutcome::unknownLayout; });
+    EXPECT_EQ(await(activity->page(1, 30)).rows.value(0).reason, QStringLiteral("unknown page layout: \"Rate limit / X\""));
+    for (const auto& frame : localnet.control("GET", QStringLiteral("/_control/ws/received")))
+        EXPECT_EQ(frame.get<std::string>().find("TWITTER_SCRAPE_RESULT"), std::string::npos) << frame.dump();
+    EXPECT_FALSE(state().xSessionLapsed) << "not the login wall";
+}
+
 TEST_F(HomeControllerTest, AResultThatWaitsForTheChannelIsRecordedAsWaitingThenAsLost)
 {
     auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));

@@ -60,6 +60,8 @@ TEST(ActivityTextsTest, DurationsAndOutcomesReadAsThePageShowsThem)
         {ActivityOutcome::failed, QStringLiteral("no result"), "Failed: no result", true},
         {ActivityOutcome::refused, QStringLiteral("private address"), "Refused: private address", true},
         {ActivityOutcome::loginWall, QStringLiteral("ignored"), "X asked to sign in", true},
+        {ActivityOutcome::unknownLayout, QStringLiteral("unknown page layout: \"Rate limit / X\""), "Unknown page layout: \"Rate limit / X\"", true},
+        {ActivityOutcome::unknownLayout, QStringLiteral("unknown page layout"), "Unknown page layout", true},
         {ActivityOutcome::stopped, {}, "Stopped", true},
         {ActivityOutcome::paused, QStringLiteral("on battery"), "Paused: on battery", true},
         {ActivityOutcome::lost, QStringLiteral("signed out"), "Not sent: signed out", true},

@@ -67,6 +67,13 @@ TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
         refused.outcome = ActivityOutcome::refused;
         refused.reason = QStringLiteral("private address");
         EXPECT_EQ(activityTexts(refused).outcome, QStringLiteral("Abgelehnt: private Adresse"));
+        ActivityRecord unreadable;
+        unreadable.outcome = ActivityOutcome::unknownLayout;
+        unreadable.reason = QStringLiteral("unknown page layout: \"Rate limit / X\"");
+        EXPECT_EQ(activityTexts(unreadable).outcome, QStringLiteral("Unbekanntes Seitenlayout: \"Rate limit / X\""));
+        unreadable.outcome = ActivityOutcome::failed;
+        unreadable.reason = QStringLiteral("the post was not found on its page");
+        EXPECT_EQ(activityTexts(unreadable).outcome, QStringLiteral("Fehlgeschlagen: der Beitrag war auf seiner Seite nicht zu finden"));
 
         RewardHistoryView rewards([](int, int) {});
         EXPECT_EQ(rewards.table()->cellTexts(0).at(1), QStringLiteral("Kein Belohnungsverlauf gefunden"));

@@ -216,6 +216,27 @@ QString followPage(const QUrlQuery& q, const Look& look)
     return page(QStringLiteral("Following / X"), look, rows, intParam(q, "shown", 60), intParam(q, "more", 50));
 }
 
+// What X shows instead of a page it cannot give now (error=1): neither markup, an error and a
+// way to try again, as its error and rate-limit pages do.
+QString errorPage(const Look& look)
+{
+    return QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>Something went wrong / X</title></head><body>"
+                          "<div role=\"alert\"><span>Something went wrong. Try reloading.</span><button type=\"button\">Retry</button></div></body></html>")
+        .arg(look.language.code);
+}
+
+// A status page whose post is gone (gone=1): the classic markup says so in the timeline's empty
+// state, x-web in a line of its own.
+QString gonePage(const Look& look)
+{
+    const QString words = QStringLiteral("Hmm...this page doesn’t exist. Try searching for something else.");
+    const QString body = look.markup == XMarkup::web
+        ? QStringLiteral("<main role=\"main\"><div class=\"p-8 text-center\"><span>%1</span></div></main>").arg(words)
+        : QStringLiteral("<main role=\"main\"><div data-testid=\"primaryColumn\"><div data-testid=\"emptyState\"><span>%1</span></div></div></main>").arg(words);
+    return QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>Post / X</title></head><body>%2</body></html>")
+        .arg(look.language.code, body);
+}
+
 // What X shows over a post to a visitor who is not signed in.
 QString loginWallPage(const QString& target)
 {
@@ -316,6 +337,10 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& 
     QString html;
     if (path == QLatin1String("/home"))
         html = QStringLiteral("<!doctype html><html><head><title>Home / X</title></head><body><h1>Home</h1></body></html>");
+    else if (query.hasQueryItem(QStringLiteral("error")))
+        html = errorPage(lookFor(query, sessions.lookOf(*viewer)));
+    else if (post && query.hasQueryItem(QStringLiteral("gone")))
+        html = gonePage(lookFor(query, sessions.lookOf(*viewer)));
     else if (profile)
         html = profilePage(parts[0], query, lookFor(query, sessions.lookOf(*viewer)));
     else if (post)

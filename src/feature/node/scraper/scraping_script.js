@@ -416,18 +416,28 @@ function smoothScrollToBottom(step = 2000) {
   window.scrollTo({ top: window.scrollY + step, behavior: 'smooth' });
 }
 
-function showHiddenComments() {
-  const xweb = pageMarkup() === XWEB;
-  document.querySelectorAll(xweb ? 'article button' : 'article button[role="button"]').forEach((button) => {
+// Clicks the buttons of `selector` that show more, but none about Grok nor one beside a Grok share
+// link in the element around it (`around`).
+function clickShowButtons(selector, around) {
+  document.querySelectorAll(selector).forEach((button) => {
     if (button.innerHTML.includes('Grok')) return;
-    const article = button.closest('article');
-    if (article && article.querySelector('a[href*="i/grok/share"]')) return;
+    const holder = button.closest(around);
+    if (holder && holder.querySelector('a[href*="i/grok/share"]')) return;
     if (button.innerHTML.includes('Show')) {
       console.log("clicking button to show");
       button.click();
     }
   });
-  document.querySelectorAll(xweb ? 'main [data-timeline-entry] button' : 'div[data-testid="cellInnerDiv"] button[role="button"]').forEach((button) => {
+}
+
+function showHiddenComments() {
+  if (pageMarkup() === XWEB) {
+    // The buttons of the page's rows and posts.
+    clickShowButtons('main [data-timeline-entry] button, article button', '[data-timeline-entry], article');
+    return;
+  }
+  clickShowButtons('article button[role="button"]', 'article');
+  document.querySelectorAll('div[data-testid="cellInnerDiv"] button[role="button"]').forEach((button) => {
     if (button.innerHTML.includes('Show probable spam')) {
       console.log("clicking button to show");
       button.click();
@@ -457,11 +467,14 @@ async function getFollowList(limit = 100, delay = 500) {
   await waitForMarkup();
   const users = [];
   const maxDepth = 10;
+  let unreadPasses = 0;
   for (let depth = 1; depth <= maxDepth && users.length < limit; depth++) {
     console.log("Current Depth: " + depth);
     console.log("Users Count: " + users.length);
     const cells = accountRows();
     console.log("Users Cells Count: " + cells.length);
+    // A page that still shows neither markup after three passes will not.
+    if (!cells.length && !pageMarkup() && ++unreadPasses >= 3) break;
     for (const cell of cells) {
       if (users.length >= limit) break;
       const { link, name } = accountOf(cell);
