@@ -12,7 +12,7 @@
 // --records also lists every record's fields, to check them against the page by
 // eye.
 #include "core/async/spawn.h"
-#include "core/logger/log.h"
+#include "core/log/log.h"
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
 #include "core/platform/path_provider.h"

@@ -46,6 +46,8 @@ std::optional<int> outcomeIndex(ActivityOutcome outcome)
         return 5;
     case ActivityOutcome::lost:
         return 6;
+    case ActivityOutcome::unknownLayout:
+        return 7;
     case ActivityOutcome::running:
     case ActivityOutcome::waiting:
         return std::nullopt;

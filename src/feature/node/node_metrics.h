@@ -62,7 +62,7 @@ public:
 
     // The kinds and outcomes as the metrics name them (label values).
     static constexpr std::array<const char*, 4> kKinds{"profile", "post", "follow_list", "page"};
-    static constexpr std::array<const char*, 7> kOutcomes{"sent", "failed", "refused", "login_wall", "stopped", "declined", "lost"};
+    static constexpr std::array<const char*, 8> kOutcomes{"sent", "failed", "refused", "login_wall", "stopped", "declined", "lost", "unknown_layout"};
     // Upper bounds of the job duration histogram's buckets, in seconds.
     static constexpr std::array<double, 9> kDurationBuckets{1, 2, 5, 10, 20, 30, 60, 120, 300};
 
