@@ -129,7 +129,7 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     const Json profile = Json::parse(results["e2e-profile"]["data"].get<std::string>(), nullptr, false);
     ASSERT_TRUE(profile.is_array());
     EXPECT_EQ(profile.size(), 5u);
-    const Json& post = results["e2e-post"]["data"];
+    const Json post = results["e2e-post"]["data"];
     ASSERT_TRUE(post.is_object()) << post.dump();
     EXPECT_EQ(post["post"].value("tweetId", std::string()), "77");
     EXPECT_GE(post["reply"].size(), 4u);
@@ -141,6 +141,32 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     EXPECT_TRUE(QString::fromStdString(results["e2e-html"]["data"].get<std::string>()).contains(QStringLiteral("<")));
     // Four rewards of 0.5 on the balance shown.
     EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("2.00"); }, 60000))
+        << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
+
+    // X now serves this account its new web client (x-web): the same X jobs read the same records.
+    localnet->control("PUT", QStringLiteral("/_control/x/accounts/ada_quenlo"), {{"markup", "x-web"}});
+    for (const auto& [type, job] : jobs) {
+        if (std::string(type) == "HTML")
+            continue;
+        Json again = job;
+        again["job_id"] = job["job_id"].get<std::string>() + "-x";
+        localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", again}, {"reward", 0.5}});
+    }
+    ASSERT_TRUE(AutomationClient::eventually(
+        [&] {
+            for (const Json& frame : received("TWITTER_SCRAPE_RESULT"))
+                results[frame.value("job_id", std::string())] = frame;
+            return results.size() >= 7;
+        },
+        180000))
+        << results.size() << " results\n" << console.right(3000).toStdString();
+    localnet->control("DELETE", QStringLiteral("/_control/x/accounts"));
+    const Json profileX = Json::parse(results["e2e-profile-x"]["data"].get<std::string>(), nullptr, false);
+    EXPECT_EQ(profileX.dump(), profile.dump()) << "the profile's posts, field by field";
+    EXPECT_EQ(results["e2e-post-x"]["data"].dump(), post.dump()) << "the post and its replies, field by field";
+    const Json followsX = Json::parse(results["e2e-follow-x"]["data"].get<std::string>(), nullptr, false);
+    EXPECT_EQ(followsX.dump(), follows.dump());
+    EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("3.50"); }, 60000))
         << ui.text(QStringLiteral("totalBalanceValue")).toStdString();
     // A job whose address is a private one is refused before any window opens.
     localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", {{"type", "HTML"}, {"url", "http://10.1.2.3/admin"}, {"job_id", "e2e-refused"}}}});
@@ -206,7 +232,7 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     const int sessionsBefore = xSessions();
     linkX();
     EXPECT_EQ(xSessions(), sessionsBefore + 1) << "the sheet had to sign in to X again";
-    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("2.50"); }))
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("totalBalanceValue")) == QStringLiteral("4.00"); }))
         << "the referral is known now: straight to the dashboard";
     ASSERT_TRUE(ui.click(QStringLiteral("onButton")));
     ASSERT_TRUE(AutomationClient::eventually([&] { return received("").size() > registrations + 1; }));
@@ -260,13 +286,17 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     QStringList order;
     for (const ActivityRecord& r : records)
         order << r.jobId;
-    ASSERT_EQ(records.size(), 7) << order.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(records.size(), 10) << order.join(QLatin1Char(' ')).toStdString();
     const QSet<QString> firstFour(order.begin(), order.begin() + 4);
     EXPECT_EQ(firstFour, (QSet<QString>{QStringLiteral("e2e-profile"), QStringLiteral("e2e-post"), QStringLiteral("e2e-follow"), QStringLiteral("e2e-html")}));
-    EXPECT_EQ(order.mid(4), (QStringList{QStringLiteral("e2e-refused"), QStringLiteral("e2e-walled"), QStringLiteral("e2e-renewed")}));
-    const QMap<QString, QString> kinds{{QStringLiteral("e2e-profile"), QStringLiteral("profile")}, {QStringLiteral("e2e-post"), QStringLiteral("post")},
-                                       {QStringLiteral("e2e-follow"), QStringLiteral("follow list")}, {QStringLiteral("e2e-html"), QStringLiteral("page")}};
-    for (int i = 0; i < 4; ++i) {
+    const QSet<QString> inXWeb(order.begin() + 4, order.begin() + 7);
+    EXPECT_EQ(inXWeb, (QSet<QString>{QStringLiteral("e2e-profile-x"), QStringLiteral("e2e-post-x"), QStringLiteral("e2e-follow-x")}));
+    EXPECT_EQ(order.mid(7), (QStringList{QStringLiteral("e2e-refused"), QStringLiteral("e2e-walled"), QStringLiteral("e2e-renewed")}));
+    const QMap<QString, QString> kinds{{QStringLiteral("e2e-profile"), QStringLiteral("profile")},     {QStringLiteral("e2e-post"), QStringLiteral("post")},
+                                       {QStringLiteral("e2e-follow"), QStringLiteral("follow list")},  {QStringLiteral("e2e-html"), QStringLiteral("page")},
+                                       {QStringLiteral("e2e-profile-x"), QStringLiteral("profile")},   {QStringLiteral("e2e-post-x"), QStringLiteral("post")},
+                                       {QStringLiteral("e2e-follow-x"), QStringLiteral("follow list")}};
+    for (int i = 0; i < 7; ++i) {
         const ActivityRecord& r = records[i];
         EXPECT_EQ(r.kind, kinds.value(r.jobId)) << r.jobId.toStdString();
         EXPECT_EQ(r.host, QStringLiteral("127.0.0.1")) << r.jobId.toStdString();
@@ -276,16 +306,16 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
         EXPECT_TRUE(r.durationMs.has_value()) << r.jobId.toStdString();
     }
     for (const ActivityRecord& r : records)
-        if (r.jobId == QStringLiteral("e2e-profile")) {
+        if (r.jobId == QStringLiteral("e2e-profile") || r.jobId == QStringLiteral("e2e-profile-x")) {
             EXPECT_EQ(r.records, 5) << "the profile's five posts";
         }
-    EXPECT_EQ(records[4].outcome, ActivityOutcome::refused);
-    EXPECT_EQ(records[4].host, QStringLiteral("10.1.2.3"));
-    EXPECT_EQ(records[4].path, QStringLiteral("/admin"));
-    EXPECT_FALSE(records[4].reason.isEmpty());
-    EXPECT_EQ(records[5].outcome, ActivityOutcome::loginWall);
-    EXPECT_FALSE(records[5].reward.has_value());
-    EXPECT_EQ(records[6].outcome, ActivityOutcome::sent);
+    EXPECT_EQ(records[7].outcome, ActivityOutcome::refused);
+    EXPECT_EQ(records[7].host, QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(records[7].path, QStringLiteral("/admin"));
+    EXPECT_FALSE(records[7].reason.isEmpty());
+    EXPECT_EQ(records[8].outcome, ActivityOutcome::loginWall);
+    EXPECT_FALSE(records[8].reward.has_value());
+    EXPECT_EQ(records[9].outcome, ActivityOutcome::sent);
     const QString rows = run(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
                                                          QStringLiteral("psql"), QStringLiteral("-h"), pgDir, QStringLiteral("-p"),
                                                          QStringLiteral("15432"), QStringLiteral("-U"), QStringLiteral("postgres"),
