@@ -37,8 +37,6 @@
 
 #include <cstdio>
 
-#include <unistd.h>
-
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -171,10 +169,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The table goes to standard output; the scraper's own lines for developers
-    // go to standard error.
-    std::FILE* table = ::fdopen(::dup(STDOUT_FILENO), "w");
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     qn::webEngine::prepare();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
@@ -251,12 +245,9 @@ int main(int argc, char** argv)
     while (scraper.runningJobs() > 0 && wall.elapsed() < 320000)
         pump(100);
 
-    std::fprintf(table,
-        "| page | markup | job | records | content | time | counts | "
-        "views | failure |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::fputs("| page | markup | job | records | content | time | counts | views | failure |\n|---|---|---|---|---|---|---|---|---|\n", stdout);
     for (const Page& page : pages)
-        printRow(table, page, listRecords);
-    std::fclose(table);
+        printRow(stdout, page, listRecords);
     windows.reset();
     return ended == static_cast<int>(pages.size()) ? 0 : 1;
 }
