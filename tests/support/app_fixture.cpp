@@ -38,12 +38,14 @@ void AppFixture::SetUp()
 
 void AppFixture::TearDown()
 {
+    // A test's console writer refers to the test's own variables, gone by now: lines logged by
+    // work that ends below must not reach it.
+    Log::setConsoleWriter({});
     DefaultSnackBar::instance().reset();
     processEvents();
     ServiceRegistry::instance().reset();
     CrashCapture::reset();
     Log::setRemoteSink({});
-    Log::setConsoleWriter({});
     Platform::reset();
     Clock::install(m_previousClock);
 }

@@ -8,6 +8,7 @@
 #include "localnet_process.h"
 #include "x_session.h"
 
+#include "core/log/log.h"
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
 #include "core/platform/qt_web_view_window.h"
@@ -43,6 +44,7 @@ protected:
     void readXAs(const QString& account) { ASSERT_TRUE(giveXSession(*xProfile, signInToX(localnet, account), localnet.xWebOrigin())); }
     void TearDown() override
     {
+        Log::setConsoleWriter({}); // a test's writer refers to the test's own, gone variables
         for (const auto& w : opened)
             w->close();
         opened.clear();
