@@ -38,9 +38,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,7 +54,6 @@
 
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -142,37 +138,6 @@ double slopePerThousand(const std::vector<Sample>& samples, qint64 Sample::*fiel
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-QCoro::Task<> handCookies(QString folder, QUrl origin, QByteArrayList cookies, std::optional<int>* taken)
-{
-    *taken = co_await qn::BrowserProfiles::instance().addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
-}
-
-// Signs the browser profile of the X session in on localnet's X pages, the way the app carries
-// a session over: the login's cookie is handed to the profile.
-bool signIn(const QString& origin, const QString& folder)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(origin + QStringLiteral("/i/flow/login")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = network.post(request, QByteArrayLiteral("username=ada_quenlo&password=localnet-x"));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    // X's cookie names no domain; the profile is handed cookies with the host they belong to, as
-    // the browser data keeps them.
-    QByteArray cookie = reply->rawHeader("Set-Cookie");
-    reply->deleteLater();
-    if (cookie.isEmpty())
-        return false;
-    cookie += "; Domain=" + QUrl(origin).host().toLatin1();
-    std::optional<int> taken;
-    auto running = handCookies(folder, QUrl(origin), QByteArrayList{cookie}, &taken);
-    while (!taken)
-        pause(20);
-    return *taken > 0;
-}
-
 QString option(const QStringList& args, const QString& name, const QString& fallback)
 {
     const qsizetype i = args.indexOf(name);
@@ -227,7 +192,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
     const QString folder = qn::getUserDataFolderPath();
-    if (!signIn(origin, folder)) {
+    if (!qn::bench::signInToX(origin, folder)) {
         std::fputs("the sign-in on localnet's X pages failed\n", stderr);
         return 1;
     }

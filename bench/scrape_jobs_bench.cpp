@@ -2,7 +2,8 @@
 // proportional set size of this process and every engine process under it (localnet left out),
 // sampled every 100 ms.
 //   bench_scrape_jobs [concurrent=5]
-//       profile jobs on localnet's X pages: one alone, then `concurrent` at once
+//       profile jobs on localnet's X pages (signed in to them): one alone, then `concurrent` at
+//       once, with the records each job returned; a round whose jobs returned nothing is an error
 //   bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W]
 //       N jobs at once on URL (no localnet), at most W windows at a time (the node's default when
 //       not given), then one line "RESULT {json}" with the figures, for bench/side_by_side.sh
@@ -17,6 +18,7 @@
 #include "core/platform/qt_web_view_window.h"
 #include "core/platform/web_engine.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
+#include "feature/utils/desktop_webview_utils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,7 +144,11 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
     std::printf("RESULT %s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     windows.reset();
-    return static_cast<int>(jobSeconds.size()) == jobs ? 0 : 1;
+    // A job that returned nothing did not do the work: its row is no figure.
+    const bool empty = std::any_of(results.begin(), results.end(), [](const QJsonValue& v) { return v.toInt() <= 0; });
+    if (empty)
+        std::fputs("error: a job returned no records (or an empty page)\n", stderr);
+    return static_cast<int>(jobSeconds.size()) == jobs && !empty ? 0 : 1;
 }
 
 } // namespace
@@ -177,21 +183,34 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
-    auto windows = std::make_shared<qn::QtWebViewWindowService>(policyFor(origin));
-    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policyFor(origin));
+    const qn::AddressPolicy policy = policyFor(origin);
+    // localnet's X shows its profiles only to a browser signed in to it, as X does.
+    if (!qn::bench::signInToX(origin, qn::getUserDataFolderPath())) {
+        std::fputs("the sign-in on localnet's X pages failed\n", stderr);
+        return 1;
+    }
+    auto windows = std::make_shared<qn::QtWebViewWindowService>(policy);
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policy, qn::XWeb(QUrl(origin)));
 
     const qint64 self = ::getpid();
     const qint64 idle = treePssKiB(self, localnet.processId());
     std::printf("engine idle (no window yet): PSS %.1f MiB\n", idle / 1024.0);
 
+    bool allRecords = true;
     const auto run = [&](int jobs) {
         int delivered = 0;
+        std::vector<qsizetype> records;
         qint64 peak = 0;
         QElapsedTimer wall;
         wall.start();
         for (int i = 0; i < jobs; ++i) {
             const qn::ScrapJob job = benchJob(QStringLiteral("TWITTER_PROFILE"), origin + QStringLiteral("/user%1?posts=30").arg(i), i);
-            service.scrapper([&](const QString&, const QString&) { ++delivered; }, job, {});
+            service.scrapper(
+                [&](const QString& text, const QString&) {
+                    ++delivered;
+                    records.push_back(QJsonDocument::fromJson(text.toUtf8()).array().size());
+                },
+                job, {});
         }
         qint64 resultMs = -1;
         // Until every window is closed again (five seconds after its result).
@@ -205,13 +224,22 @@ int main(int argc, char** argv)
             if (resultMs >= 0 && wall.elapsed() > resultMs + 5500)
                 break;
         }
-        std::printf("%d profile job(s) at once: all results after %.2f s, windows closed after %.2f s, peak PSS %.1f MiB (%d delivered)\n",
-                    jobs, resultMs / 1000.0, wall.elapsed() / 1000.0, peak / 1024.0, delivered);
+        QStringList counts;
+        for (const qsizetype n : records)
+            counts << QString::number(n);
+        std::printf("%d profile job(s) at once: all results after %.2f s, windows closed after %.2f s, peak PSS %.1f MiB (%d delivered; "
+                    "records per job: %s)\n",
+                    jobs, resultMs / 1000.0, wall.elapsed() / 1000.0, peak / 1024.0, delivered, qPrintable(counts.join(QStringLiteral(", "))));
+        // A job that read no records scraped something else than a profile (a login page): no figure.
+        if (delivered != jobs || std::any_of(records.begin(), records.end(), [](qsizetype n) { return n <= 0; })) {
+            std::fputs("error: a job returned no records, or none at all: the figures above are not those of profile jobs\n", stderr);
+            allRecords = false;
+        }
     };
     run(1);
     run(concurrent);
     windows.reset();
     localnet.terminate();
     localnet.waitForFinished(5000);
-    return 0;
+    return allRecords ? 0 : 1;
 }

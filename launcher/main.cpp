@@ -150,6 +150,11 @@ int exportSession(qn::Application& app, const QString& path, const std::optional
 
 int main(int argc, char** argv)
 {
+    // The version needs no application object, so no display and no keychain either.
+    if (hasFlag(argc, argv, "--version")) {
+        std::printf("quenlonetwork %s (Qt %s)\n", QUENLO_VERSION, qVersion());
+        return 0;
+    }
     // The commands beside a running node need neither a display nor the engine.
     if (argc > 1 && qn::isNodeCommand(argv[1])) {
         QCoreApplication::setApplicationName(QStringLiteral("quenlonetwork"));

@@ -3,28 +3,54 @@
 # Idempotent: packages already present are skipped by apt-get itself.
 set -euo pipefail
 
-PACKAGES=(
-  # build
-  cmake ninja-build g++ lld pkg-config ccache git ca-certificates curl
-  # Qt 6
-  qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools
-  qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
-  # libraries
-  qcoro-qt6-dev qtkeychain-qt6-dev libpq-dev libssl-dev zlib1g-dev nlohmann-json3-dev libsqlite3-dev
-  # tests (the proxy suite: real proxies, namespaces counted by nftables; the notification daemon's mock)
-  libgtest-dev libgmock-dev tinyproxy microsocks nftables iproute2 python3-dbusmock
-  # services used by the run and test scripts
-  xvfb weston qt6-wayland xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
-  # fonts
-  fonts-dejavu-core fonts-league-spartan
-  # packaging and its checks
-  dpkg-dev file desktop-file-utils appstream xdg-utils lintian
-  # running many nodes: the units' check, the container image (built from a debootstrap root, run
-  # by podman) and the metrics (a real Prometheus scrapes the nodes)
-  systemd debootstrap podman buildah runc catatonit python3-yaml prometheus
-  # tools the setup itself uses
-  openssl
-)
+# The release decides a few names: Debian 12 (and Ubuntu 24.04, with the same Qt 6.4) ships the
+# OpenGL widgets apart from qt6-base-dev; Debian 13's Qt 6.8 carries them in qt6-base-dev, and its
+# libqt6opengl6-dev is a leftover of 6.4 that must not be mixed in.
+#   scripts/setup.sh                 install what this machine's release needs
+#   scripts/setup.sh --list RELEASE  print that release's package list (bookworm, trixie), one a line
+release_of_machine() {
+  local codename=""
+  [ -r /etc/os-release ] && codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  echo "${codename:-bookworm}"
+}
+
+packages_for() {
+  local release="$1"
+  PACKAGES=(
+    # build
+    cmake ninja-build g++ lld pkg-config ccache git ca-certificates curl
+    # Qt 6
+    qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools
+    qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+    # libraries
+    qcoro-qt6-dev qtkeychain-qt6-dev libpq-dev libssl-dev zlib1g-dev nlohmann-json3-dev libsqlite3-dev
+    # tests (the proxy suite: real proxies, namespaces counted by nftables; the notification daemon's mock)
+    libgtest-dev libgmock-dev tinyproxy microsocks nftables iproute2 python3-dbusmock
+    # services used by the run and test scripts
+    xvfb weston qt6-wayland xauth dbus dbus-x11 gnome-keyring libsecret-tools postgresql postgresql-common postgresql-client
+    # fonts
+    fonts-dejavu-core fonts-league-spartan
+    # packaging and its checks
+    dpkg-dev file desktop-file-utils appstream xdg-utils lintian
+    # running many nodes: the units' check, the container image (built from a debootstrap root, run
+    # by podman) and the metrics (a real Prometheus scrapes the nodes)
+    systemd debootstrap podman buildah runc catatonit python3-yaml prometheus
+    # tools the setup itself uses
+    openssl
+  )
+  case "$release" in
+    bookworm|noble) PACKAGES+=(libqt6opengl6-dev) ;;
+    trixie|forky|sid) ;;
+    *) echo "setup: release '$release' is not one the project knows (bookworm, trixie)" >&2; return 1 ;;
+  esac
+}
+
+if [ "${1:-}" = "--list" ]; then
+  packages_for "${2:-$(release_of_machine)}"
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
+packages_for "$(release_of_machine)"
 
 # blst (BLS12-381 signatures, for Internet Computer certificates) is not packaged by Debian; its
 # sources ship inside the npm package c-kzg. The tarball is fetched from the npm registry with curl

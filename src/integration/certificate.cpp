@@ -1,5 +1,6 @@
 #include "integration/certificate.h"
 
+#include "core/utc.h"
 #include "integration/bls.h"
 #include "integration/request_id.h"
 
@@ -54,7 +55,7 @@ QDateTime Certificate::time() const
     const std::optional<quint64> ns = readLeb128(t.value);
     if (!ns)
         throw HashTreeError("certificate: malformed time");
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*ns / 1000000), Qt::UTC);
+    return utcFromMSecs(static_cast<qint64>(*ns / 1000000));
 }
 
 QByteArray Certificate::stateRootMessage(const HashTree& tree) { return domainSeparator("ic-state-root") + tree.reconstruct(); }

@@ -75,6 +75,12 @@ update-desktop-database "$root/usr/share/applications"
 handler="$(xdg-mime query default "x-scheme-handler/$scheme")"
 [ "$handler" = "$app_id.desktop" ] || fail "x-scheme-handler/$scheme opens '$handler'"
 
+# It says its version without a display.
+version="$(dpkg-deb -f "$deb" Version)"
+said="$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/quenlonetwork" --version)" || fail "--version ended with an error"
+[[ "$said" == "quenlonetwork ${version%%-*} (Qt "* ]] || fail "--version says '$said', not version ${version%%-*}"
+echo "--version: $said"
+
 # It launches from the unpacked tree and shows its window.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
 mkdir -p -m 700 "$HOME" "$XDG_RUNTIME_DIR"

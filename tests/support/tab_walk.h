@@ -33,7 +33,12 @@ struct TabWalk {
 inline TabWalk walkByTab(QWidget* window, int limit = 60)
 {
     window->activateWindow();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // From Qt 6.5 the platform activates the window: the walk starts once it has.
+    (void)QTest::qWaitForWindowActive(window, 2000);
+#else
     QApplication::setActiveWindow(window);
+#endif
     QCoreApplication::processEvents();
     TabWalk walk;
     for (int i = 0; i < limit; ++i) {

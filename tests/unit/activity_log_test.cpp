@@ -1,6 +1,7 @@
 // The activity database: records that survive a restart, its bounds, paging, CSV export, and a
 // database that cannot be read (set aside, never a crash).
 #include "app_fixture.h"
+#include "core/utc.h"
 #include "await.h"
 
 #include "core/diagnostics/file_logger.h"
@@ -29,7 +30,7 @@ ScrapJob job(const QString& id, const QString& type, const QString& url, const Q
 class ActivityLogTest : public test::AppFixture {
 protected:
     [[nodiscard]] QString dbPath() const { return QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")); }
-    [[nodiscard]] QDateTime at(int seconds) const { return QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC).addSecs(seconds); }
+    [[nodiscard]] QDateTime at(int seconds) const { return utcAt(QDate(2026, 3, 1), QTime(12, 0)).addSecs(seconds); }
 
     // The error lines the log has recorded so far.
     QStringList errorMessages()

@@ -1,4 +1,5 @@
 #include "integration/ed25519_key_identity.h"
+#include "core/utc.h"
 #include "integration/principal.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST(CertificateTest, RecordedMainnetCertificate)
     EXPECT_EQ(cert.lookup({"request_status", requestId, "reply"}).status, HashTree::LookupStatus::absent);
     EXPECT_EQ(cert.signature().size(), 48);
     // Recorded on 2022-02-23 around 07:38 UTC.
-    const QDateTime recorded(QDate(2022, 2, 23), QTime(7, 38, 0, 652), Qt::UTC);
+    const QDateTime recorded = utcAt(QDate(2022, 2, 23), QTime(7, 38, 0, 652));
     EXPECT_LT(std::abs(cert.time().secsTo(recorded)), 5 * 60) << cert.time().toString(Qt::ISODateWithMs).toStdString();
     EXPECT_TRUE(cert.signedMessage().startsWith(QByteArray("\x0dic-state-root", 14)));
 
@@ -243,7 +244,7 @@ TEST(CertificateTest, RecordedCertificateVerifiesUnderTheMainnetRootKey)
     const Certificate cert = Certificate::fromCbor(bytes);
     const Principal inRange(QByteArray::fromHex("000000000020000C0101"));
     EXPECT_NO_THROW(cert.verify(root, inRange, std::nullopt)); // an old recording: freshness off
-    const QDateTime recorded(QDate(2022, 2, 23), QTime(7, 38, 0, 652), Qt::UTC);
+    const QDateTime recorded = utcAt(QDate(2022, 2, 23), QTime(7, 38, 0, 652));
     EXPECT_NO_THROW(cert.verify(root, inRange, recorded));
     EXPECT_THROW(cert.verify(root, inRange, recorded.addSecs(10 * 60)), CertificateError);
     EXPECT_THROW(cert.verify(root, inRange, recorded.addSecs(-10 * 60)), CertificateError);

@@ -81,6 +81,11 @@ public:
             closedAt = Clock::current().now();
     }
     [[nodiscard]] bool isClosed() const override { return closedAt.has_value(); }
+    void letGoOfPage() override
+    {
+        if (!pageLetGoAt)
+            pageLetGoAt = Clock::current().now();
+    }
 
     // X shows its login wall from this poll on (0: from the start); never when unset.
     std::optional<int> loginWallFrom;
@@ -100,6 +105,7 @@ public:
     QStringList evaluations;
     QStringList injections;
     std::optional<QDateTime> closedAt;
+    std::optional<QDateTime> pageLetGoAt;
 };
 
 class ScriptedWindows final : public WebViewWindowService {
@@ -544,11 +550,18 @@ TEST_F(ScrapServiceTest, JobsBeyondTheWindowLimitWaitTheirTurnInOrderAndTheirTim
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(windows->created[i]->loaded.path(), QStringLiteral("/page%1").arg(i + 1)) << "in the order they came";
     // The first two took their page 3 s after the start; the next two 3 s after their own windows
-    // opened, which was when a first window closed.
+    // opened, which was when a first job's result was taken: that window let go of its page then,
+    // and closed 5 s later without holding a slot meanwhile.
+    for (size_t i = 0; i < 4; ++i) {
+        const ScriptedWindow& w = *windows->created[i];
+        ASSERT_TRUE(w.pageLetGoAt && w.closedAt) << i;
+        EXPECT_EQ(*w.pageLetGoAt, *w.htmlTakenAt) << i;
+        EXPECT_EQ(w.pageLetGoAt->msecsTo(*w.closedAt), 5000) << i;
+    }
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(start.msecsTo(*windows->created[i]->htmlTakenAt), 3000);
     for (size_t i = 2; i < 4; ++i) {
-        const QDateTime opened = *windows->created[i - 2]->closedAt;
+        const QDateTime opened = *windows->created[i - 2]->pageLetGoAt;
         EXPECT_EQ(opened.msecsTo(*windows->created[i]->htmlTakenAt), 3000) << i;
     }
     EXPECT_EQ(service->runningJobs(), 0);

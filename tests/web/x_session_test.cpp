@@ -271,6 +271,24 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
     EXPECT_EQ(windows->pagesMade(), 7);
 }
 
+TEST_F(XSessionTest, AWindowLetsGoOfItsPageAtOnceAndStaysOpenUntilItIsClosed)
+{
+    windows->setPageReuse(true);
+    std::shared_ptr<WebViewWindow> first;
+    readAs(true, QStringLiteral("/ada_quenlo?posts=1"), &first);
+    ASSERT_EQ(windows->pagesMade(), 1);
+    first->letGoOfPage();
+    EXPECT_FALSE(first->isClosed()) << "the window closes only when it is closed";
+    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 1; })) << "the page was not let go of before the window closed";
+    EXPECT_THROW(await(first->evaluate(QStringLiteral("1"))), ScriptError) << "a window without its page still evaluates";
+    // The page serves the next window while the first is still open.
+    readAs(true, QStringLiteral("/ada_quenlo?posts=2"));
+    EXPECT_EQ(windows->pagesMade(), 1);
+    first->close();
+    EXPECT_TRUE(first->isClosed());
+    letWindowsGo();
+}
+
 // Whether this process has a file under `folder` open.
 bool filesOpenUnder(const QString& folder)
 {

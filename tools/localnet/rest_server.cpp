@@ -3,6 +3,9 @@
 #include "job_channel_server.h"
 
 #include <QHttpServerRequest>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QHttpHeaders>
+#endif
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -71,26 +74,32 @@ bool RestServer::startIc(quint16 port) { return (m_icPort = listenMore(port)) !=
 
 bool RestServer::startXWeb(quint16 port) { return (m_xWebPort = listenMore(port)) != 0; }
 
-void RestServer::reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer)
+void RestServer::reply(QHttpServerResponder& r, const Reply& answer)
 {
-    auto r = makeResponder(request, socket);
-    r.writeStatusLine(static_cast<Status>(answer.status));
-    r.writeHeader("Content-Type", answer.contentType);
-    r.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    using Header = QPair<QByteArray, QByteArray>;
+    QList<Header> headers{Header("Content-Type", answer.contentType)};
     if (!answer.location.isEmpty())
-        r.writeHeader("Location", answer.location);
+        headers.append(Header("Location", answer.location));
     if (!answer.disposition.isEmpty())
-        r.writeHeader("Content-Disposition", answer.disposition);
+        headers.append(Header("Content-Disposition", answer.disposition));
     if (!answer.challenge.isEmpty())
-        r.writeHeader("WWW-Authenticate", answer.challenge);
+        headers.append(Header("WWW-Authenticate", answer.challenge));
     if (answer.anyOrigin)
-        r.writeHeader("Access-Control-Allow-Origin", "*");
+        headers.append(Header("Access-Control-Allow-Origin", "*"));
     if (!answer.setCookie.isEmpty())
-        r.writeHeader("Set-Cookie", answer.setCookie);
+        headers.append(Header("Set-Cookie", answer.setCookie));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    r.write(answer.body, QHttpHeaders::fromListOfPairs(headers), static_cast<Status>(answer.status)); // with its Content-Length
+#else
+    r.writeStatusLine(static_cast<Status>(answer.status));
+    r.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    for (const auto& [name, value] : headers)
+        r.writeHeader(name, value);
     r.writeBody(answer.body);
+#endif
 }
 
-void RestServer::trickle(const QHttpServerRequest& request, QTcpSocket* socket)
+void RestServer::trickle(const QHttpServerRequest& request, QHttpServerResponder& r)
 {
     // ms: the second half comes that long after the first; headers: nothing at all is answered for
     // that long (the browser keeps its blank first document meanwhile).
@@ -99,8 +108,16 @@ void RestServer::trickle(const QHttpServerRequest& request, QTcpSocket* socket)
     const int headersAfter = std::clamp(query.queryItemValue(QStringLiteral("headers")).toInt(), 0, 120000);
     const QByteArray head = "<!doctype html>\n<html><head><title>Trickled page</title></head><body><p>First half.</p>\n";
     const QByteArray tail = "<p>Second half.</p></body></html>\n";
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    QTimer::singleShot(headersAfter, this, [this, responder, alive = QPointer<QTcpSocket>(socket), head, tail, ms] {
+    auto responder = std::make_shared<QHttpServerResponder>(std::move(r));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // The responder of Qt 6.8 writes nothing once its connection has gone.
+    QTimer::singleShot(headersAfter, this, [this, responder, head, tail, ms] {
+        responder->writeBeginChunked(QByteArrayLiteral("text/html; charset=utf-8"));
+        responder->writeChunk(head);
+        QTimer::singleShot(ms, this, [responder, tail] { responder->writeEndChunked(tail); });
+    });
+#else
+    QTimer::singleShot(headersAfter, this, [this, responder, alive = QPointer<QTcpSocket>(responder->socket()), head, tail, ms] {
         if (!alive || alive->state() != QAbstractSocket::ConnectedState)
             return;
         responder->writeStatusLine(QHttpServerResponder::StatusCode::Ok);
@@ -112,6 +129,7 @@ void RestServer::trickle(const QHttpServerRequest& request, QTcpSocket* socket)
                 responder->writeBody(tail);
         });
     });
+#endif
 }
 
 void RestServer::refuseFor(int ms)
@@ -120,6 +138,18 @@ void RestServer::refuseFor(int ms)
     QTimer::singleShot(ms, this, [this] { m_tcp->listen(QHostAddress::LocalHost, m_port); });
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+void RestServer::missingHandler(const QHttpServerRequest&, QHttpServerResponder& responder)
+{
+    send(responder, 404, R"({"message":"Not found"})");
+}
+
+bool RestServer::handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder)
+{
+    handle(request, responder, request.localPort());
+    return true;
+}
+#else
 void RestServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     auto r = makeResponder(request, socket);
@@ -128,70 +158,80 @@ void RestServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* s
 
 bool RestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    auto r = makeResponder(request, socket);
+    handle(request, r, socket->localPort());
+    return true;
+}
+#endif
+
+void RestServer::handle(const QHttpServerRequest& request, QHttpServerResponder& r, quint16 port)
+{
     const QString path = request.url().path();
     if (!path.startsWith(QLatin1Char('/'))) {
         // As strict servers do: a request target that is not in origin form is refused.
         std::fprintf(stderr, "localnet: request target \"%s\" is not in origin form (400)\n", qPrintable(request.url().toString()));
-        reply(request, socket, Reply{400, "text/plain", "request target must start with a slash\n"});
-        return true;
+        reply(r, Reply{400, "text/plain", "request target must start with a slash\n"});
+        return;
     }
     if (path.startsWith(QStringLiteral("/_control/"))) {
-        control(request, socket, path);
-        return true;
+        control(request, r, path);
+        return;
     }
     RecordedRequest recorded{QString::fromLatin1(QVariant::fromValue(request.method()).toString().toLatin1()).toUpper(), path,
                              request.url().query(), {}, request.body()};
-    for (const auto& [name, value] : request.headers())
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    const QList<QPair<QByteArray, QByteArray>> headers = request.headers().toListOfPairs();
+#else
+    const QList<QPair<QByteArray, QByteArray>> headers = request.headers();
+#endif
+    for (const auto& [name, value] : headers)
         recorded.headers.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
     m_state.requests.append(recorded);
 
     Reply answer;
-    if (socket->localPort() == m_icPort) {
+    if (port == m_icPort) {
         if (!m_ic.handle(request, answer))
             answer = {404, "text/plain", "no such endpoint", {}};
-        reply(request, socket, answer);
-        return true;
+        reply(r, answer);
+        return;
     }
-    if (socket->localPort() == m_xWebPort && path == QStringLiteral("/trickle")) {
-        trickle(request, socket);
-        return true;
+    if (port == m_xWebPort && path == QStringLiteral("/trickle")) {
+        trickle(request, r);
+        return;
     }
-    if (socket->localPort() == m_xWebPort) {
+    if (port == m_xWebPort) {
         if (path == QStringLiteral("/blank"))
             answer = {200, "text/html", kBlankPage, {}};
         else if (!m_hostilePages.handle(request, answer) && !m_xPages.handle(request, answer, m_state.xSessions))
             answer = {404, "text/html", "<!doctype html><title>Not found</title>", {}};
-        reply(request, socket, answer);
-        return true;
+        reply(r, answer);
+        return;
     }
     if (m_oauth.handle(request, answer)) {
-        reply(request, socket, answer);
-        return true;
+        reply(r, answer);
+        return;
     }
     if (m_state.faults.contains(path)) {
         const Fault fault = m_state.faults.value(path);
-        auto responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
         if (fault.stall)
-            m_stalled.push_back(std::move(responder)); // accepted, never answered
+            m_stalled.push_back(std::make_unique<QHttpServerResponder>(std::move(r))); // accepted, never answered
         else
-            send(*responder, fault.status, fault.body, fault.contentType);
-        return true;
+            send(r, fault.status, fault.body, fault.contentType);
+        return;
     }
     if (path == QStringLiteral("/secret")) {
         // What a job page must never read: a private service of this machine (and one that even
         // lets any page read it, so only the sandbox stands in the way).
         Reply secret{200, "text/html", "<!doctype html><html><body><p id=\"secret\">" + QByteArray(HostilePages::kSecret) + "</p></body></html>", {}};
         secret.anyOrigin = true;
-        reply(request, socket, secret);
-        return true;
+        reply(r, secret);
+        return;
     }
-    api(request, socket, path);
-    return true;
+    api(request, r, path);
 }
 
-void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path)
+void RestServer::api(const QHttpServerRequest& request, QHttpServerResponder& r, const QString& path)
 {
-    auto r = makeResponder(request, socket);
     if (path == QStringLiteral("/blank")) {
         send(r, 200, kBlankPage, "text/html");
         return;
@@ -255,16 +295,15 @@ void RestServer::api(const QHttpServerRequest& request, QTcpSocket* socket, cons
     }
 }
 
-void RestServer::control(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path)
+void RestServer::control(const QHttpServerRequest& request, QHttpServerResponder& r, const QString& path)
 {
     if (path.startsWith(QStringLiteral("/_control/ic/"))) {
         Reply answer;
         if (!m_ic.control(path, parseBody(request), answer))
             answer = {404, "application/json", R"({"message":"Not found"})", {}};
-        reply(request, socket, answer);
+        reply(r, answer);
         return;
     }
-    auto r = makeResponder(request, socket);
     const Json body = parseBody(request);
     const auto method = request.method();
     static const QString usersPrefix = QStringLiteral("/_control/users/");

@@ -37,19 +37,29 @@ public:
     [[nodiscard]] quint16 xPort() const { return m_xPort; }
 
 protected:
+    // Qt 6.8 hands a request over with its responder; earlier versions with the socket, from
+    // which the responder is made. Either way the request goes to `handle`.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    bool handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder) override;
+    void missingHandler(const QHttpServerRequest& request, QHttpServerResponder& responder) override;
+#else
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+#endif
 
 private:
-    void api(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
-    void control(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
+    // One request, answered through `r` (moved away when the answer comes later), that came to
+    // the local port `port`.
+    void handle(const QHttpServerRequest& request, QHttpServerResponder& r, quint16 port);
+    void api(const QHttpServerRequest& request, QHttpServerResponder& r, const QString& path);
+    void control(const QHttpServerRequest& request, QHttpServerResponder& r, const QString& path);
     void refuseFor(int ms);
     // Serves the same handler on one more port; its number, or 0 when it cannot listen.
     quint16 listenMore(quint16 port);
-    void reply(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& answer);
+    static void reply(QHttpServerResponder& r, const Reply& answer);
     // /trickle?ms=N on the X pages: half of a page at once, the rest N ms later (a page that is
     // still loading when a scraper looks at it).
-    void trickle(const QHttpServerRequest& request, QTcpSocket* socket);
+    void trickle(const QHttpServerRequest& request, QHttpServerResponder& r);
 
     BackendState& m_state;
     JobChannelServer& m_channel;

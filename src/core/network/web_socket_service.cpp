@@ -11,6 +11,15 @@
 
 namespace qn {
 
+namespace {
+// The socket's error signal, named errorOccurred from Qt 6.5 on (the old name is deprecated there).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+const auto webSocketErrorSignal = &QWebSocket::errorOccurred;
+#else
+const auto webSocketErrorSignal = qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
+#endif
+} // namespace
+
 WebSocketService::WebSocketService(QObject* parent)
     : QObject(parent)
 {
@@ -82,7 +91,7 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
         handshake.notify();
     });
     std::optional<QAbstractSocket::SocketError> socketError;
-    auto c2 = QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [&](QAbstractSocket::SocketError code) {
+    auto c2 = QObject::connect(socket, webSocketErrorSignal, this, [&](QAbstractSocket::SocketError code) {
         if (!socketError)
             socketError = code;
         failure = socket->errorString();
@@ -151,7 +160,7 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     m_lastHeardMs = Clock::current().steadyMs();
     m_heartbeat = Clock::current().periodic(kPingInterval, [this] { beat(); });
     // The first error ends the subscription: listeners see it and no end of stream follows.
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+    QObject::connect(socket, webSocketErrorSignal, this, [this, socket](QAbstractSocket::SocketError) {
         const QString error = socket->errorString();
         QObject::disconnect(socket, nullptr, this, nullptr);
         if (m_messages)

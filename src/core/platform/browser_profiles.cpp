@@ -1,5 +1,6 @@
 #include "core/platform/browser_profiles.h"
 
+#include "core/utc.h"
 #include "core/async/clock.h"
 #include "core/log/log.h"
 #include "core/platform/web_engine.h"
@@ -189,7 +190,7 @@ QByteArrayList BrowserProfiles::sessionCookies(const QString& folder, const QUrl
             // Microseconds since 1601; none for a cookie of the session.
             const qint64 expires = sqlite3_column_int64(rows, 4);
             if (expires > 0)
-                cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(expires / 1000 - kWindowsEpochOffsetMs, Qt::UTC));
+                cookie.setExpirationDate(utcFromMSecs(expires / 1000 - kWindowsEpochOffsetMs));
             cookie.setSecure(sqlite3_column_int(rows, 5) != 0);
             cookie.setHttpOnly(sqlite3_column_int(rows, 6) != 0);
             if (!onHost(cookie, origin))

@@ -9,6 +9,7 @@
 #include "core/platform/web_engine_start.h"
 #include "core/platform/web_sandbox.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVariantList>
 #include <QWebEnginePage>
@@ -162,7 +163,28 @@ public:
         co_return text;
     }
 
+    void letGoOfPage() override
+    {
+        if (m_options.visible || !m_view)
+            return;
+        releaseViewAndPage();
+        m_pageLetGo = true;
+    }
+
     void close() override
+    {
+        releaseViewAndPage();
+        m_pageLetGo = false;
+    }
+
+    [[nodiscard]] bool isClosed() const override { return !m_view && !m_pageLetGo; }
+
+    void setRefusalHandler(RefusalHandler handler) override { m_refusals->handler = std::move(handler); }
+    [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
+
+private:
+    // The view and the page go to the service (which may keep the page for the next window).
+    void releaseViewAndPage()
     {
         if (m_devTools)
             m_devTools->deleteLater();
@@ -179,12 +201,6 @@ public:
         m_devTools = nullptr;
     }
 
-    [[nodiscard]] bool isClosed() const override { return !m_view; }
-
-    void setRefusalHandler(RefusalHandler handler) override { m_refusals->handler = std::move(handler); }
-    [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
-
-private:
     // Why an evaluation unanswered for `waited` is given up, if it is: the renderer it was sent to
     // (`renderer`) ended, it did
     // nothing for kIdleLimit (the answer was dropped), or it worked past kBusyLimit.
@@ -217,6 +233,7 @@ private:
     Release m_release;
     bool m_loaded = false;
     bool m_showOnLoad = false;
+    bool m_pageLetGo = false; // the page went before the window closed
 };
 
 } // namespace

@@ -10,7 +10,12 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QWebEnginePermission>
+#endif
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #include <QWebEngineQuotaRequest>
+#endif
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
@@ -65,15 +70,27 @@ SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& po
     QList<QPointer<SandboxedPage>>& pages = pagesByProfile()[profile];
     pages.removeAll(nullptr);
     pages.append(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 hands every permission (camera, notifications, clipboard, …) over as one request object.
+    connect(this, &QWebEnginePage::permissionRequested, this, [this](QWebEnginePermission permission) {
+        const QUrl origin = permission.origin();
+        permission.deny();
+        refused(origin, QString::fromLatin1(sandboxRule::permission));
+    });
+#else
     connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
         setFeaturePermission(origin, feature, PermissionDeniedByUser);
         refused(origin, QString::fromLatin1(sandboxRule::permission));
     });
+#endif
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this, [this](QWebEngineFileSystemAccessRequest request) {
         request.reject();
         refused(request.origin(), QString::fromLatin1(sandboxRule::permission));
     });
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Later engines no longer ask for storage quota.
     connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) { request.reject(); });
+#endif
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this, [this](QWebEngineRegisterProtocolHandlerRequest request) {
         request.reject();
         refused(request.origin(), QString::fromLatin1(sandboxRule::permission));
@@ -129,6 +146,11 @@ void SandboxedPage::reportToPagesOf(QWebEngineProfile* profile, const QUrl& docu
 void SandboxedPage::sandboxProfile(QWebEngineProfile* profile, const AddressPolicy& policy)
 {
     profile->setUrlRequestInterceptor(new SandboxInterceptor(policy, profile));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // From Qt 6.8 a profile may remember a page's permissions on disk and answer later requests
+    // itself; here every request is asked, and refused, afresh.
+    profile->setPersistentPermissionsPolicy(QWebEngineProfile::PersistentPermissionsPolicy::AskEveryTime);
+#endif
     QObject::connect(profile, &QObject::destroyed, [profile] { pagesByProfile().remove(profile); });
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
         download->cancel();

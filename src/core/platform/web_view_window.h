@@ -45,6 +45,10 @@ public:
     // Closes the window (and its developer tools). Later calls do nothing.
     virtual void close() = 0;
     [[nodiscard]] virtual bool isClosed() const = 0;
+    // The window's page is no longer needed (its result was taken): a window off the screen lets go
+    // of it and of what its renderer holds at once, and stays open, empty, until it is closed; one
+    // on the screen keeps showing it. Later evaluations fail as in a closed window.
+    virtual void letGoOfPage() {}
 
     // Where the window tells what its page was refused: an address (empty for a new window or a
     // file chooser) and the rule. Windows that refuse nothing never call it.

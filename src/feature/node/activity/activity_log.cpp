@@ -1,6 +1,7 @@
 #include "feature/node/activity/activity_log.h"
 
 #include "core/log/log.h"
+#include "core/utc.h"
 #include "feature/node/scrap_job.h"
 
 #include <QCoroFuture>
@@ -121,7 +122,7 @@ ActivityRecord recordFrom(const Statement& s)
     ActivityRecord r;
     r.id = s.integer(0);
     r.jobId = s.text(1);
-    r.startedAt = QDateTime::fromMSecsSinceEpoch(s.integer(2), Qt::UTC);
+    r.startedAt = utcFromMSecs(s.integer(2));
     r.kind = s.text(3);
     r.host = s.text(4);
     r.path = s.text(5);

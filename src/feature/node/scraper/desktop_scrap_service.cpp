@@ -445,9 +445,17 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
         co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + error, trace);
     if (onFailure && !delivered)
         onFailure(JobFailure::failed, !error.isEmpty() ? error : (!evalError.isEmpty() ? evalError : QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "nothing was collected"))));
-    co_await Clock::current().sleep(5s);
-    window->close();
-    co_await FileLogger::logScrap(kWindowClosed);
+    closeAfterResult(std::move(window));
+}
+
+void DesktopScrapService::closeAfterResult(std::shared_ptr<WebViewWindow> window)
+{
+    window->letGoOfPage();
+    spawn([](std::shared_ptr<WebViewWindow> lingering) -> QCoro::Task<> {
+        co_await Clock::current().sleep(5s);
+        lingering->close();
+        co_await FileLogger::logScrap(kWindowClosed);
+    }(std::move(window)));
 }
 
 QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit)
@@ -490,11 +498,10 @@ QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob j
                 html.reset(); // the raw page is not kept through the wait below
                 callback(cleaned, kTextType);
             }
-            co_await Clock::current().sleep(5s);
+            closeAfterResult(window);
+        } else {
+            window->close();
         }
-        window->close();
-        if (!refusal && !loginWall)
-            co_await FileLogger::logScrap(kWindowClosed);
     } catch (const std::exception& e) {
         error = exceptionText(e);
         trace = currentStackTrace();

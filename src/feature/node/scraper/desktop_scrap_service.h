@@ -19,8 +19,8 @@ namespace qn {
 class SecureKeyValueStore;
 
 // Runs each scraping job in a browser window of its own: opens the job's address, injects the
-// scraping script with the job's call, polls the page for the script's result, hands it on and
-// closes the window five seconds later. HTML jobs take the page's cleaned markup instead. A job
+// scraping script with the job's call, polls the page for the script's result, hands it on, lets
+// go of the page and closes the window five seconds later. HTML jobs take the page's cleaned markup instead. A job
 // whose address the policy refuses gets no window at all.
 class DesktopScrapService final : public ScrapService {
 public:
@@ -64,7 +64,7 @@ public:
     QCoro::Task<> runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs = nullptr,
                                   FailureCallback onFailure = {});
     // Polls "window.scrapedPosts" up to `count` times, a second apart; passes the result on and
-    // closes the window five seconds later. Polls that run out with nothing read end the job with
+    // closes the window five seconds later (`closeAfterResult`). Polls that run out with nothing read end the job with
     // the empty result ("null", sent as "[]"), unless the page is X's login wall by then: then the
     // job fails as such. A collector that found no page it can read (window.scrapeFailure) ends
     // the job at once as a failure, logged once with `jobId`.
@@ -90,6 +90,10 @@ public:
     };
     [[nodiscard]] static std::optional<ScriptFailure> scriptFailure(const std::optional<QString>& answer, const QString& jobId);
     static constexpr const char* kPostNotFoundReason = QT_TRANSLATE_NOOP("Reasons", "the post was not found on its page");
+    // The job's result is taken (or it failed after its polls): the window lets go of its page at
+    // once, the job ends and gives its slot of the window limit to the next one, and the window
+    // itself closes five seconds later.
+    static void closeAfterResult(std::shared_ptr<WebViewWindow> window);
 
 private:
     struct WaitingJob {
