@@ -111,6 +111,7 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
             job, {});
     }
     qint64 resultMs = -1;
+    int mostAtOnce = 0;
     while (wall.elapsed() < 180000) {
         QEventLoop pace;
         QTimer::singleShot(100, &pace, &QEventLoop::quit);
@@ -124,12 +125,15 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
             peakApp = pssKiB(self);
             processesAtPeak = static_cast<int>(tree.size());
         }
+        mostAtOnce = std::max(mostAtOnce, service.runningJobs());
         if (static_cast<int>(jobSeconds.size()) == jobs && resultMs < 0)
             resultMs = wall.elapsed();
         if (resultMs >= 0 && wall.elapsed() > resultMs + 5500)
             break;
     }
     QJsonObject out{{QStringLiteral("jobs"), jobs},
+                    {QStringLiteral("mostWindowsAtOnce"), mostAtOnce},
+                    {QStringLiteral("rendererEstimateMiB"), static_cast<double>(service.budget().estimateKiB()) / 1024.0},
                     {QStringLiteral("type"), type},
                     {QStringLiteral("windowLimit"), windowLimit},
                     {QStringLiteral("delivered"), static_cast<int>(jobSeconds.size())},

@@ -4,18 +4,22 @@
 # page), interleaved A B A B so that a drift of the machine touches both alike. Ours runs offscreen and
 # under a private Xvfb; the peer is headless either way, so it runs once per repetition (a timed run
 # and a run sampled for memory, as its own measure.sh does). Prints a table with the ratios.
-#   bench/side_by_side.sh                  # 3 repetitions of profile N=1, N=5 and HTML N=1, N=5
+#   bench/side_by_side.sh                  # 3 repetitions of profile N=1, N=5 and HTML N=1, N=5, N=10
 #   REPS=1 CONFIGS="profile:1" bench/side_by_side.sh
-# Environment: PRESET (release), PEER (the peer's folder), PORT (8099), WINDOWS (our job windows at
-# a time; the node's default when unset). Raw outputs stay in a
-# printed folder. Needs: apt-get install -y chromium; npm ci in the peer's folder (done here if missing).
+#   taskset -c 0,1 bench/side_by_side.sh   # on two cores (everything, the peer too)
+# Environment: PRESET (release), PEER (the peer's folder; a copy where npm may write when it is
+# read-only), PORT (8099), WINDOWS (our job windows at a time; the node's default when unset), OURS_ON
+# ("offscreen xvfb"). Raw outputs stay in a printed folder. A run in which a job returned nothing is
+# reported as an error, not as a figure. Needs: apt-get install -y chromium; npm ci in the peer's
+# folder (done here if missing).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 cd "$QUENLO_ROOT"
 REPS="${REPS:-3}"
 PRESET="${PRESET:-release}"
 PORT="${PORT:-8099}"
-CONFIGS="${CONFIGS:-profile:1 profile:5 html:1 html:5}"
+CONFIGS="${CONFIGS:-profile:1 profile:5 html:1 html:5 html:10}"
+OURS_ON="${OURS_ON:-offscreen xvfb}"
 PEER="$(cd "${PEER:-$QUENLO_ROOT/../shared/peer-scraper}" && pwd)"
 
 if [ ! -x /usr/bin/chromium ]; then
@@ -44,7 +48,7 @@ done
 {
   echo "ours: $(git rev-parse --short HEAD) ($PRESET), Qt $(pkg-config --modversion Qt6WebEngineCore 2>/dev/null || echo '?')"
   echo "peer: $(/usr/bin/chromium --version 2>/dev/null), playwright-core $(cd "$PEER" && node -p "require('playwright-core/package.json').version"), node $(node --version)"
-  echo "machine: $(nproc) cores; repetitions: $REPS; our job windows at a time: ${WINDOWS:-as the node sets it}"
+  echo "machine: $(nproc) cores, $(awk '/MemAvailable/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo) available; $(. /etc/os-release && echo "$PRETTY_NAME"); repetitions: $REPS; our job windows at a time: ${WINDOWS:-as the node chooses}"
 } | tee "$OUT/env.txt"
 
 for rep in $(seq "$REPS"); do
@@ -53,10 +57,11 @@ for rep in $(seq "$REPS"); do
     if [ "$type" = html ]; then page=big; mode=min; url="http://127.0.0.1:$PORT/big.html"
     else page=profile; mode=posts; url="http://127.0.0.1:$PORT/user"; fi
     echo "repetition $rep: $type N=$n" >&2
-    QT_QPA_PLATFORM=offscreen "$bench" --jobs "$n" --type "$type" --url "$url" "${windowLimit[@]}" > "$OUT/ours-offscreen-$type-n$n-r$rep.txt" 2>/dev/null || true
-    sleep 1
-    DISPLAY="$QUENLO_TEST_DISPLAY" QT_QPA_PLATFORM=xcb "$bench" --jobs "$n" --type "$type" --url "$url" "${windowLimit[@]}" > "$OUT/ours-xvfb-$type-n$n-r$rep.txt" 2>/dev/null || true
-    sleep 1
+    for on in $OURS_ON; do
+      if [ "$on" = xvfb ]; then platform=(env DISPLAY="$QUENLO_TEST_DISPLAY" QT_QPA_PLATFORM=xcb); else platform=(env QT_QPA_PLATFORM=offscreen); fi
+      "${platform[@]}" "$bench" --jobs "$n" --type "$type" --url "$url" "${windowLimit[@]}" > "$OUT/ours-$on-$type-n$n-r$rep.txt" 2>"$OUT/ours-$on-$type-n$n-r$rep.err" || true
+      sleep 1
+    done
     node "$PEER/peer.js" --mode "$mode" --page "$page" --n "$n" --port "$PORT" > "$OUT/peer-timed-$type-n$n-r$rep.txt" 2>&1 || true
     sleep 1
     node "$PEER/peer.js" --mode "$mode" --page "$page" --n "$n" --port "$PORT" > "$OUT/peer-sampled-$type-n$n-r$rep.txt" 2>&1 &

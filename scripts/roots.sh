@@ -114,13 +114,26 @@ quenlo_build_root() {
   echo "$dir"
 }
 
-# Copies the clone's files (tracked and untracked, not ignored) to DIR/src/quenlo, times kept, so
-# an incremental build there rebuilds only what changed; its build folder and third_party stay.
+# Copies the clone's files (tracked and untracked, not ignored) to DIR/src/quenlo: a file whose
+# content changed gets the time of the copy, so an incremental build there rebuilds what changed
+# (and only that); files gone from the clone go there too. Its build folder and third_party stay.
 quenlo_sync_clone() {
-  local dest="$1/src/quenlo"
+  local dest="$1/src/quenlo" incoming="$1/src/.quenlo-incoming" list
   mkdir -p "$dest"
-  find "$dest" -mindepth 1 -maxdepth 1 ! -name build ! -name third_party -exec rm -rf {} +
+  rm -rf "$incoming"; mkdir -p "$incoming"
+  list="$incoming.list"
   (cd "$QUENLO_ROOT" && git ls-files -z --cached --others --exclude-standard \
-    | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done \
-    | tar --null -T - -cf -) | tar -C "$dest" -xf -
+    | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done) >"$list"
+  (cd "$QUENLO_ROOT" && tar --null -T "$list" -cf -) | tar -C "$incoming" -xf -
+  local f
+  while IFS= read -r -d '' f; do
+    if [ ! -e "$dest/$f" ] || ! cmp -s "$incoming/$f" "$dest/$f"; then
+      mkdir -p "$(dirname "$dest/$f")"
+      cp "$incoming/$f" "$dest/$f"
+    fi
+  done <"$list"
+  # What the clone no longer has.
+  (cd "$dest" && find . -type f ! -path './build/*' ! -path './third_party/*' -printf '%P\0') \
+    | while IFS= read -r -d '' f; do [ -e "$incoming/$f" ] || rm -f "$dest/$f"; done
+  rm -rf "$incoming" "$list"
 }

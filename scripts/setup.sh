@@ -8,6 +8,7 @@ set -euo pipefail
 # libqt6opengl6-dev is a leftover of 6.4 that must not be mixed in.
 #   scripts/setup.sh                 install what this machine's release needs
 #   scripts/setup.sh --list RELEASE  print that release's package list (bookworm, trixie), one a line
+#   scripts/setup.sh --release       print this machine's release
 release_of_machine() {
   local codename=""
   [ -r /etc/os-release ] && codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
@@ -45,6 +46,10 @@ packages_for() {
   esac
 }
 
+if [ "${1:-}" = "--release" ]; then
+  release_of_machine
+  exit 0
+fi
 if [ "${1:-}" = "--list" ]; then
   packages_for "${2:-$(release_of_machine)}"
   printf '%s\n' "${PACKAGES[@]}"

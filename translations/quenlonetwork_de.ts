@@ -391,6 +391,10 @@ Gesamt</translation>
         <translation>Auftragsfenster gleichzeitig</translation>
     </message>
     <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
         <source>More windows finish more jobs, and use more memory and data. Further jobs wait their turn.</source>
         <translation>Mehr Fenster erledigen mehr Aufträge und brauchen mehr Speicher und Daten. Weitere Aufträge warten, bis sie an der Reihe sind.</translation>
     </message>

@@ -520,10 +520,17 @@ TEST_F(AccountScreensTest, TheLimitsCardStoresEachLimitAndHandsItToTheRunningNod
     QTest::mouseClick(card->meteredSwitch(), Qt::LeftButton);
     EXPECT_TRUE(settings.pauseOnMetered());
     EXPECT_TRUE(home->limits().pauseOnMetered);
+    EXPECT_EQ(card->windowsDropdown()->currentText(), QStringLiteral("3"));
     card->windowsDropdown()->activated(card->windowsDropdown()->findData(1));
     EXPECT_EQ(settings.maxJobWindows(), 1);
     EXPECT_EQ(home->limits().maxJobWindows, 1);
     EXPECT_EQ(scraper.windowLimit, 1);
+    // "Automatic" (the default) leaves it to the machine; a number bounds what the machine takes.
+    const int automatic = card->windowsDropdown()->findData(AppSettings::kAutomaticJobWindows);
+    EXPECT_EQ(card->windowsDropdown()->itemText(automatic), QStringLiteral("Automatic"));
+    card->windowsDropdown()->activated(automatic);
+    EXPECT_EQ(settings.maxJobWindows(), AppSettings::kAutomaticJobWindows);
+    EXPECT_EQ(scraper.windowLimit, AppSettings::kAutomaticJobWindows);
     QTest::mouseClick(card->batterySwitch(), Qt::LeftButton);
     EXPECT_FALSE(settings.pauseOnBattery());
     EXPECT_FALSE(home->limits().pauseOnBattery);

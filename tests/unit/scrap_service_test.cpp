@@ -86,6 +86,9 @@ public:
         if (!pageLetGoAt)
             pageLetGoAt = Clock::current().now();
     }
+    // The renderer as measured: none until set, and none once the page is let go of.
+    [[nodiscard]] std::optional<RendererReading> rendererReading() const override { return pageLetGoAt || closedAt ? std::nullopt : renderer; }
+    std::optional<RendererReading> renderer;
 
     // X shows its login wall from this poll on (0: from the start); never when unset.
     std::optional<int> loginWallFrom;
@@ -115,6 +118,8 @@ public:
         options.push_back(o);
         auto window = next ? next : std::make_shared<ScriptedWindow>();
         next.reset();
+        if (rendererKiB > 0)
+            window->renderer = WebViewWindow::RendererReading{static_cast<qint64>(created.size()) + 100, rendererKiB};
         created.push_back(window);
         co_return window;
     }
@@ -132,6 +137,7 @@ public:
     std::vector<Renewal> renewals;
     bool renewalsSucceed = true;
     std::shared_ptr<ScriptedWindow> next;
+    qint64 rendererKiB = 0; // what the renderer of each new window holds, each its own process (0: not measured)
     std::vector<WebViewWindowOptions> options;
     std::vector<std::shared_ptr<ScriptedWindow>> created;
 };
@@ -143,7 +149,10 @@ protected:
         AppFixture::SetUp();
         windows = std::make_shared<ScriptedWindows>();
         service = std::make_unique<DesktopScrapService>(store, windows);
+        // A machine of eight cores and plenty of memory, whatever runs the tests.
+        service->setMachineReadings([this] { return machine; });
     }
+    JobWindowBudget::Machine machine{8, 16LL * 1024 * 1024};
 
     // Runs `task` while virtual time passes in one-second steps.
     void runFor(QCoro::Task<> task, std::chrono::seconds total = 60s)
@@ -233,6 +242,10 @@ TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollReadOrFails)
         window->totalThrowsAtPoll = c.totalThrowsAtPoll;
         const QDateTime start = clock->now();
         runFor(service->getScrapData(collect(), c.count, window, collectFailure()));
+        // The job ends at its answer, its window's page let go of; the window closes 5 s later.
+        EXPECT_TRUE(window->pageLetGoAt.has_value());
+        EXPECT_FALSE(window->closedAt.has_value());
+        pass(6s);
         EXPECT_EQ(window->polls, c.polls);
         if (c.delivered) {
             ASSERT_EQ(results.size(), 1u);
@@ -315,6 +328,7 @@ TEST_F(ScrapServiceTest, ACallbackThatThrowsIsLoggedAndTheWindowStillCloses)
     auto window = std::make_shared<ScriptedWindow>();
     window->posts = {QStringLiteral("[1]")};
     runFor(service->getScrapData([](const QString&, const QString&) { throw std::runtime_error("receiver gone"); }, 8, window));
+    pass(6s);
     EXPECT_TRUE(crashLog().contains(QStringLiteral("getScrapData error: receiver gone")));
     EXPECT_TRUE(window->isClosed());
 }
@@ -542,7 +556,7 @@ TEST_F(ScrapServiceTest, JobsBeyondTheWindowLimitWaitTheirTurnInOrderAndTheirTim
     EXPECT_EQ(windows->created.size(), 2u);
     EXPECT_EQ(service->runningJobs(), 2);
     EXPECT_EQ(service->waitingJobs(), 2);
-    pass(5s);
+    pass(2s);
     EXPECT_EQ(windows->created.size(), 2u) << "no third window while two jobs run";
     pass(60s);
     ASSERT_EQ(results.size(), 4u);
@@ -615,6 +629,102 @@ TEST_F(ScrapServiceTest, TheJobProfilesAreStartedAfreshEveryNJobsOnceNoWindowIsO
     pass(240s);
     ASSERT_EQ(results.size(), 21u);
     EXPECT_EQ(windows->renewals.size(), 4u);
+}
+
+TEST(JobWindowBudgetTest, TheBudgetFollowsCoresAndMemoryAndTheEstimateFollowsTheRenderers)
+{
+    constexpr qint64 MiB = 1024;
+    const JobWindowBudget::Machine two{2, 16 * 1024 * MiB};
+    const JobWindowBudget::Machine fifteen{15, 16 * 1024 * MiB};
+    const JobWindowBudget::Machine starved{15, 1024 * MiB};
+    EXPECT_EQ(JobWindowBudget::budgetKiB(two), 384 * MiB);
+    EXPECT_EQ(JobWindowBudget::budgetKiB(fifteen), 2880 * MiB);
+    EXPECT_EQ(JobWindowBudget::budgetKiB(starved), 512 * MiB) << "at most half of the memory available";
+    EXPECT_EQ(JobWindowBudget::mostWindows(8, two), 4);
+    EXPECT_EQ(JobWindowBudget::mostWindows(3, fifteen), 3) << "the user's limit bounds it";
+    EXPECT_EQ(JobWindowBudget::mostWindows(8, JobWindowBudget::Machine{}), 2) << "a machine that says nothing";
+
+    struct Case {
+        const char* what;
+        std::vector<qint64> measured; // renderer readings, in order
+        JobWindowBudget::Machine machine;
+        int open, unmeasured;
+        qint64 heldKiB;
+        bool admits;
+    };
+    const std::vector<Case> cases{
+        {"one window always opens", {}, JobWindowBudget::Machine{}, 0, 0, 0, true},
+        {"an unmeasured renderer counts at the first estimate", {}, fifteen, 3, 3, 0, false},
+        {"two unmeasured ones leave room for a third", {}, fifteen, 2, 2, 0, true},
+        {"heavy pages: three fit on fifteen cores", {750 * MiB}, fifteen, 3, 0, 2250 * MiB, false},
+        {"heavy pages: two leave room for a third", {750 * MiB}, fifteen, 2, 0, 1500 * MiB, true},
+        {"heavy pages on two cores: one at a time", {750 * MiB}, two, 1, 0, 750 * MiB, false},
+        {"light pages on two cores: a fourth fits", {700 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB}, two, 3, 0, 180 * MiB, true},
+        {"light pages on two cores: no fifth, two per core", {60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB}, two, 4, 0, 240 * MiB, false},
+    };
+    for (const Case& c : cases) {
+        JobWindowBudget budget;
+        for (const qint64 kiB : c.measured)
+            budget.measured(kiB);
+        EXPECT_EQ(budget.admits(c.open, c.unmeasured, c.heldKiB, 8, c.machine), c.admits) << c.what << " (estimate " << budget.estimateKiB() / MiB << " MiB)";
+    }
+
+    // Rising at once, falling halfway, never below the least.
+    JobWindowBudget budget;
+    EXPECT_EQ(budget.estimateKiB(), JobWindowBudget::kFirstEstimateKiB);
+    budget.measured(900 * MiB);
+    EXPECT_EQ(budget.estimateKiB(), 900 * MiB);
+    budget.measured(100 * MiB);
+    EXPECT_EQ(budget.estimateKiB(), 500 * MiB);
+    budget.measured(0);
+    EXPECT_EQ(budget.estimateKiB(), 500 * MiB) << "no reading is no measurement";
+    for (int i = 0; i < 40; ++i)
+        budget.measured(1);
+    EXPECT_EQ(budget.estimateKiB(), JobWindowBudget::kLeastEstimateKiB);
+}
+
+TEST_F(ScrapServiceTest, TheWindowsAtOnceFollowTheRenderersMeasuredMemoryWithinTheUsersLimit)
+{
+    constexpr qint64 MiB = 1024;
+    machine = {2, 16 * 1024 * MiB}; // 384 MiB for the job windows, at most 4 at once
+    const auto submit = [&](int count) {
+        for (int n = 0; n < count; ++n)
+            service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+    };
+    // Before any renderer is measured, a window is taken to need 768 MiB: one at a time.
+    submit(6);
+    processEvents();
+    EXPECT_EQ(windows->created.size(), 1u);
+    EXPECT_EQ(service->waitingJobs(), 5);
+    // Light pages, once measured: the estimate falls, and more windows open, up to two per core.
+    windows->created[0]->renderer = WebViewWindow::RendererReading{100, 60 * MiB};
+    windows->rendererKiB = 60 * MiB;
+    pass(2s);
+    EXPECT_EQ(windows->created.size(), 4u);
+    EXPECT_EQ(service->runningJobs(), 4);
+    pass(60s);
+    ASSERT_EQ(results.size(), 6u);
+
+    // A heavy page: the estimate rises to its first reading, and the next windows wait for it to end.
+    windows->rendererKiB = 700 * MiB;
+    const size_t before = windows->created.size();
+    submit(1);
+    pass(1s);
+    EXPECT_EQ(service->budget().estimateKiB(), 700 * MiB);
+    submit(2);
+    pass(1s);
+    EXPECT_EQ(windows->created.size(), before + 1) << "a second heavy page beside the first";
+    pass(60s);
+    ASSERT_EQ(results.size(), 9u);
+
+    // The user's limit is an upper bound: one window, however light the pages.
+    windows->rendererKiB = 30 * MiB;
+    service->setWindowLimit(1);
+    submit(2);
+    pass(2s);
+    EXPECT_EQ(service->runningJobs(), 1);
+    pass(60s);
+    EXPECT_EQ(results.size(), 11u);
 }
 
 TEST_F(ScrapServiceTest, StoppingEndsTheWaitingJobsAsStoppedAndOpensNoWindowForThem)

@@ -73,8 +73,24 @@ public:
             if (state->handler)
                 state->handler(address, rule);
         });
+        // Its renderer is worth measuring once the page it loaded for the window is in.
+        m_loadedConnection = QObject::connect(page, &QWebEnginePage::loadFinished, page, [loaded = m_pageLoaded, page](bool ok) {
+            if (ok && page->url() != QUrl(QStringLiteral("about:blank")))
+                *loaded = true;
+        });
     }
     ~QtWebViewWindow() override { close(); }
+
+    [[nodiscard]] std::optional<RendererReading> rendererReading() const override
+    {
+        if (!m_page || !*m_pageLoaded)
+            return std::nullopt;
+        const qint64 pid = m_page->renderProcessPid();
+        const std::optional<qint64> kiB = process::residentAnonymousKiB(pid);
+        if (pid <= 0 || !kiB)
+            return std::nullopt;
+        return RendererReading{pid, *kiB};
+    }
 
     void setVisible(bool visible) override
     {
@@ -186,6 +202,7 @@ private:
     // The view and the page go to the service (which may keep the page for the next window).
     void releaseViewAndPage()
     {
+        QObject::disconnect(m_loadedConnection);
         if (m_devTools)
             m_devTools->deleteLater();
         if (m_page) {
@@ -234,6 +251,8 @@ private:
     bool m_loaded = false;
     bool m_showOnLoad = false;
     bool m_pageLetGo = false; // the page went before the window closed
+    std::shared_ptr<bool> m_pageLoaded = std::make_shared<bool>(false);
+    QMetaObject::Connection m_loadedConnection;
 };
 
 } // namespace

@@ -49,6 +49,13 @@ public:
     // of it and of what its renderer holds at once, and stays open, empty, until it is closed; one
     // on the screen keeps showing it. Later evaluations fail as in a closed window.
     virtual void letGoOfPage() {}
+    // The renderer process of the window's page and the memory it holds, once the page the window
+    // loaded is in (none before, without a page, or where the system does not tell).
+    struct RendererReading {
+        qint64 pid = 0;
+        qint64 kiB = 0;
+    };
+    [[nodiscard]] virtual std::optional<RendererReading> rendererReading() const { return std::nullopt; }
 
     // Where the window tells what its page was refused: an address (empty for a new window or a
     // file chooser) and the rule. Windows that refuse nothing never call it.

@@ -46,12 +46,12 @@ int AppSettings::maxJobWindows() const
     // A value edited by hand out of range (or not a number) gives the default.
     bool ok = false;
     const int windows = m_settings->value(QStringLiteral("limits/maxJobWindows"), kDefaultJobWindows).toInt(&ok);
-    return ok && windows >= 1 && windows <= kMaxJobWindows ? windows : kDefaultJobWindows;
+    return ok && windows >= kAutomaticJobWindows && windows <= kMaxJobWindows ? windows : kDefaultJobWindows;
 }
 
 void AppSettings::setMaxJobWindows(int windows)
 {
-    m_settings->setValue(QStringLiteral("limits/maxJobWindows"), std::clamp(windows, 1, kMaxJobWindows));
+    m_settings->setValue(QStringLiteral("limits/maxJobWindows"), std::clamp(windows, kAutomaticJobWindows, kMaxJobWindows));
     m_settings->sync();
 }
 

@@ -32,12 +32,14 @@ public:
     void setDesktopNotifications(bool on);
 
     // The user's limits: pause the node while on battery power, or on a metered connection (both
-    // off by default), and at most this many job windows at once (2 by default, 1 to kMaxJobWindows).
+    // off by default), and at most this many job windows at once (1 to kMaxJobWindows; by default
+    // kAutomaticJobWindows: as many as the machine's cores and memory take, see JobWindowBudget).
     [[nodiscard]] bool pauseOnBattery() const;
     void setPauseOnBattery(bool on);
     [[nodiscard]] bool pauseOnMetered() const;
     void setPauseOnMetered(bool on);
-    static constexpr int kDefaultJobWindows = 2;
+    static constexpr int kAutomaticJobWindows = 0;
+    static constexpr int kDefaultJobWindows = kAutomaticJobWindows;
     static constexpr int kMaxJobWindows = 8;
     [[nodiscard]] int maxJobWindows() const;
     void setMaxJobWindows(int windows);

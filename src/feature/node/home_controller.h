@@ -26,7 +26,7 @@ class AppSettings;
 struct NodeLimits {
     bool pauseOnBattery = false;
     bool pauseOnMetered = false;
-    int maxJobWindows = 2;
+    int maxJobWindows = 0; // 0: as many as the machine takes
 
     bool operator==(const NodeLimits&) const = default;
     [[nodiscard]] static NodeLimits fromSettings(const AppSettings& settings);

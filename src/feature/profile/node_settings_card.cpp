@@ -128,10 +128,12 @@ NodeLimitsCard::NodeLimitsCard(QWidget* parent)
     const QString windowsTitle = QCoreApplication::translate("Profile", "Job windows at once");
     QHBoxLayout* row = settingRow(this, column, windowsTitle,
                                   QCoreApplication::translate("Profile", "More windows finish more jobs, and use more memory and data. Further jobs wait their turn."));
-    m_windows = new Dropdown({1, 2, 3, 4}, [](int windows) {
+    m_windows = new Dropdown({AppSettings::kAutomaticJobWindows, 1, 2, 3, 4}, [](int windows) {
         Platform::settings().setMaxJobWindows(windows);
         applyLimits();
     }, this);
+    // As many as this computer's cores and memory take for the pages at hand (the default).
+    m_windows->setItemText(0, QCoreApplication::translate("Profile", "Automatic"));
     m_windows->setObjectName(QStringLiteral("jobWindowsDropdown"));
     m_windows->setAccessibleName(windowsTitle);
     m_windows->showValue(settings.maxJobWindows());

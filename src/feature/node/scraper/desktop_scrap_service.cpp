@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -70,30 +72,71 @@ QString DesktopScrapService::buildInjection(const QString& jobId, const QString&
 void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure)
 {
     m_waiting.push_back({std::move(onResult), job, std::move(onFailure)});
-    if (m_running >= m_windowLimit)
-        Log::info(QStringLiteral("Job %1 waits for a window: %2 of %3 run").arg(job.jobId).arg(m_running).arg(m_windowLimit));
     startWaiting();
+    if (!m_waiting.empty())
+        Log::info(QStringLiteral("Job %1 waits for a window: %2 run, whose renderers hold about %3 MiB each as measured; the job windows may hold %4 MiB here")
+                      .arg(job.jobId)
+                      .arg(m_running)
+                      .arg(m_budget.estimateKiB() / 1024)
+                      .arg(JobWindowBudget::budgetKiB(m_readMachine()) / 1024));
 }
 
 void DesktopScrapService::setWindowLimit(int windows)
 {
-    m_windowLimit = std::max(1, windows);
+    m_windowLimit = windows <= 0 ? kMaxWindows : std::min(windows, kMaxWindows);
     startWaiting();
+}
+
+bool DesktopScrapService::admitsAnother()
+{
+    qint64 measuredKiB = 0;
+    int measured = 0;
+    QSet<qint64> renderers; // a renderer serving two windows holds its memory once
+    for (const std::weak_ptr<WebViewWindow>& open : m_open) {
+        const std::shared_ptr<WebViewWindow> window = open.lock();
+        const std::optional<WebViewWindow::RendererReading> reading = window ? window->rendererReading() : std::nullopt;
+        if (!reading)
+            continue;
+        ++measured;
+        if (!renderers.contains(reading->pid)) {
+            renderers.insert(reading->pid);
+            measuredKiB += reading->kiB;
+        }
+    }
+    return m_budget.admits(m_running, std::max(0, m_running - measured), measuredKiB, m_windowLimit, m_readMachine());
+}
+
+void DesktopScrapService::measureWindows()
+{
+    for (const std::weak_ptr<WebViewWindow>& open : m_open)
+        if (const std::shared_ptr<WebViewWindow> window = open.lock())
+            if (const std::optional<WebViewWindow::RendererReading> reading = window->rendererReading())
+                m_budget.measured(reading->kiB);
+    startWaiting();
+    if (m_running == 0 && m_waiting.empty())
+        m_measuring.cancel();
 }
 
 void DesktopScrapService::startWaiting()
 {
     if (renewalDue()) {
-        if (m_running == 0 && !m_renewing)
+        const bool windowOpen = std::ranges::any_of(m_open, [](const std::weak_ptr<WebViewWindow>& w) {
+            const std::shared_ptr<WebViewWindow> window = w.lock();
+            return window && !window->isClosed();
+        });
+        if (m_running == 0 && !m_renewing && !windowOpen)
             spawn(renewProfiles());
         return;
     }
-    while (m_running < m_windowLimit && !m_waiting.empty()) {
+    while (!m_waiting.empty() && admitsAnother()) {
         WaitingJob next = std::move(m_waiting.front());
         m_waiting.pop_front();
         ++m_running;
         spawn(runInSlot(std::move(next.onResult), std::move(next.job), std::move(next.onFailure)));
     }
+    // While windows are open or jobs wait, their renderers are measured: what fits follows them.
+    if ((m_running > 0 || !m_waiting.empty()) && !m_measuring.isActive())
+        m_measuring = Clock::current().periodic(kMeasureEvery, [this] { measureWindows(); });
 }
 
 QCoro::Task<> DesktopScrapService::runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
@@ -451,11 +494,14 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
 void DesktopScrapService::closeAfterResult(std::shared_ptr<WebViewWindow> window)
 {
     window->letGoOfPage();
-    spawn([](std::shared_ptr<WebViewWindow> lingering) -> QCoro::Task<> {
+    spawn([](std::shared_ptr<WebViewWindow> lingering, std::weak_ptr<int> alive, DesktopScrapService* self) -> QCoro::Task<> {
         co_await Clock::current().sleep(5s);
         lingering->close();
+        // A renewal of the profiles waits for the last window to close.
+        if (!alive.expired())
+            self->startWaiting();
         co_await FileLogger::logScrap(kWindowClosed);
-    }(std::move(window)));
+    }(std::move(window), m_alive, this));
 }
 
 QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit)

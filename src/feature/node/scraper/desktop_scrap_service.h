@@ -2,7 +2,9 @@
 
 #include "core/network/address_policy.h"
 #include "core/platform/web_view_window.h"
+#include "core/async/clock.h"
 #include "feature/node/scrap_service.h"
+#include "feature/node/scraper/job_window_budget.h"
 #include "feature/node/scraper/x_web.h"
 
 #include <QCoroTask>
@@ -33,8 +35,17 @@ public:
 
     void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override;
     void stopAll() override;
+    // The user's limit (0: none but the machine's): an upper bound of the windows at once, which the
+    // machine's cores and memory and the renderers' measured memory decide within it (JobWindowBudget).
     void setWindowLimit(int windows) override;
     [[nodiscard]] int windowLimit() const { return m_windowLimit; }
+    // The most windows at once when the user sets no limit.
+    static constexpr int kMaxWindows = 8;
+    // Where the machine's cores and available memory are read (the system's own unless given).
+    void setMachineReadings(std::function<JobWindowBudget::Machine()> read) { m_readMachine = std::move(read); }
+    [[nodiscard]] const JobWindowBudget& budget() const { return m_budget; }
+    // How often the open job windows' renderers are measured while jobs run or wait.
+    static constexpr std::chrono::milliseconds kMeasureEvery{250};
     // Jobs that run now, and jobs that wait for a window.
     [[nodiscard]] int runningJobs() const { return m_running; }
     [[nodiscard]] int waitingJobs() const { return static_cast<int>(m_waiting.size()); }
@@ -93,7 +104,7 @@ public:
     // The job's result is taken (or it failed after its polls): the window lets go of its page at
     // once, the job ends and gives its slot of the window limit to the next one, and the window
     // itself closes five seconds later.
-    static void closeAfterResult(std::shared_ptr<WebViewWindow> window);
+    void closeAfterResult(std::shared_ptr<WebViewWindow> window);
 
 private:
     struct WaitingJob {
@@ -101,8 +112,12 @@ private:
         ScrapJob job;
         FailureCallback onFailure;
     };
-    // Starts waiting jobs while fewer than the limit run.
+    // Starts waiting jobs while the budget admits another window.
     void startWaiting();
+    // Measures the renderers of the open job windows (their estimate follows), and starts what now fits.
+    void measureWindows();
+    // Whether one more window fits beside those of the jobs that run now.
+    [[nodiscard]] bool admitsAnother();
     // Runs one job in a slot of the window limit, and gives the slot back when it ends.
     QCoro::Task<> runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // A job's slot is free again.
@@ -125,7 +140,10 @@ private:
     std::vector<std::weak_ptr<WebViewWindow>> m_open; // the windows of jobs that run
     std::deque<WaitingJob> m_waiting;                  // jobs beyond the limit, in order of arrival
     int m_running = 0;
-    int m_windowLimit = 2;
+    int m_windowLimit = kMaxWindows;
+    JobWindowBudget m_budget;
+    std::function<JobWindowBudget::Machine()> m_readMachine = &JobWindowBudget::readMachine;
+    TimerHandle m_measuring;
     int m_jobsPerProfile = 0;
     int m_jobsOnProfile = 0; // jobs ended since the profiles were last renewed
     int m_renewals = 0;
