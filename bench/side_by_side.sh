@@ -46,7 +46,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 {
-  echo "ours: $(git rev-parse --short HEAD) ($PRESET), Qt $(pkg-config --modversion Qt6WebEngineCore 2>/dev/null || echo '?')"
+  echo "ours: $(git rev-parse --short HEAD 2>/dev/null || echo "a copy of the clone") ($PRESET), Qt $(pkg-config --modversion Qt6WebEngineCore 2>/dev/null || echo '?')"
   echo "peer: $(/usr/bin/chromium --version 2>/dev/null), playwright-core $(cd "$PEER" && node -p "require('playwright-core/package.json').version"), node $(node --version)"
   echo "machine: $(nproc) cores, $(awk '/MemAvailable/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo) available; $(. /etc/os-release && echo "$PRETTY_NAME"); repetitions: $REPS; our job windows at a time: ${WINDOWS:-as the node chooses}"
 } | tee "$OUT/env.txt"

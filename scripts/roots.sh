@@ -101,11 +101,19 @@ quenlo_build_root() {
   key="$( { "$QUENLO_ROOT/scripts/setup.sh" --list "$release"; echo "recipe $_quenlo_root_recipe"; } | sha256sum | cut -c1-12)"
   dir="$QUENLO_ROOTS/$release-$key"
   if [ ! -f "$dir/.quenlo-ready" ]; then
-    for old in "$QUENLO_ROOTS/$release"-*/; do
-      [ -d "$old" ] && [ "${old%/}" != "$dir" ] && [ -f "$old/.quenlo-ready" ] && { echo "roots: removing the outdated $old" >&2; rm -rf "$old"; }
-    done
     rm -rf "$dir"
     quenlo_fresh_root "$release" "$dir" || return 1
+    # An outdated root of the release goes; its build folder and compiler cache move into the new
+    # one, whose build then stays incremental.
+    for old in "$QUENLO_ROOTS/$release"-*/; do
+      old="${old%/}"
+      [ -d "$old" ] && [ "$old" != "$dir" ] && [ -f "$old/.quenlo-ready" ] || continue
+      echo "roots: replacing the outdated $old (its package list changed)" >&2
+      mkdir -p "$dir/src/quenlo" "$dir/root/.cache"
+      [ -d "$old/src/quenlo/build" ] && mv "$old/src/quenlo/build" "$dir/src/quenlo/build"
+      [ -d "$old/root/.cache/ccache" ] && mv "$old/root/.cache/ccache" "$dir/root/.cache/ccache"
+      rm -rf "$old"
+    done
     quenlo_sync_clone "$dir"
     echo "roots: installing $release's packages into $dir (log: $dir/src/quenlo/build/setup.log)" >&2
     quenlo_in_root "$dir" bash -c 'apt-get update -qq && cd /src/quenlo && ./scripts/setup.sh' >&2 || return 1
