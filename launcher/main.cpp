@@ -87,7 +87,7 @@ std::expected<std::optional<int>, QString> takeNumber(QStringList& arguments, co
 }
 
 // The node without a window; exit code 2 when its session cannot be had.
-int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier notifier)
+int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier notifier, const std::optional<QString>& environmentPassphrase)
 {
     const std::optional<QString> sessionFile = takeOption(arguments, QStringLiteral("--session-file"));
     const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
@@ -106,7 +106,7 @@ int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier
     registerCommonServices(std::make_shared<qn::QtPathProvider>());
     qn::Platform::registerDeepLinks(std::make_shared<qn::DeepLinkService>());
     if (sessionFile) {
-        const std::optional<QString> passphrase = qn::sessionPassphrase(passphraseFile, false);
+        const std::optional<QString> passphrase = qn::sessionPassphrase(environmentPassphrase, passphraseFile, false);
         if (!passphrase) {
             std::fputs("quenlonetwork: the session file needs its passphrase (QUENLO_SESSION_PASSPHRASE or --passphrase-file)\n", stderr);
             return 2;
@@ -127,9 +127,10 @@ int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier
     return status;
 }
 
-int exportSession(qn::Application& app, const QString& path, const std::optional<QString>& passphraseFile)
+int exportSession(qn::Application& app, const QString& path, const std::optional<QString>& passphraseFile,
+                  const std::optional<QString>& environmentPassphrase)
 {
-    const std::optional<QString> passphrase = qn::sessionPassphrase(passphraseFile, true);
+    const std::optional<QString> passphrase = qn::sessionPassphrase(environmentPassphrase, passphraseFile, true);
     if (!passphrase) {
         std::fputs("quenlonetwork: a passphrase is needed (a terminal, QUENLO_SESSION_PASSPHRASE or --passphrase-file)\n", stderr);
         return 2;
@@ -161,6 +162,9 @@ int main(int argc, char** argv)
         QCoreApplication core(argc, argv);
         return qn::runNodeCommand(QCoreApplication::arguments().mid(1)).value_or(2);
     }
+    // The session file's passphrase, read once and gone from the environment before any thread or
+    // helper process (the web engine's) is there to inherit it.
+    const std::optional<QString> environmentPassphrase = qn::takeEnvironmentPassphrase();
     // Without a window there is no need for a display.
     const bool headless = hasFlag(argc, argv, "--headless");
     // The service manager's settings, taken (and removed from the environment) before any helper
@@ -187,14 +191,14 @@ int main(int argc, char** argv)
             std::fputs("usage: quenlonetwork --export-session FILE [--passphrase-file FILE]\n", stderr);
             return 2;
         }
-        return exportSession(app, *path, passphraseFile);
+        return exportSession(app, *path, passphraseFile, environmentPassphrase);
     }
     // From here on SIGINT and SIGTERM end the event loop in order (whatever has started by then),
     // and the teardown below closes what is open, the activity database among it.
     qn::Termination::install();
     if (headless) {
         arguments.removeAll(QStringLiteral("--headless"));
-        return runHeadless(app, arguments, std::move(notifier));
+        return runHeadless(app, arguments, std::move(notifier), environmentPassphrase);
     }
 
     QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

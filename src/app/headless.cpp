@@ -27,6 +27,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,10 +156,26 @@ std::optional<QString> readHidden(const char* prompt)
 
 void runHeadless(ServiceNotifier notifier, SupervisionOptions options) { spawn(headless(std::move(notifier), options)); }
 
-std::optional<QString> sessionPassphrase(const std::optional<QString>& file, bool confirm)
+std::optional<QString> takeEnvironmentPassphrase()
 {
-    if (qEnvironmentVariableIsSet("QUENLO_SESSION_PASSPHRASE"))
-        return qEnvironmentVariable("QUENLO_SESSION_PASSPHRASE");
+    constexpr const char* kName = "QUENLO_SESSION_PASSPHRASE";
+    char* value = std::getenv(kName);
+    if (value == nullptr)
+        return std::nullopt;
+    QString passphrase = QString::fromLocal8Bit(value);
+    // Its bytes go too: the first environment of the process stays where the system put it, and
+    // /proc/<pid>/environ shows it whatever unsetenv says.
+    volatile char* bytes = value;
+    for (size_t i = 0, size = std::strlen(value); i < size; ++i)
+        bytes[i] = '\0';
+    ::unsetenv(kName);
+    return passphrase;
+}
+
+std::optional<QString> sessionPassphrase(const std::optional<QString>& fromEnvironment, const std::optional<QString>& file, bool confirm)
+{
+    if (fromEnvironment)
+        return fromEnvironment;
     if (file) {
         QFile f(*file);
         if (!f.open(QIODevice::ReadOnly))

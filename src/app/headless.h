@@ -23,9 +23,15 @@ void runHeadless(ServiceNotifier notifier, SupervisionOptions options);
 // Returns the process's exit code: 0, 2 without a complete session, 1 when the file cannot be written.
 QCoro::Task<int> exportSession(QString path, QString passphrase);
 
-// The passphrase of a session file: the environment's QUENLO_SESSION_PASSPHRASE, the first line of
-// `file` when one is given, else asked for on the terminal (twice when `confirm`). None when there is
-// no way to get one.
-[[nodiscard]] std::optional<QString> sessionPassphrase(const std::optional<QString>& file, bool confirm);
+// Takes QUENLO_SESSION_PASSPHRASE out of the environment, and its bytes out of the process's
+// memory: every process started later (the web engine's among them) would inherit it. Called once,
+// first thing, while the process has no other thread.
+[[nodiscard]] std::optional<QString> takeEnvironmentPassphrase();
+
+// The passphrase of a session file: `fromEnvironment` (what takeEnvironmentPassphrase found), the
+// first line of `file` when one is given, else asked for on the terminal (twice when `confirm`). None
+// when there is no way to get one.
+[[nodiscard]] std::optional<QString> sessionPassphrase(const std::optional<QString>& fromEnvironment, const std::optional<QString>& file,
+                                                       bool confirm);
 
 } // namespace qn

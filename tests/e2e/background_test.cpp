@@ -5,6 +5,7 @@
 
 #include "feature/node/activity/activity_log.h"
 
+#include <QDir>
 #include <QDirIterator>
 
 #include <QFile>
@@ -222,6 +223,29 @@ TEST_F(BackgroundTest, ARememberedOnSwitchesTheNodeOnAfterARestart)
     EXPECT_EQ(ui.text(QStringLiteral("statusPill")), QStringLiteral("Disconnected"));
 }
 
+// `root` and every process below it.
+QList<qint64> nodeProcessTree(qint64 root)
+{
+    QHash<qint64, qint64> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' '); // after the name: state, parent
+        if (fields.size() > 1)
+            parents.insert(pid, fields[1].toLongLong());
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+            if (it.value() == tree[i])
+                tree.append(it.key());
+    return tree;
+}
+
 class HeadlessTest : public BackgroundTest {
 protected:
     // No display at all, and no automation channel.
@@ -289,6 +313,18 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     for (const Json& visit : sessions["visits"])
         readAsAda += visit["path"] == "/ada_quenlo" && visit["account"] == "ada_quenlo" ? 1 : 0;
     EXPECT_GE(readAsAda, 1) << sessions.dump();
+
+    // The passphrase came in the node's environment and is in no environment of its process tree
+    // now: not the node's own (as the system shows it) nor any of the web engine's processes.
+    const QList<qint64> tree = nodeProcessTree(node.processId());
+    EXPECT_GE(tree.size(), 3) << "the node and the engine's processes";
+    for (const qint64 pid : tree) {
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        ASSERT_TRUE(environment.open(QIODevice::ReadOnly)) << pid;
+        const QByteArray variables = environment.readAll();
+        EXPECT_FALSE(variables.contains("correct horse battery")) << "process " << pid;
+        EXPECT_FALSE(variables.contains("QUENLO_SESSION_PASSPHRASE=c")) << "process " << pid;
+    }
 
     // SIGTERM: the node off, the channel closed, exit code 0, within 5 seconds.
     const auto started = std::chrono::steady_clock::now();
