@@ -477,6 +477,14 @@ Gesamt</translation>
         <translation>private Adresse</translation>
     </message>
     <message>
+        <source>address of this computer&apos;s network</source>
+        <translation>Adresse im Netz dieses Computers</translation>
+    </message>
+    <message>
+        <source>the browser&apos;s sandbox cannot run on this computer</source>
+        <translation>die Sandbox des Browsers kann auf diesem Computer nicht laufen</translation>
+    </message>
+    <message>
         <source>private host name</source>
         <translation>privater Hostname</translation>
     </message>
@@ -841,6 +849,10 @@ Gesamt</translation>
     <message>
         <source>Please enter a referral code</source>
         <translation>Bitte gib einen Empfehlungscode ein</translation>
+    </message>
+    <message>
+        <source>The sign-in page cannot be shown: this computer cannot run the browser&apos;s sandbox.</source>
+        <translation>Die Anmeldeseite kann nicht angezeigt werden: Dieser Computer kann die Sandbox des Browsers nicht ausführen.</translation>
     </message>
     <message>
         <source>The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help.</source>

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <csignal>
 
+#include <unistd.h>
+
 namespace qn {
 namespace {
 
@@ -255,16 +257,23 @@ protected:
         env.insert(QStringLiteral("QUENLO_SESSION_PASSPHRASE"), QStringLiteral("correct horse battery"));
         return env;
     }
+    // Signs in through the screens and exports the session to a file: its path (empty when that failed).
+    QString exportedSession()
+    {
+        startApp();
+        signInThroughTheScreens();
+        stopApp();
+        const QString sessionFile = home.path() + QStringLiteral("/node.session");
+        const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, headlessEnvironment());
+        EXPECT_EQ(exported, 0) << exportOutput.toStdString();
+        return exported == 0 ? sessionFile : QString();
+    }
 };
 
 TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
 {
-    startApp();
-    signInThroughTheScreens();
-    stopApp();
-    const QString sessionFile = home.path() + QStringLiteral("/node.session");
-    const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, headlessEnvironment());
-    ASSERT_EQ(exported, 0) << exportOutput.toStdString();
+    const QString sessionFile = exportedSession();
+    ASSERT_FALSE(sessionFile.isEmpty());
     EXPECT_EQ(QFileInfo(sessionFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
     QFile raw(sessionFile);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -346,14 +355,55 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     EXPECT_EQ(sent, (QSet<QString>{QStringLiteral("h-profile"), QStringLiteral("h-post"), QStringLiteral("h-follow"), QStringLiteral("h-html")}));
 }
 
+// A node run as root with nothing turning the browser's sandbox off: the engine would end the
+// process at its first page (it does not run its sandbox for root), so it is never started; the
+// node stays on and refuses every job, saying why.
+TEST_F(HeadlessTest, WhereTheBrowsersSandboxCannotRunJobsAreRefusedAndTheNodeSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the sandbox runs for this user: RendererSandbox.AsAnUnprivilegedUser shows it";
+    const QString sessionFile = exportedSession();
+    ASSERT_FALSE(sessionFile.isEmpty());
+    QProcessEnvironment elsewhere = headlessEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/server/data"));
+    QProcess node;
+    QByteArray out;
+    startHeadless(node, out, sessionFile, elsewhere, {QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")});
+    if (HasFatalFailure())
+        return;
+    for (const char* id : {"s-html", "s-profile"}) {
+        const Json job = QByteArray(id) == "s-html" ? Json{{"type", "HTML"}, {"url", "http://127.0.0.1:18083/plain"}, {"job_id", id}}
+                                                    : Json{{"type", "TWITTER_PROFILE"}, {"url", "http://127.0.0.1:18083/ada_quenlo"}, {"job_id", id}};
+        localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", job}});
+    }
+    const QDir data(home.path() + QStringLiteral("/server/data"));
+    const auto refused = [&] {
+        QDirIterator databases(data.path(), {QStringLiteral("activity.sqlite")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!databases.hasNext())
+            return 0;
+        ActivityLog activity(databases.next());
+        int count = 0;
+        for (const ActivityRecord& r : test::await(activity.page(1, 100)).rows)
+            count += r.outcome == ActivityOutcome::refused && r.reason == QStringLiteral("the browser's sandbox cannot run on this computer") ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(AutomationClient::eventually([&] { return refused() == 2; }, 60000)) << out.toStdString();
+    // The log says why, once, on the console of a development build.
+    const QByteArray console = node.readAllStandardError();
+    EXPECT_TRUE(console.contains("the browser's sandbox cannot run here (the app runs as root")) << console.right(3000).toStdString();
+    EXPECT_EQ(console.count("Job pages are refused and no web page is opened"), 1) << "said once";
+    EXPECT_TRUE(received("TWITTER_SCRAPE_RESULT").empty());
+    EXPECT_EQ(node.state(), QProcess::Running) << "the node goes on";
+    EXPECT_EQ(openChannels(), 1);
+    node.terminate();
+    ASSERT_TRUE(node.waitForFinished(10000));
+    EXPECT_EQ(node.exitCode(), 0);
+}
+
 TEST_F(HeadlessTest, ASessionThatEndsSwitchesTheNodeOffAndEndsWithItsOwnCode)
 {
-    startApp();
-    signInThroughTheScreens();
-    stopApp();
-    const QString sessionFile = home.path() + QStringLiteral("/node.session");
-    const auto [exported, exportOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, headlessEnvironment());
-    ASSERT_EQ(exported, 0) << exportOutput.toStdString();
+    const QString sessionFile = exportedSession();
+    ASSERT_FALSE(sessionFile.isEmpty());
     QProcess node;
     QByteArray out;
     QByteArray err;

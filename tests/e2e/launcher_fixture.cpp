@@ -151,9 +151,12 @@ void LauncherFixture::linkX(XSignIn how)
     ui.js(QStringLiteral("xLoginWebView"), QStringLiteral("document.getElementById('allow').click(); 'clicked'"));
 }
 
-void LauncherFixture::startHeadless(QProcess& node, QByteArray& out, const QString& sessionFile, const QProcessEnvironment& extraEnv)
+void LauncherFixture::startHeadless(QProcess& node, QByteArray& out, const QString& sessionFile, const QProcessEnvironment& extraEnv,
+                                    const QStringList& without)
 {
     QProcessEnvironment env = launcherEnvironment(extraEnv);
+    for (const QString& name : without)
+        env.remove(name);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("QUENLO_AUTOMATION_SOCKET"));

@@ -42,8 +42,9 @@ protected:
     // Whether the X login sheet's page has an element of that id.
     bool sheetShows(const QString& id);
     // Starts the headless node from `sessionFile` with no display and no automation channel; its
-    // standard output collects in `out`.
-    void startHeadless(QProcess& node, QByteArray& out, const QString& sessionFile, const QProcessEnvironment& extraEnv);
+    // standard output collects in `out`. The variables named in `without` are not in its environment.
+    void startHeadless(QProcess& node, QByteArray& out, const QString& sessionFile, const QProcessEnvironment& extraEnv,
+                       const QStringList& without = {});
     // Connections on localnet's job channel: registered ones, and all open ones.
     int registered() { return localnet->control("GET", QStringLiteral("/_control/ws/clients")).value("registered", -1); }
     int openChannels() { return localnet->control("GET", QStringLiteral("/_control/ws/clients")).value("open", -1); }

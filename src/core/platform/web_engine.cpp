@@ -1,6 +1,7 @@
 #include "core/platform/web_engine.h"
 
 #include "core/log/log.h"
+#include "core/platform/renderer_sandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,8 +57,32 @@ void makeSharedContext()
     qt_gl_set_global_share_context(context);
 }
 
+// What the sandbox needs, and what is missing, for the log.
+QString sandboxNotice(const RendererSandbox& sandbox)
+{
+    return QStringLiteral("Job pages are refused and no web page is opened: the browser's sandbox cannot run here (%1). It needs a user other "
+                          "than root and unprivileged user namespaces (on Debian the kernel settings kernel.unprivileged_userns_clone = 1 and "
+                          "user.max_user_namespaces above 0; in a container, a seccomp profile that allows them)")
+        .arg(sandbox.why);
+}
+
+// Said once in the log, whoever asks first (a job, or a page of the app's own).
+void tellSandboxUnavailable(const RendererSandbox& sandbox)
+{
+    static bool told = false;
+    if (!std::exchange(told, true))
+        Log::error(sandboxNotice(sandbox));
+}
+
 WebEngineModule* load()
 {
+    const RendererSandbox& sandbox = RendererSandbox::here();
+    if (sandbox.state == RendererSandbox::State::unavailable) {
+        tellSandboxUnavailable(sandbox);
+        throw RendererSandboxUnavailable(sandboxNotice(sandbox).toStdString());
+    }
+    if (sandbox.state == RendererSandbox::State::turnedOff)
+        Log::warning(QStringLiteral("The browser's sandbox is %1: job pages run without it").arg(sandbox.why));
     // A program linked with the engine's library (the tests) has its entry already.
     if (auto entry = reinterpret_cast<ModuleEntry>(::dlsym(RTLD_DEFAULT, "quenloWebEngineModule")))
         return entry();
@@ -75,6 +100,8 @@ WebEngineModule* load()
 // Loads the engine at its first window; the engine's own service makes and keeps the windows.
 class LazyWindowService final : public WebViewWindowService {
 public:
+    [[nodiscard]] std::optional<QString> pagesRefused() const override { return webEngine::pagesRefused(); }
+
     QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) override
     {
         if (!m_service)
@@ -161,6 +188,8 @@ WebEngineModule* loadedOrNone()
 {
     try {
         return &module();
+    } catch (const RendererSandboxUnavailable&) {
+        return nullptr; // said in the log already
     } catch (const WebEngineUnavailable& e) {
         Log::error(QString::fromUtf8(e.what()));
         return nullptr;
@@ -172,13 +201,20 @@ WebEngineModule* loadedOrNone()
 QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin)
 {
     WebEngineModule* engine = loadedOrNone();
-    co_return engine ? co_await engine->sessionCookies(std::move(folder), std::move(origin)) : QByteArrayList();
+    // Awaited into a local: GCC 12 miscompiles a co_await inside a conditional.
+    QByteArrayList cookies;
+    if (engine)
+        cookies = co_await engine->sessionCookies(std::move(folder), std::move(origin));
+    co_return cookies;
 }
 
 QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies)
 {
     WebEngineModule* engine = loadedOrNone();
-    co_return engine ? co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies)) : 0;
+    int taken = 0;
+    if (engine)
+        taken = co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
+    co_return taken;
 }
 
 WebEngineModule& module()
@@ -191,6 +227,15 @@ WebEngineModule& module()
 }
 
 bool isLoaded() { return loaded != nullptr; }
+
+std::optional<QString> pagesRefused()
+{
+    const RendererSandbox& sandbox = RendererSandbox::here();
+    if (sandbox.state != RendererSandbox::State::unavailable)
+        return std::nullopt;
+    tellSandboxUnavailable(sandbox);
+    return QString::fromLatin1(RendererSandbox::kJobsRefused);
+}
 
 std::shared_ptr<WebViewWindowService> windowService() { return std::make_shared<LazyWindowService>(); }
 

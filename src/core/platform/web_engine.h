@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QWidget;
@@ -64,6 +65,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The engine is not started: its renderers' sandbox cannot run here (see RendererSandbox).
+class RendererSandboxUnavailable : public WebEngineUnavailable {
+public:
+    using WebEngineUnavailable::WebEngineUnavailable;
+};
+
 namespace webEngine {
 
 // The engine's process-wide settings; call before the application object is made. Loads nothing.
@@ -72,8 +79,13 @@ void prepare();
 // Makes `scheme` known to the engine (before its first page): handed to it when it loads.
 void registerScheme(const QString& scheme);
 
-// The engine, loaded at the first call. Throws WebEngineUnavailable when it cannot be loaded.
+// The engine, loaded at the first call. Throws WebEngineUnavailable when it cannot be loaded, and
+// RendererSandboxUnavailable when it must not be: where its sandbox cannot run.
 [[nodiscard]] WebEngineModule& module();
+
+// Why no job page may be opened here (the sandbox cannot run; said in the log once); none when
+// they may.
+[[nodiscard]] std::optional<QString> pagesRefused();
 
 // Whether the engine has been loaded (nothing is loaded to answer).
 [[nodiscard]] bool isLoaded();

@@ -71,6 +71,8 @@ class WebViewWindowService {
 public:
     virtual ~WebViewWindowService() = default;
     [[nodiscard]] virtual QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions options) = 0;
+    // Why no window may be opened for a job's page here (a rule text); none when they may.
+    [[nodiscard]] virtual std::optional<QString> pagesRefused() const { return std::nullopt; }
     // Starts the browser profiles its windows share afresh (what a profile keeps on disk, cookies
     // among it, stays): called while none of its windows is open. False when a profile could not
     // be renewed now, being in use elsewhere.

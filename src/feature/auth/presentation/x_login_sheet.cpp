@@ -42,6 +42,10 @@ QPointer<BottomSheet> openXLoginSheet(QWidget* context, const QString& url, std:
                     onSignedIn();
             },
             nullptr);
+    } catch (const RendererSandboxUnavailable& e) {
+        Log::error(QString::fromStdString(e.what()));
+        showSnackBar(context, QCoreApplication::translate("SignIn", "The sign-in page cannot be shown: this computer cannot run the browser's sandbox."), true);
+        return nullptr;
     } catch (const WebEngineUnavailable& e) {
         Log::error(QString::fromStdString(e.what()));
         showSnackBar(context, QCoreApplication::translate("SignIn", "The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help."), true);

@@ -193,6 +193,12 @@ void DesktopScrapService::stopAll()
 QCoro::Task<> DesktopScrapService::run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
 {
     const QUrl address(job.url);
+    // No window where the browser's sandbox cannot run (the log says why, once).
+    if (const std::optional<QString> refusal = m_windows->pagesRefused()) {
+        if (onFailure)
+            onFailure(JobFailure::refused, *refusal);
+        co_return;
+    }
     if (const AddressPolicy::Refusal refusal = co_await m_policy.checkJobAddress(address)) {
         Log::error(QStringLiteral("Job %1 refused: %2 (%3)").arg(job.jobId, AddressPolicy::forLog(address), *refusal));
         if (onFailure)
