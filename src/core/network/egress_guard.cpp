@@ -188,6 +188,11 @@ protected:
         }
         // The engine's network service runs in this process: anyone else is no client of the guard.
         const SocketPeer peer = SocketPeer::of(descriptor);
+        if (peer.kind == SocketPeer::Kind::gone) {
+            socket->abort();
+            delete socket;
+            return;
+        }
         if (peer.kind == SocketPeer::Kind::otherProcess) {
             socket->abort();
             delete socket;
@@ -607,8 +612,7 @@ EgressGuard::EgressGuard(AddressPolicy policy, Resolver resolver, Limits limits,
         if (told.size() >= 20 || told.contains(uid))
             return;
         told.insert(uid);
-        Log::error(uid >= 0 ? QStringLiteral("The web engine's connection guard refused a connection from another program (user %1)").arg(uid)
-                            : QStringLiteral("The web engine's connection guard refused a connection from a program that had gone already"));
+        Log::error(QStringLiteral("The web engine's connection guard refused a connection from another program (user %1)").arg(uid));
     });
 }
 

@@ -92,7 +92,7 @@ public:
 signals:
     // A connection the guard refused: "host:port" and the rule.
     void refused(const QString& address, const QString& rule);
-    // A connection from another program, closed unanswered (its user; -1 when it is gone already).
+    // A connection from another program, closed unanswered (its user).
     void refusedProgram(qint64 uid);
 
 private:

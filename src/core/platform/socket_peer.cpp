@@ -122,11 +122,18 @@ SocketPeer SocketPeer::of(qintptr descriptor)
     const std::optional<PeerSocket> peer = peerSocket(static_cast<int>(descriptor));
     if (!peer)
         return {Kind::unknown, -1};
+    // No socket, or one no descriptor holds any more (its inode is 0 then): closed already.
     if (!peer->found || peer->inode == 0)
-        return {Kind::otherProcess, -1};
-    if (peer->uid != static_cast<qint64>(::geteuid()) || !ownSocket(peer->inode))
+        return {Kind::gone, -1};
+    if (peer->uid != static_cast<qint64>(::geteuid()))
         return {Kind::otherProcess, peer->uid};
-    return {Kind::thisProcess, peer->uid};
+    if (ownSocket(peer->inode))
+        return {Kind::thisProcess, peer->uid};
+    // Not among our descriptors: another program's, unless it was closed while they were read.
+    const std::optional<PeerSocket> again = peerSocket(static_cast<int>(descriptor));
+    if (!again || !again->found || again->inode != peer->inode)
+        return {Kind::gone, -1};
+    return {Kind::otherProcess, peer->uid};
 }
 
 #else

@@ -11,7 +11,8 @@ namespace qn {
 struct SocketPeer {
     enum class Kind {
         thisProcess,  // a socket of this very process
-        otherProcess, // another program (of `uid`); also a peer whose socket is already gone
+        otherProcess, // another program (of `uid`)
+        gone,         // the peer closed its end already: nobody to serve
         unknown,      // the system cannot tell here
     };
     Kind kind = Kind::unknown;
