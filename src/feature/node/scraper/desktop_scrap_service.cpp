@@ -50,11 +50,16 @@ DesktopScrapService::DesktopScrapService(std::shared_ptr<SecureKeyValueStore> st
 
 const QString& DesktopScrapService::scrapingScript()
 {
+    // The collectors, then what reads a post's record from either markup, then the counts.
     static const QString script = [] {
-        QFile file(QStringLiteral(":/scraping/scraping_script.js"));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::logic_error("the scraping script is missing from the build");
-        return QString::fromUtf8(file.readAll());
+        QString text;
+        for (const char* part : {"scraping_script.js", "scraping_posts.js", "scraping_counts.js"}) {
+            QFile file(QStringLiteral(":/scraping/") + QLatin1String(part));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::logic_error("the scraping script is missing from the build");
+            text += QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
+        }
+        return text;
     }();
     return script;
 }
