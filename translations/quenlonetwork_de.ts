@@ -298,7 +298,7 @@ Gesamt</translation>
     </message>
     <message>
         <source>Offline: %1. The node tries again on its own.</source>
-        <translation>Offline: %1. Der Knoten versucht es von selbst erneut.</translation>
+        <translation>Offline: %1. Der Node versucht es von selbst erneut.</translation>
     </message>
     <message>
         <source>Proxy: </source>
@@ -318,6 +318,61 @@ Gesamt</translation>
     <message>
         <source>Your X session on this computer has ended. Sign in to X again to keep earning.</source>
         <translation>Deine X-Sitzung auf diesem Computer ist abgelaufen. Melde dich erneut bei X an, um weiter zu verdienen.</translation>
+    </message>
+</context>
+<context>
+    <name>Notifications</name>
+    <message>
+        <source>Open Quenlo Network</source>
+        <translation>Quenlo Network öffnen</translation>
+    </message>
+    <message>
+        <source>Your X session has ended</source>
+        <translation>Ihre X-Sitzung ist beendet</translation>
+    </message>
+    <message>
+        <source>Sign in to X</source>
+        <translation>Bei X anmelden</translation>
+    </message>
+    <message>
+        <source>The node paused</source>
+        <translation>Der Node pausiert</translation>
+    </message>
+    <message>
+        <source>Open activity</source>
+        <translation>Aktivität öffnen</translation>
+    </message>
+    <message>
+        <source>The node resumed</source>
+        <translation>Der Node arbeitet wieder</translation>
+    </message>
+    <message>
+        <source>The limit no longer holds: the node takes jobs again.</source>
+        <translation>Die Grenze gilt nicht mehr: Der Node nimmt wieder Aufträge an.</translation>
+    </message>
+    <message>
+        <source>The node is back online</source>
+        <translation>Der Node ist wieder online</translation>
+    </message>
+    <message>
+        <source>The job channel is open again: the node takes jobs.</source>
+        <translation>Der Auftragskanal ist wieder offen: Der Node nimmt Aufträge an.</translation>
+    </message>
+    <message>
+        <source>The job channel is down. The node tries again on its own.</source>
+        <translation>Der Auftragskanal ist unterbrochen. Der Node versucht es von selbst erneut.</translation>
+    </message>
+    <message>
+        <source>The node has been offline for 10 minutes</source>
+        <translation>Der Node ist seit 10 Minuten offline</translation>
+    </message>
+    <message>
+        <source>You were signed out</source>
+        <translation>Sie wurden abgemeldet</translation>
+    </message>
+    <message>
+        <source>The network no longer accepts this session. Sign in again to keep earning.</source>
+        <translation>Das Netzwerk akzeptiert diese Sitzung nicht mehr. Melden Sie sich erneut an, um weiter zu verdienen.</translation>
     </message>
 </context>
 <context>
@@ -357,14 +412,6 @@ Gesamt</translation>
     <message>
         <source>When you left it on, the node is switched on again the next time the app starts.</source>
         <translation>Wenn du ihn eingeschaltet gelassen hast, wird der Node beim nächsten Start der App wieder eingeschaltet.</translation>
-    </message>
-    <message>
-        <source>Desktop notifications</source>
-        <translation>Desktop-Benachrichtigungen</translation>
-    </message>
-    <message>
-        <source>The node&apos;s notices also appear as notifications of the desktop.</source>
-        <translation>Die Hinweise des Nodes erscheinen auch als Benachrichtigungen des Desktops.</translation>
     </message>
     <message>
         <source>Limits</source>
@@ -417,6 +464,90 @@ Gesamt</translation>
     <message>
         <source>Logout</source>
         <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>X session ended</source>
+        <translation>X-Sitzung beendet</translation>
+    </message>
+    <message>
+        <source>When X signs this computer out, with a way to sign in again.</source>
+        <translation>Wenn X diesen Computer abmeldet, mit der Möglichkeit, sich erneut anzumelden.</translation>
+    </message>
+    <message>
+        <source>Signed out</source>
+        <translation>Abgemeldet</translation>
+    </message>
+    <message>
+        <source>When the network no longer accepts this session.</source>
+        <translation>Wenn das Netzwerk diese Sitzung nicht mehr akzeptiert.</translation>
+    </message>
+    <message>
+        <source>Paused and resumed by a limit</source>
+        <translation>Durch eine Grenze pausiert und fortgesetzt</translation>
+    </message>
+    <message>
+        <source>When one of your limits pauses the node, and when it takes jobs again.</source>
+        <translation>Wenn eine Ihrer Grenzen den Node pausiert und wenn er wieder Aufträge annimmt.</translation>
+    </message>
+    <message>
+        <source>Offline for a long while</source>
+        <translation>Länger offline</translation>
+    </message>
+    <message>
+        <source>When the node has been offline for 10 minutes, and when it is back.</source>
+        <translation>Wenn der Node 10 Minuten offline war und wenn er wieder da ist.</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <source>Every connection of the node goes this way. When the proxy fails, the node waits for it and never connects directly.</source>
+        <translation>Jede Verbindung des Nodes nimmt diesen Weg. Fällt der Proxy aus, wartet der Node auf ihn und verbindet sich nie direkt.</translation>
+    </message>
+    <message>
+        <source>System proxy</source>
+        <translation>System-Proxy</translation>
+    </message>
+    <message>
+        <source>No proxy</source>
+        <translation>Kein Proxy</translation>
+    </message>
+    <message>
+        <source>HTTP(S) proxy</source>
+        <translation>HTTP(S)-Proxy</translation>
+    </message>
+    <message>
+        <source>SOCKS5 proxy</source>
+        <translation>SOCKS5-Proxy</translation>
+    </message>
+    <message>
+        <source>Host name or address</source>
+        <translation>Hostname oder Adresse</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>User (optional)</source>
+        <translation>Benutzer (optional)</translation>
+    </message>
+    <message>
+        <source>Password (optional)</source>
+        <translation>Passwort (optional)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>In Verwendung: %1</translation>
     </message>
 </context>
 <context>
@@ -582,7 +713,7 @@ Gesamt</translation>
     </message>
     <message>
         <source>the node is stopping</source>
-        <translation>der Knoten wird beendet</translation>
+        <translation>der Node wird beendet</translation>
     </message>
     <message>
         <source>the job channel could not be opened</source>

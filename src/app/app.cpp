@@ -19,13 +19,19 @@
 #include "core/overlay/loading_overlay.h"
 #include "theme/fonts.h"
 #include "theme/textstyle.h"
+#include "app/notifications/node_notifications.h"
 #include "app/tray/node_tray.h"
+#include "feature/activity/activity_page.h"
+#include "feature/shell/home_page.h"
 #include "core/env/app_env.h"
 #include "feature/app/presentation/app_page.h"
 #include "feature/node/home_controller.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -140,6 +146,33 @@ QCoro::Task<> openWindow()
     co_await wm.focus();
 }
 
+// The desktop's notifications of the node (the window's process only: the headless node makes none).
+void startNotifications(QWidget* window, NodeTray* tray)
+{
+    auto* desktop = new DesktopNotifications(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName(), window);
+    const auto home = [window] { return window->findChild<HomePage*>(); };
+    NodeNotifications::Actions actions;
+    actions.openWindow = [] { spawn(openWindow()); };
+    actions.signInToX = [home] {
+        spawn(openWindow());
+        if (HomePage* page = home())
+            page->signInToX();
+    };
+    actions.openActivity = [home] {
+        spawn(openWindow());
+        if (HomePage* page = home())
+            ActivityPage::push(page);
+    };
+    auto* notifications = new NodeNotifications(*desktop, Platform::settings(), std::move(actions),
+                                                [tray = QPointer<NodeTray>(tray)](const QString& summary, const QString& body) {
+                                                    return tray && tray->showMessage(summary, body);
+                                                },
+                                                window);
+    HomeController& node = ServiceRegistry::instance().get<HomeController>();
+    notifications->follow(node.screenState());
+    node.listenScreen(notifications, [notifications](const HomeScreenState& state) { notifications->follow(state); });
+}
+
 } // namespace
 
 QCoro::Task<> runApp(QStringList arguments)
@@ -159,7 +192,8 @@ QCoro::Task<> runApp(QStringList arguments)
     windowManager.waitUntilReadyToShow(options, &showWhenReady);
 
     windowManager.setRootView(new MyApp);
-    new NodeTray([] { spawn(openWindow()); }, windowManager.window());
+    auto* tray = new NodeTray([] { spawn(openWindow()); }, windowManager.window());
+    startNotifications(windowManager.window(), tray);
     // A terminal beside the app (the run command) gets one line per event that matters.
     if (arguments.contains(QStringLiteral("--print-events"))) {
         new EventLines(ServiceRegistry::instance().get<HomeController>(), &ServiceRegistry::instance().get<AppController>(), QCoreApplication::instance());

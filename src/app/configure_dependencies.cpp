@@ -1,5 +1,6 @@
 #include "app/configure_dependencies.h"
 
+#include "app/notifications/node_notifications.h"
 #include "app/overlay_http_observer.h"
 
 #include <QDir>
@@ -83,7 +84,12 @@ std::function<QCoro::Task<std::shared_ptr<Network>>()> networkFactory(ServiceReg
     return [&registry, apiBase = addresses.apiBase]() -> QCoro::Task<std::shared_ptr<Network>> {
         auto network = std::make_shared<Network>(registry.get<SecureStorage>(), apiBase);
         // A 401 or an unreadable store signs the user out through the session flow.
-        network->setSignOut([&registry]() -> QCoro::Task<> { co_await registry.get<AppController>().onLogout(); });
+        network->setSignOut([&registry]() -> QCoro::Task<> {
+            // The backend ended the session: told on the desktop too (the window may be closed).
+            if (NodeNotifications* notifications = NodeNotifications::instance())
+                notifications->signedOut();
+            co_await registry.get<AppController>().onLogout();
+        });
         network->setObserver(std::make_shared<OverlayHttpObserver>());
         co_await network->initialize();
         co_return network;

@@ -34,6 +34,8 @@
 #include "core/log/log.h"
 #include "feature/shell/home_desktop_view.h"
 #include "feature/profile/profile_page.h"
+#include "feature/profile/proxy_card.h"
+#include "feature/widgets/dropdown.h"
 #include "feature/referral/presentation/referral_controller.h"
 #include "feature/referral/presentation/referral_page.h"
 #include "await.h"
@@ -53,6 +55,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -314,6 +317,21 @@ void accountScreens(Studio& studio, QSize size)
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     Studio::settle(200);
     studio.save(s.window.get(), QStringLiteral("profile-limits"));
+    // The proxy card with a SOCKS5 proxy entered (not saved), scrolled into view.
+    if (auto* proxy = s.app->findChild<ProxyCard*>()) {
+        const int socks = proxy->modeDropdown()->findData(static_cast<int>(ProxyMode::socks5));
+        proxy->modeDropdown()->setCurrentIndex(socks);
+        emit proxy->modeDropdown()->activated(socks);
+        proxy->hostField()->setText(QStringLiteral("proxy.example"));
+        proxy->userField()->setText(QStringLiteral("ada"));
+        proxy->passwordField()->setText(QStringLiteral("shown-as-dots"));
+        Studio::settle(100);
+        if (auto* profile = s.app->findChild<ProfilePage*>())
+            for (QScrollArea* scroll : profile->findChildren<QScrollArea*>())
+                scroll->ensureWidgetVisible(proxy, 0, 16);
+    }
+    Studio::settle(200);
+    studio.save(s.window.get(), QStringLiteral("profile-proxy"));
     navigator->showBottomSheet(new BrowserSettingModal, {});
     Studio::settle(200);
     studio.save(s.window.get(), QStringLiteral("dev-settings"));

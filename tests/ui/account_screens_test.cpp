@@ -30,6 +30,8 @@
 #include "feature/dashboard/presentation/views/earning_container.h"
 #include "feature/dashboard/presentation/views/paused_notice.h"
 #include "feature/profile/node_settings_card.h"
+#include "feature/profile/proxy_card.h"
+#include "core/network/proxy_config.h"
 #include "feature/rewards/presentation/mobile_reward_history_view.h"
 #include "feature/widgets/page_navigation.h"
 #include "feature/rewards/presentation/reward_controller.h"
@@ -56,6 +58,9 @@
 #include <QVBoxLayout>
 
 #include <limits>
+
+#include <QFile>
+#include <QLineEdit>
 
 namespace qn {
 namespace {
@@ -538,6 +543,50 @@ TEST_F(AccountScreensTest, TheLimitsCardStoresEachLimitAndHandsItToTheRunningNod
     // A cap edited by hand out of range counts as the default.
     QSettings(settings.path(), QSettings::IniFormat).setValue(QStringLiteral("limits/maxJobWindows"), 99);
     EXPECT_EQ(AppSettings(settings.path()).maxJobWindows(), AppSettings::kDefaultJobWindows);
+}
+
+TEST_F(AccountScreensTest, TheProxyCardKeepsTheSettingWithThePasswordInTheKeychainAndSaysWhatIsInUse)
+{
+    auto* card = show(new ProxyCard, 600);
+    EXPECT_EQ(card->modeDropdown()->shownValue(), static_cast<int>(ProxyMode::system)) << "the system setting by default";
+    EXPECT_FALSE(card->hostField()->isVisible()) << "no fields for the system setting";
+    EXPECT_EQ(card->statusText(), QStringLiteral("In use: No proxy"));
+
+    // Chosen as a person chooses: the selection moves, then the choice is told.
+    const int socks = card->modeDropdown()->findData(static_cast<int>(ProxyMode::socks5));
+    card->modeDropdown()->setCurrentIndex(socks);
+    emit card->modeDropdown()->activated(socks);
+    ASSERT_TRUE(card->hostField()->isVisible());
+    EXPECT_EQ(card->portField()->text(), QStringLiteral("1080")) << "the usual port of the kind";
+    // Saving without a host says what is missing and changes nothing.
+    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return card->statusText() == QStringLiteral("Enter the proxy's host name or address."); }, 3000)) << card->statusText().toStdString();
+    EXPECT_EQ(Platform::settings().proxy()->mode, ProxyMode::system);
+
+    QTest::keyClicks(card->hostField(), QStringLiteral("exit.example"));
+    QTest::keyClicks(card->userField(), QStringLiteral("alice"));
+    QTest::keyClicks(card->passwordField(), QStringLiteral("hunter2-secret"));
+    EXPECT_EQ(card->passwordField()->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return card->statusText() == QStringLiteral("In use: SOCKS5 proxy exit.example:1080 (login a•••)"); }, 3000))
+        << card->statusText().toStdString();
+    EXPECT_EQ(Platform::settings().proxy()->host, QStringLiteral("exit.example"));
+    EXPECT_EQ(store->get(StorageKeys::proxyPassword, StoreOptions::defaults), QStringLiteral("hunter2-secret"));
+    QFile file(Platform::settings().path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("hunter2-secret")) << "the password is never in the settings file";
+    ProxyConfig::current().apply(ProxyPlan(ProxySettings(), EnvironmentProxies()));
+}
+
+TEST_F(AccountScreensTest, TheNotificationsCardHasASwitchPerKindEachOnByDefault)
+{
+    auto* card = show(new NotificationSettingsCard, 600);
+    ASSERT_EQ(card->switches().size(), 4);
+    for (ToggleSwitch* toggle : card->switches())
+        EXPECT_TRUE(toggle->isChecked()) << toggle->objectName().toStdString();
+    QTest::mouseClick(card->switches()[2], Qt::LeftButton);
+    EXPECT_FALSE(Platform::settings().notifies(AppSettings::Notice::limits));
+    EXPECT_TRUE(Platform::settings().notifies(AppSettings::Notice::channel));
 }
 
 TEST_F(AccountScreensTest, APausedNodeSaysWhyUnderItsControl)

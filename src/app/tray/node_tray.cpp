@@ -1,7 +1,5 @@
 #include "app/tray/node_tray.h"
 
-#include "feature/node/scraper/x_web.h"
-
 #include "core/injection/service_registry.h"
 #include "core/platform/platform.h"
 #include "core/storage/app_settings.h"
@@ -133,14 +131,14 @@ void NodeTray::apply(const HomeScreenState& state)
     }
     m_toggle->setText(m_status == Status::off ? QCoreApplication::translate("Tray", "Switch On") : QCoreApplication::translate("Tray", "Switch Off"));
     m_toggle->setEnabled(ServiceRegistry::instance().get<NodeSwitch>().available());
-    if (state.snackbarMessage && Platform::settings().desktopNotifications())
-        m_icon->showMessage(QStringLiteral("Quenlo Network"), *state.snackbarMessage, QSystemTrayIcon::Warning, 8000);
-    // Once per lapse of the X session, as the dashboard tells it.
-    if (state.xSessionLapsed != m_xSessionLapsed) {
-        m_xSessionLapsed = state.xSessionLapsed;
-        if (m_xSessionLapsed && Platform::settings().desktopNotifications())
-            m_icon->showMessage(QStringLiteral("Quenlo Network"), QCoreApplication::translate("Node", XWeb::kSessionEnded), QSystemTrayIcon::Warning, 8000);
-    }
+}
+
+bool NodeTray::showMessage(const QString& summary, const QString& body)
+{
+    if (!isShown())
+        return false;
+    m_icon->showMessage(summary, body, QSystemTrayIcon::Information, 8000);
+    return true;
 }
 
 } // namespace qn

@@ -14,8 +14,8 @@ class QSystemTrayIcon;
 namespace qn {
 
 // The node in the desktop's tray, where there is one: its state (off, connecting, on) in the icon
-// and the tooltip, and a menu to open the window, switch the node on or off, and quit. The node's
-// notices also become desktop notifications when the user asked for them.
+// and the tooltip, and a menu to open the window, switch the node on or off, and quit. Its message
+// stands in for the desktop's notifications where no notification service runs.
 class NodeTray final : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +37,8 @@ public:
     [[nodiscard]] QString toolTip() const;
     [[nodiscard]] QAction* toggleAction() const { return m_toggle; }
     [[nodiscard]] QMenu* menu() const { return m_menu.get(); }
+    // Shows a message by the icon; false where no tray icon is shown.
+    bool showMessage(const QString& summary, const QString& body);
 
 private:
     void apply(const HomeScreenState& state);
@@ -46,7 +48,6 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QAction* m_toggle = nullptr;
     Status m_status = Status::off;
-    bool m_xSessionLapsed = false;
 };
 
 } // namespace qn

@@ -33,8 +33,27 @@ bool AppSettings::rememberOn() const { return value("node/rememberOn", true); }
 void AppSettings::setRememberOn(bool on) { set("node/rememberOn", on); }
 bool AppSettings::lastOn() const { return value("node/lastOn", false); }
 void AppSettings::setLastOn(bool on) { set("node/lastOn", on); }
-bool AppSettings::desktopNotifications() const { return value("notifications/desktop", false); }
-void AppSettings::setDesktopNotifications(bool on) { set("notifications/desktop", on); }
+namespace {
+
+const char* noticeKey(AppSettings::Notice kind)
+{
+    switch (kind) {
+    case AppSettings::Notice::xSession:
+        return "notifications/xSession";
+    case AppSettings::Notice::signedOut:
+        return "notifications/signedOut";
+    case AppSettings::Notice::limits:
+        return "notifications/limits";
+    case AppSettings::Notice::channel:
+        break;
+    }
+    return "notifications/channel";
+}
+
+} // namespace
+
+bool AppSettings::notifies(Notice kind) const { return value(noticeKey(kind), value("notifications/desktop", true)); }
+void AppSettings::setNotifies(Notice kind, bool on) { set(noticeKey(kind), on); }
 
 bool AppSettings::pauseOnBattery() const { return value("limits/pauseOnBattery", false); }
 void AppSettings::setPauseOnBattery(bool on) { set("limits/pauseOnBattery", on); }

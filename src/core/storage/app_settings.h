@@ -27,9 +27,11 @@ public:
     // Whether the user left the node on.
     [[nodiscard]] bool lastOn() const;
     void setLastOn(bool on);
-    // The node's notices also as desktop notifications (off by default).
-    [[nodiscard]] bool desktopNotifications() const;
-    void setDesktopNotifications(bool on);
+    // Which desktop notifications the user wants, each on by default (off where an earlier version
+    // was told to show no desktop notifications).
+    enum class Notice { xSession, signedOut, limits, channel };
+    [[nodiscard]] bool notifies(Notice kind) const;
+    void setNotifies(Notice kind, bool on);
 
     // The user's limits: pause the node while on battery power, or on a metered connection (both
     // off by default), and at most this many job windows at once (1 to kMaxJobWindows; by default

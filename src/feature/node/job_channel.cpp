@@ -4,6 +4,7 @@
 #include "core/diagnostics/file_logger.h"
 #include "core/env/app_env.h"
 #include "core/log/log.h"
+#include "core/network/proxy_config.h"
 #include "core/network/web_socket_service.h"
 #include "core/platform/system_events.h"
 #include "core/stack_trace.h"
@@ -29,6 +30,14 @@ JobChannel::JobChannel(AuthLocalDataSource& authLocal, QString wsUrl)
     : m_authLocal(authLocal)
     , m_wsUrl(wsUrl.isEmpty() ? appEnv().wsUrl() : std::move(wsUrl))
 {
+    // A new proxy setting: a node that is on opens its channel again, the new way, at once.
+    connect(&ProxyConfig::current(), &ProxyConfig::changed, this, [this] {
+        if (!m_wantOn || (!m_service && !m_connecting && !m_retryTimer.isActive()))
+            return;
+        m_retryTimer.cancel();
+        m_attempts = 0;
+        spawn(reconnect(m_turn));
+    });
 }
 
 JobChannel::~JobChannel()

@@ -100,10 +100,35 @@ NodeSettingsCard::NodeSettingsCard(QWidget* parent)
                           QCoreApplication::translate("Profile", "When you left it on, the node is switched on again the next time the app starts."),
                           settings.rememberOn());
     connect(m_rememberOn, &QAbstractButton::toggled, this, [](bool on) { Platform::settings().setRememberOn(on); });
-    if (tray) {
-        m_notifications = addRow(this, column, QStringLiteral("desktopNotificationsSwitch"), QCoreApplication::translate("Profile", "Desktop notifications"),
-                                 QCoreApplication::translate("Profile", "The node's notices also appear as notifications of the desktop."), settings.desktopNotifications());
-        connect(m_notifications, &QAbstractButton::toggled, this, [](bool on) { Platform::settings().setDesktopNotifications(on); });
+}
+
+NotificationSettingsCard::NotificationSettingsCard(QWidget* parent)
+    : Panel(AppColors::color(AppColors::panelBlack), Metrics::cardRadius, parent)
+{
+    setObjectName(QStringLiteral("notificationSettingsCard"));
+    QVBoxLayout* column = cardColumn(this, QCoreApplication::translate("Profile", "Notifications"));
+    AppSettings& settings = Platform::settings();
+    struct Row {
+        AppSettings::Notice kind;
+        const char* name;
+        const char* title;
+        const char* detail;
+    };
+    const Row rows[] = {
+        {AppSettings::Notice::xSession, "notifyXSessionSwitch", QT_TRANSLATE_NOOP("Profile", "X session ended"),
+         QT_TRANSLATE_NOOP("Profile", "When X signs this computer out, with a way to sign in again.")},
+        {AppSettings::Notice::signedOut, "notifySignedOutSwitch", QT_TRANSLATE_NOOP("Profile", "Signed out"),
+         QT_TRANSLATE_NOOP("Profile", "When the network no longer accepts this session.")},
+        {AppSettings::Notice::limits, "notifyLimitsSwitch", QT_TRANSLATE_NOOP("Profile", "Paused and resumed by a limit"),
+         QT_TRANSLATE_NOOP("Profile", "When one of your limits pauses the node, and when it takes jobs again.")},
+        {AppSettings::Notice::channel, "notifyChannelSwitch", QT_TRANSLATE_NOOP("Profile", "Offline for a long while"),
+         QT_TRANSLATE_NOOP("Profile", "When the node has been offline for 10 minutes, and when it is back.")},
+    };
+    for (const Row& row : rows) {
+        ToggleSwitch* toggle = addRow(this, column, QString::fromLatin1(row.name), QCoreApplication::translate("Profile", row.title),
+                                      QCoreApplication::translate("Profile", row.detail), settings.notifies(row.kind));
+        connect(toggle, &QAbstractButton::toggled, this, [kind = row.kind](bool on) { Platform::settings().setNotifies(kind, on); });
+        m_switches.append(toggle);
     }
 }
 

@@ -8,7 +8,7 @@ class Dropdown;
 class ToggleSwitch;
 
 // The node's preferences on the profile page: start at login, keep running in the tray, switch on
-// again at start, desktop notifications. Tray options are offered only where a tray exists.
+// again at start. Tray options are offered only where a tray exists.
 class NodeSettingsCard final : public Panel {
     Q_OBJECT
 public:
@@ -17,13 +17,25 @@ public:
     [[nodiscard]] ToggleSwitch* startAtLoginSwitch() const { return m_startAtLogin; }
     [[nodiscard]] ToggleSwitch* traySwitch() const { return m_tray; }
     [[nodiscard]] ToggleSwitch* rememberOnSwitch() const { return m_rememberOn; }
-    [[nodiscard]] ToggleSwitch* notificationsSwitch() const { return m_notifications; }
 
 private:
     ToggleSwitch* m_startAtLogin = nullptr;
     ToggleSwitch* m_tray = nullptr;
     ToggleSwitch* m_rememberOn = nullptr;
-    ToggleSwitch* m_notifications = nullptr;
+};
+
+// The desktop notifications on the profile page: a switch per kind (X session ended, signed out,
+// paused and resumed by a limit, offline for a long while), each on by default.
+class NotificationSettingsCard final : public Panel {
+    Q_OBJECT
+public:
+    explicit NotificationSettingsCard(QWidget* parent = nullptr);
+
+    // In the order above.
+    [[nodiscard]] const QList<ToggleSwitch*>& switches() const { return m_switches; }
+
+private:
+    QList<ToggleSwitch*> m_switches;
 };
 
 // The user's limits on the node, on the profile page: pause on battery power, pause on a metered

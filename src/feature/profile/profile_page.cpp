@@ -1,6 +1,7 @@
 #include "feature/profile/profile_page.h"
 
 #include "feature/profile/node_settings_card.h"
+#include "feature/profile/proxy_card.h"
 
 #include "core/async/spawn.h"
 #include "core/injection/service_registry.h"
@@ -100,6 +101,8 @@ ProfileView::ProfileView(const AppState& state, std::function<void()> onLogout, 
     cardsColumn->addWidget(menu);
     cardsColumn->addWidget(new NodeSettingsCard(cards));
     cardsColumn->addWidget(new NodeLimitsCard(cards));
+    cardsColumn->addWidget(new NotificationSettingsCard(cards));
+    cardsColumn->addWidget(new ProxyCard(cards));
     column->addSpacing(Metrics::sectionGap);
     column->addStretch(1);
     m_version = new AppVersion(body);

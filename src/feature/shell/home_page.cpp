@@ -74,14 +74,7 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
     setFocusProxy(m_view);
 
     // Told once per lapse of the X session; its action signs in to X again on X's login flow.
-    m_xSessionNotice = new XSessionNotice(
-        [this] {
-            openXLoginSheet(this, xSessionRenewalAddress(), {}, [] {
-                if (ServiceRegistry::instance().isInstantiated<HomeController>())
-                    ServiceRegistry::instance().get<HomeController>().xSessionRenewed();
-            });
-        },
-        this);
+    m_xSessionNotice = new XSessionNotice([this] { signInToX(); }, this);
 
     controller.listenScreen(this, [this](const HomeScreenState& state) { onState(state); });
     // Every On/Off (dashboard, narrow home, tray) goes through the node's one switch.
@@ -101,6 +94,14 @@ HomePage::~HomePage()
     // At the very end of the process the node worker may be gone already (and the node with it).
     if (ServiceRegistry::instance().isInstantiated<HomeController>())
         spawn(ServiceRegistry::instance().get<HomeController>().setActive(false, m_webViewController));
+}
+
+void HomePage::signInToX()
+{
+    openXLoginSheet(this, xSessionRenewalAddress(), {}, [] {
+        if (ServiceRegistry::instance().isInstantiated<HomeController>())
+            ServiceRegistry::instance().get<HomeController>().xSessionRenewed();
+    });
 }
 
 void HomePage::setTwitter(const TwitterEntity& twitter)

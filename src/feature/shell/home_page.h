@@ -32,6 +32,8 @@ public:
     // None until the node is first switched on.
     [[nodiscard]] QWidget* webView() const { return m_webView; }
     [[nodiscard]] std::shared_ptr<EmbeddedWebView> webViewController() const { return m_webViewController; }
+    // X's login flow in the sheet, to renew the X session of this computer.
+    void signInToX();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -15,6 +15,20 @@ Dropdown::Dropdown(const QList<int>& choices, std::function<void(int)> onChoose,
 {
     for (const int choice : choices)
         addItem(QString::number(choice), choice);
+    setUp();
+}
+
+Dropdown::Dropdown(const QList<std::pair<QString, int>>& choices, std::function<void(int)> onChoose, QWidget* parent)
+    : QComboBox(parent)
+    , m_onChoose(std::move(onChoose))
+{
+    for (const auto& [label, value] : choices)
+        addItem(label, value);
+    setUp();
+}
+
+void Dropdown::setUp()
+{
     setFont(urbanistSemiBold(TextSize::body).font());
     setCursor(Qt::PointingHandCursor);
     setMinimumWidth(72);
