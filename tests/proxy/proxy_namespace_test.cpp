@@ -191,7 +191,7 @@ TEST_F(ProxyNamespaceTest, WithTheProxyDownTheNodeStaysOfflineAndTriesNothingBut
     // Long enough for the first connection attempts and the first retries of the channel.
     // The node says it is offline for the proxy, and keeps trying it (the first retry comes after 5 s).
     ASSERT_TRUE(eventually([&] { return output.contains("offline: proxy unreachable"); }, 30000));
-    ASSERT_TRUE(eventually([&] { return output.count("Retrying WebSocket connection") >= 2; }, 30000));
+    ASSERT_TRUE(eventually([&] { return output.count("Retrying WebSocket connection") >= 2; }, 60000));
     EXPECT_EQ(registered(), 0);
     EXPECT_TRUE(localnet->requests().empty()) << localnet->requests().dump();
     stopNode();

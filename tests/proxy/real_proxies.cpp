@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace qn::test {
 
 int runCommand(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs)
@@ -151,12 +153,18 @@ bool NodeNamespace::create(quint16 proxyPort)
         return false;
     }
     m_netns = QStringLiteral("/proc/%1/ns/net").arg(m_holder.processId());
-    const QString own = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
+    // The namespace a process is in, as its link names it ("net:[4026531840]").
+    const auto namespaceOf = [](const QString& link) {
+        char name[64] = {};
+        const ssize_t length = ::readlink(link.toLocal8Bit().constData(), name, sizeof(name) - 1);
+        return length > 0 ? QByteArray(name, static_cast<qsizetype>(length)) : QByteArray();
+    };
+    const QByteArray own = namespaceOf(QStringLiteral("/proc/self/ns/net"));
     QElapsedTimer timer;
     timer.start();
     // Until unshare has made the namespace (the link names it then, and no longer ours).
-    const auto made = [this, &own] {
-        const QString target = QFileInfo(m_netns).symLinkTarget();
+    const auto made = [&] {
+        const QByteArray target = namespaceOf(m_netns);
         return !target.isEmpty() && target != own;
     };
     while (!made() && timer.elapsed() < 10000)
