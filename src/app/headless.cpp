@@ -10,6 +10,7 @@
 #include "core/network/proxy_config.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/platform/platform.h"
+#include "core/platform/session_cookies.h"
 #include "core/platform/web_engine.h"
 #include "core/storage/proxy_store.h"
 #include "core/storage/session_file.h"
@@ -228,8 +229,9 @@ QCoro::Task<int> exportSession(QString path, QString passphrase)
         std::fputs("quenlonetwork: no complete session is stored in the keychain: sign in with the app first\n", stderr);
         co_return 2;
     }
-    // The X web session of this computer's browser data, which the node's jobs on X read with.
-    const QByteArrayList cookies = co_await webEngine::sessionCookies(getUserDataFolderPath(), QUrl(appEnv().twitterWebHost()));
+    // The X web session of this computer's browser data, which the node's jobs on X read with (read
+    // from the engine's files: the engine itself is not loaded).
+    const QByteArrayList cookies = sessionCookies::read(getUserDataFolderPath(), QUrl(appEnv().twitterWebHost()));
     if (!cookies.isEmpty()) {
         nlohmann::json list = nlohmann::json::array();
         for (const QByteArray& cookie : cookies)

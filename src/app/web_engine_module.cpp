@@ -42,11 +42,6 @@ public:
         co_return co_await BrowserProfiles::instance().erase(std::move(folder), std::chrono::seconds(10));
     }
 
-    QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin) override
-    {
-        co_return BrowserProfiles::sessionCookies(folder, origin);
-    }
-
     QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies) override
     {
         co_return co_await BrowserProfiles::instance().addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));

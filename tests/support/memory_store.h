@@ -22,7 +22,10 @@ public:
             co_await readsOfHeldKeys.pass();
         ++reads;
         const auto it = m_entries.find(slot(key, options));
-        co_return it == m_entries.end() ? std::nullopt : std::optional<QString>(*it);
+        std::optional<QString> value;
+        if (it != m_entries.end())
+            value = *it;
+        co_return value;
     }
     [[nodiscard]] QCoro::Task<> write(QString key, QString value, StoreOptions options) override
     {

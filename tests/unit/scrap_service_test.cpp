@@ -55,7 +55,8 @@ public:
             // Not loaded until the page has loaded (never, when `neverLoads`).
             ++readyStateChecks;
             const bool loaded = !neverLoads && (!loadedAt || Clock::current().now() >= *loadedAt);
-            co_return loaded ? QStringLiteral("true") : QStringLiteral("false");
+            const QString answer = loaded ? QStringLiteral("true") : QStringLiteral("false");
+            co_return answer;
         }
         if (script == QLatin1String("window.scrapeFailure")) {
             ++failureReads;

@@ -11,6 +11,7 @@
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
 #include "core/platform/qt_web_view_window.h"
+#include "core/platform/session_cookies.h"
 #include "core/platform/web_engine.h"
 #include "feature/auth/presentation/views/auth_x_webview.h"
 #include "feature/utils/desktop_webview_utils.h"
@@ -151,7 +152,7 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     letWindowsGo();
     EXPECT_TRUE(waitUntil([&] { return onDisk("auth_token"); }, 10000)) << "the session is kept on disk";
     // What a session file carries to another computer: the session's cookie, and only X's.
-    const QByteArrayList carried = BrowserProfiles::sessionCookies(folder, QUrl(localnet.xWebOrigin()));
+    const QByteArrayList carried = sessionCookies::read(folder, QUrl(localnet.xWebOrigin()));
     ASSERT_EQ(carried.size(), 1) << carried.join('|').toStdString();
     EXPECT_TRUE(carried.first().startsWith("auth_token=")) << carried.first().toStdString();
     {

@@ -49,11 +49,7 @@ public:
     // they are open would find its cookie and storage databases locked. At once when none ended.
     QCoro::Task<> closed(QString folder, std::chrono::milliseconds limit = kCloseLimit);
 
-    // The cookies the browser data in `folder` holds for `origin`'s host and its subdomains, in
-    // their full raw form, as last written to disk (the engine writes its cookies within half a
-    // minute of a change, and when its profile ends).
-    [[nodiscard]] static QByteArrayList sessionCookies(const QString& folder, const QUrl& origin);
-    // Puts the cookies of `raw` (full raw forms) for `origin`'s host and its subdomains into the
+    // Puts the cookies of `raw` (full raw forms, as sessionCookies::read gives them) for `origin`'s host and its subdomains into the
     // profile of `folder`; cookies of other hosts and unreadable ones are left out. How many it took.
     QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList raw);
 

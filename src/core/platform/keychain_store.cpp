@@ -61,7 +61,7 @@ template <typename T>
 QCoro::Task<T> limited(QCoro::Task<T> task, std::chrono::milliseconds limit, const QString& key)
 {
     try {
-        co_return co_await withTimeout(std::move(task), limit, {});
+        co_return co_await withTimeout(std::move(task), limit, std::string());
     } catch (const TimeoutError&) {
         throw SecureStoreError("Keychain did not answer for \"" + key.toStdString() + "\" within "
                                + std::to_string(limit.count()) + " ms (locked, or waiting for an unlock prompt)");

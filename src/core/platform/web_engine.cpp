@@ -198,22 +198,12 @@ WebEngineModule* loadedOrNone()
 
 } // namespace
 
-QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin)
-{
-    WebEngineModule* engine = loadedOrNone();
-    // Awaited into a local: GCC 12 miscompiles a co_await inside a conditional.
-    QByteArrayList cookies;
-    if (engine)
-        cookies = co_await engine->sessionCookies(std::move(folder), std::move(origin));
-    co_return cookies;
-}
-
 QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies)
 {
     WebEngineModule* engine = loadedOrNone();
-    int taken = 0;
-    if (engine)
-        taken = co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
+    if (!engine)
+        co_return 0;
+    const int taken = co_await engine->addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
     co_return taken;
 }
 

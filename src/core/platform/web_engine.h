@@ -47,10 +47,7 @@ public:
     // the engine and on disk; see webEngine::eraseBrowserData.
     virtual QCoro::Task<bool> eraseBrowserData(QString folder) = 0;
 
-    // The cookies the profile of `folder` holds for `origin`'s host and its subdomains, each in its
-    // full raw form (domain, path, expiry and flags with it); see webEngine::sessionCookies.
-    virtual QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin) = 0;
-    // Puts `cookies` (raw forms as sessionCookies gives them) into the profile of `folder`, for
+    // Puts `cookies` (full raw forms, as sessionCookies::read gives them) into the profile of `folder`, for
     // `origin`'s host and its subdomains only. How many it took.
     virtual QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies) = 0;
 
@@ -99,10 +96,8 @@ void registerScheme(const QString& scheme);
 // next used, in this run or the next.
 QCoro::Task<bool> eraseBrowserData(QString folder);
 
-// The X web session kept in `folder`, to carry to another machine (a session file): the cookies of
-// X's web host `origin`. Loads the engine; none without it.
-QCoro::Task<QByteArrayList> sessionCookies(QString folder, QUrl origin);
-// Restores such a session into `folder`'s profile; how many cookies it took (0 without the engine).
+// Restores an X web session carried from another machine (a session file; sessionCookies::read
+// gives it, without the engine) into `folder`'s profile; how many cookies it took (0 without the engine).
 QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList cookies);
 
 // Removes `folder` now; when that fails, marks it so that finishErase removes it before its next use.

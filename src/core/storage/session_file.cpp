@@ -218,7 +218,10 @@ SessionFileStore::SessionFileStore(SessionFile::Entries entries)
 QCoro::Task<std::optional<QString>> SessionFileStore::read(QString key, StoreOptions options)
 {
     const auto it = m_entries.constFind(SessionFile::slot(key, options));
-    co_return it == m_entries.cend() ? std::nullopt : std::optional<QString>(*it);
+    std::optional<QString> value;
+    if (it != m_entries.cend())
+        value = *it;
+    co_return value;
 }
 
 QCoro::Task<> SessionFileStore::write(QString key, QString value, StoreOptions options)

@@ -77,7 +77,10 @@ QCoro::Task<QList<ChartEntity>> HomeRemoteDataSource::getChartData()
     const HttpResponse response = co_await m_network.get(QStringLiteral("/node/user/reward-history/chart"), query);
     const auto* data = json::optionalObject(response.data, "data");
     const auto* rows = data ? json::optionalList(*data, "chartData") : nullptr;
-    co_return rows ? buildChart(*rows, end) : QList<ChartEntity>{};
+    QList<ChartEntity> chart;
+    if (rows)
+        chart = buildChart(*rows, end);
+    co_return chart;
 }
 
 QCoro::Task<RewardResponse> HomeRemoteDataSource::getRewardHistory(int page, int limit)
