@@ -5,6 +5,7 @@
 #ifdef QUENLO_TEST_AUTOMATION
 #include "automation.h"
 #endif
+#include "data_folder_lock.h"
 #include "node_commands.h"
 #include "single_instance.h"
 
@@ -86,9 +87,22 @@ std::expected<std::optional<int>, QString> takeNumber(QStringList& arguments, co
     return value;
 }
 
-// The node without a window; exit code 2 when its session cannot be had.
+// Whether this process may run the node on the user's data folder; says why not on standard error.
+bool claimDataFolder(qn::DataFolderLock& lock)
+{
+    if (lock.claim())
+        return true;
+    std::fprintf(stderr, "quenlonetwork: %s\n", qPrintable(lock.refusal()));
+    return false;
+}
+
+// The node without a window; exit code 2 when its session cannot be had or another node runs on its
+// data folder.
 int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier notifier, const std::optional<QString>& environmentPassphrase)
 {
+    qn::DataFolderLock dataFolder(qn::QtPathProvider().applicationSupportDirectory());
+    if (!claimDataFolder(dataFolder))
+        return 2;
     const std::optional<QString> sessionFile = takeOption(arguments, QStringLiteral("--session-file"));
     const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
     const auto metricsPort = takeNumber(arguments, QStringLiteral("--metrics-port"), 1, 65535);
@@ -210,6 +224,10 @@ int main(int argc, char** argv)
             std::fputs("quenlonetwork: another instance holds the lock but does not answer\n", stderr);
         return 0;
     }
+    // One node per data folder: a headless node of this user may hold it.
+    qn::DataFolderLock dataFolder(qn::QtPathProvider().applicationSupportDirectory());
+    if (!claimDataFolder(dataFolder))
+        return 2;
 
     qn::MainWindow window;
     if (reportShown) {

@@ -304,6 +304,18 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
         return;
     EXPECT_TRUE(out.contains("X web session restored from the session file (") && !out.contains("(0 cookies)")) << out.toStdString();
 
+    // One node per data folder: a second headless node and the desktop app on this one's folder are
+    // refused, with who holds it; the running node goes on.
+    const QString holder = QStringLiteral("another node (process %1) runs on the data folder").arg(node.processId());
+    const auto [second, secondOutput] =
+        runLauncher({QStringLiteral("--headless"), QStringLiteral("--session-file"), sessionFile}, elsewhere, 20000);
+    EXPECT_EQ(second, 2) << secondOutput.toStdString();
+    EXPECT_TRUE(secondOutput.contains(holder)) << secondOutput.toStdString();
+    const auto [desktop, desktopOutput] = runLauncher({}, elsewhere, 20000);
+    EXPECT_EQ(desktop, 2) << desktopOutput.toStdString();
+    EXPECT_TRUE(desktopOutput.contains(holder)) << desktopOutput.toStdString();
+    EXPECT_EQ(node.state(), QProcess::Running);
+
     const std::string web = "http://127.0.0.1:18083";
     const Json jobs[] = {
         {{"type", "TWITTER_PROFILE"}, {"url", web + "/ada_quenlo?posts=12&shown=12"}, {"job_id", "h-profile"}, {"post_count", 5}},

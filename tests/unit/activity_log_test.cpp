@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 namespace qn {
 namespace {
 
@@ -218,6 +220,39 @@ TEST_F(ActivityLogTest, AnUnreadableDatabaseIsSetAsideAndAFreshOneStarts)
     ActivityLog again(dbPath()); // the fresh database opens without a word
     EXPECT_EQ(await(again.page(1, 30)).rows.size(), 1);
     EXPECT_EQ(errorMessages().filter(QStringLiteral("activity database")).size(), 1);
+}
+
+TEST_F(ActivityLogTest, ALockedDatabaseIsLeftAsItIsNotSetAside)
+{
+    {
+        ActivityLog log(dbPath());
+        log.jobStarted(job(QStringLiteral("kept"), QStringLiteral("HTML"), QStringLiteral("https://example.org/"), at(0)));
+        ASSERT_EQ(await(log.page(1, 30)).rows.size(), 1);
+    }
+    // Another program holds the database for itself (as a second node on the same folder did).
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM activity WHERE 0;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        ActivityLog log(dbPath());
+        log.jobStarted(job(QStringLiteral("meanwhile"), QStringLiteral("HTML"), QStringLiteral("https://example.org/"), at(1)));
+        const ActivitySlice page = await(log.page(1, 30));
+        ASSERT_EQ(page.rows.size(), 1) << "kept in memory meanwhile";
+        EXPECT_EQ(page.rows[0].jobId, QStringLiteral("meanwhile"));
+    }
+    EXPECT_TRUE(QDir(supportDir()).entryList({QStringLiteral("activity.sqlite.corrupt-*")}).isEmpty()) << "a locked database is not corrupt";
+    QStringList errors;
+    for (int i = 0; i < 50 && errors.isEmpty(); ++i)
+        errors = errorMessages().filter(QStringLiteral("activity database"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("left as it is"))) << errors.first().toStdString();
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    ActivityLog again(dbPath()); // the database as it was, its record there
+    const ActivitySlice page = await(again.page(1, 30));
+    ASSERT_EQ(page.rows.size(), 1);
+    EXPECT_EQ(page.rows[0].jobId, QStringLiteral("kept"));
 }
 
 TEST_F(ActivityLogTest, ADatabaseThatCannotBeCreatedKeepsTheActivityInMemory)

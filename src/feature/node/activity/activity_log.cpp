@@ -203,14 +203,25 @@ public:
     }
     ~Store() { close(); }
 
-    // Opens the database (once, on the log's thread); an unreadable one is set aside.
+    // Opens the database (once, on the log's thread); a corrupt one is set aside. One that cannot be
+    // opened for another reason (locked, no permission) stays as it is, untouched, and the activity
+    // is kept in memory meanwhile.
     void open()
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
         QString error;
-        if (tryOpen(m_path, &error))
+        const int rc = tryOpen(m_path, &error);
+        if (rc == SQLITE_OK)
             return;
-        setAside(error);
+        if (corruption(rc)) {
+            setAside(error);
+            return;
+        }
+        QString memoryError;
+        tryOpen(QStringLiteral(":memory:"), &memoryError);
+        report(QStringLiteral("The activity database %1 cannot be opened (%2); it is left as it is and activity is kept in memory "
+                              "until the app ends")
+                   .arg(m_path, error));
     }
 
     void insert(const ActivityRecord& r)
@@ -297,7 +308,8 @@ public:
     void report(const QString& error) { m_report(error); }
 
 private:
-    bool tryOpen(const QString& file, QString* error)
+    // SQLITE_OK, or the code of the step that failed (with its words in `error`).
+    int tryOpen(const QString& file, QString* error)
     {
         const QByteArray name = QFile::encodeName(file);
         int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -312,10 +324,10 @@ private:
         if (rc == SQLITE_OK)
             rc = exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData());
         if (rc == SQLITE_OK)
-            return true;
+            return rc;
         *error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         close();
-        return false;
+        return rc;
     }
 
     // SQLITE_OK for a database that reads whole (or is new); an error code otherwise.
@@ -339,7 +351,7 @@ private:
         for (const char* suffix : {"-wal", "-shm"})
             QFile::remove(m_path + QLatin1String(suffix));
         QString freshError;
-        if (moved && tryOpen(m_path, &freshError)) {
+        if (moved && tryOpen(m_path, &freshError) == SQLITE_OK) {
             report(QStringLiteral("The activity database %1 could not be read (%2); it was set aside as %3 and a fresh one started")
                        .arg(m_path, error, QFileInfo(aside).fileName()));
             return;
