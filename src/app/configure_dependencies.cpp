@@ -126,7 +126,7 @@ void registerRowsAfterNetwork(ServiceRegistry& registry, const ServiceAddresses&
         controller->setActivityLog(registry.getShared<ActivityLog>());
         controller->setLimits(NodeLimits::fromSettings(Platform::settings()));
         if (SystemEvents* events = Platform::systemEvents())
-            controller->watchSystem(*events);
+            controller->watchSystem(*events, JobChannel::networkWatchFor(wsUrl));
         return controller;
     });
     registry.registerLazySingleton<NodeSwitch>([&registry] { return std::make_shared<NodeSwitch>(registry.get<HomeController>()); });

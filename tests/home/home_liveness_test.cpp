@@ -125,30 +125,39 @@ TEST_F(HomeLivenessTest, AJumpOfTheWallClockIsAWakeUp)
     EXPECT_EQ(jumps, 1);
 }
 
-TEST_F(HomeLivenessTest, WithoutANetworkNoAttemptIsSpentAndTheNodeReconnectsWhenItIsBack)
+TEST_F(HomeLivenessTest, WithoutANetworkTheNodeKeepsTryingAtTheLongestWaitAndReconnectsWhenItIsBack)
 {
+    // The system's word on the network can be wrong: "offline" only slows the node.
     switchOn();
     system.setOnline(false);
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
     localnet.control("POST", QStringLiteral("/_control/ws/close"));
-    waitFor([this] { return !channel(); });
-    pass(10min, 5s);
-    EXPECT_FALSE(controller->retryPending()) << "no attempt while offline";
-    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
+    waitFor([this] { return !channel() && controller->retryPending(); });
+    EXPECT_EQ(state().node.kind, NodeStatus::Kind::offline);
+    const int before = controller->channel().reconnectAttempts();
+    pass(119s, 1s);
+    EXPECT_EQ(controller->channel().reconnectAttempts(), before) << "not before the longest wait";
+    pass(2s, 1s);
+    waitFor([&] { return controller->channel().reconnectAttempts() == before + 1 && controller->retryPending(); });
     EXPECT_TRUE(state().node.isConnecting()) << "still meant to be on";
-    system.setOnline(true);
+    pass(10min, 5s);
+    EXPECT_EQ(controller->channel().reconnectAttempts(), before + 6) << "one attempt every 120 s";
+    // The backend answers although the system still says there is no network: the node is on.
+    localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
+    pass(120s, 1s);
     waitFor([this] { return state().node.isConnected() && channel(); });
-    EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
+    EXPECT_TRUE(controller->offline());
 }
 
-TEST_F(HomeLivenessTest, ANetworkThatGoesAwayWhileRetryingStopsTheRetries)
+TEST_F(HomeLivenessTest, ANetworkThatComesBackCutsTheWaitShort)
 {
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", true}});
     await(controller->setActive(true, webView));
     ASSERT_TRUE(controller->retryPending());
     system.setOnline(false);
-    EXPECT_FALSE(controller->retryPending());
+    EXPECT_TRUE(controller->retryPending()) << "going offline stops nothing";
     pass(10min, 5s);
-    EXPECT_EQ(controller->channel().reconnectAttempts(), 1) << "the waits stop growing while offline";
+    EXPECT_TRUE(controller->retryPending());
     localnet.control("PUT", QStringLiteral("/_control/ws/refuse"), {{"on", false}});
     system.setOnline(true);
     waitFor([this] { return state().node.isConnected(); });

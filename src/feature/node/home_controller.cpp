@@ -79,9 +79,9 @@ QCoro::Task<> HomeController::onWebsocketMessage(Json message)
         co_await handleJobComplete(message);
 }
 
-void HomeController::watchSystem(SystemEvents& events)
+void HomeController::watchSystem(SystemEvents& events, JobChannel::NetworkWatch network)
 {
-    m_channel.watchSystem(events);
+    m_channel.watchSystem(events, network);
     m_events = &events;
     // The earnings and the chart moved on while the machine slept.
     connect(&events, &SystemEvents::resumed, this, [this] { spawn(_getUserDataOnce(false)); });

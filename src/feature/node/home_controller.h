@@ -85,7 +85,7 @@ public:
     QCoro::Task<> signOut();
     // Follows the machine: the channel follows its sleep and network (see JobChannel::watchSystem),
     // the earnings are refreshed after a wake-up, and the limits follow its power and metering.
-    void watchSystem(SystemEvents& events);
+    void watchSystem(SystemEvents& events, JobChannel::NetworkWatch network = JobChannel::NetworkWatch::on);
     [[nodiscard]] bool offline() const { return m_channel.offline(); }
     // The user's limits: while one holds (on battery, on a metered connection) the node is paused:
     // it stays connected, says why, and declines the jobs that come (nothing is sent). The window

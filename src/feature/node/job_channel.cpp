@@ -12,6 +12,8 @@
 #include "feature/app/data/auth_local_data_source.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QUrl>
 
 #include <algorithm>
 #include <stdexcept>
@@ -101,10 +103,10 @@ void JobChannel::refreshStatus()
         next = m_pause ? NodeStatus::paused(*m_pause) : NodeStatus::on();
     else if (m_connecting)
         next = NodeStatus::connecting();
+    else if (m_offline)
+        next = NodeStatus::offline(QString::fromLatin1(nodeReason::noNetwork)); // and retrying, at the longest wait
     else if (m_retryTimer.isActive())
         next = m_proxyFailure ? NodeStatus::offline(*m_proxyFailure) : NodeStatus::retrying(m_retryReason);
-    else if (m_offline)
-        next = NodeStatus::offline(QString::fromLatin1(nodeReason::noNetwork));
     else
         next = NodeStatus::connecting(); // between two steps of a switch or a retry
     if (next == m_status)
@@ -345,14 +347,15 @@ QCoro::Task<> JobChannel::retry(quint64 turn)
 {
     if (!current(turn) || !m_wantOn)
         co_return;
-    if (m_offline) {
-        // No attempt is spent while there is no network: the node reconnects when it is back.
-        Log::info(QStringLiteral("No network: the job channel is opened again when the network is back"));
-        refreshStatus();
-        co_return;
-    }
     const int attempt = m_attempts + 1;
-    const int delay = _getRetryDelay(attempt);
+    // Without a network, as the system sees it, the node keeps trying at the longest wait, and at
+    // once when a network is back: the system's word can be wrong (containers, VPNs and machines
+    // without a network manager say "local only" while the backend answers).
+    const int delay = _getRetryDelay(m_offline ? kLongestWaitAttempt : attempt);
+    if (m_offline)
+        Log::info(QStringLiteral("No network, as the system sees it: the job channel is tried again every %1 seconds, and at once when "
+                                 "the network is back")
+                      .arg(delay));
     Log::warning(QString::fromLatin1(kRetrying).arg(delay).arg(attempt));
     m_attempts = attempt;
     m_retryTimer = Clock::current().periodic(std::chrono::seconds(delay), [this, turn] {
@@ -371,11 +374,22 @@ QCoro::Task<> JobChannel::reconnect(quint64 turn)
     co_await openChannel(turn);
 }
 
-void JobChannel::watchSystem(SystemEvents& events)
+JobChannel::NetworkWatch JobChannel::networkWatchFor(const QString& wsUrl)
 {
-    m_offline = !events.online();
+    // The system's network state says nothing about a backend on the loopback: a machine without a
+    // network still reaches it.
+    const QString host = QUrl(wsUrl).host();
+    const bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+    return loopback ? NetworkWatch::off : NetworkWatch::on;
+}
+
+void JobChannel::watchSystem(SystemEvents& events, NetworkWatch network)
+{
     connect(&events, &SystemEvents::resumed, this, [this] { onResumed(); });
-    connect(&events, &SystemEvents::onlineChanged, this, [this](bool online) { onOnlineChanged(online); });
+    if (network == NetworkWatch::on) {
+        m_offline = !events.online();
+        connect(&events, &SystemEvents::onlineChanged, this, [this](bool online) { onOnlineChanged(online); });
+    }
     refreshStatus();
 }
 
@@ -403,8 +417,7 @@ void JobChannel::onOnlineChanged(bool online)
     m_offline = !online;
     Log::info(online ? QStringLiteral("The network is back") : QStringLiteral("The network is gone"));
     if (!online) {
-        m_retryTimer.cancel(); // the attempt would fail: none is spent until the network is back
-        refreshStatus();
+        refreshStatus(); // the next waits are the longest; the node goes on trying
         return;
     }
     if (m_wantOn && !m_service && !m_connecting) {

@@ -78,9 +78,14 @@ public:
     // from now on (the text "null" when it carries none).
     bool registrationConfirmed(const Json& message);
 
-    // Follows the machine: after a wake-up the channel is checked at once; while no network is
-    // there no attempt is spent, and the node reconnects as soon as one is back.
-    void watchSystem(SystemEvents& events);
+    // Follows the machine: after a wake-up the channel is checked at once; while the system sees no
+    // network the node tries again at the longest wait only (the status says "offline"), and
+    // reconnects as soon as one is back. NetworkWatch::off: the system's network says nothing of the
+    // backend's (one on this machine's loopback).
+    enum class NetworkWatch { on, off };
+    void watchSystem(SystemEvents& events, NetworkWatch network = NetworkWatch::on);
+    // Off for a channel address on this machine's loopback, on for any other.
+    [[nodiscard]] static NetworkWatch networkWatchFor(const QString& wsUrl);
     // One of the user's limits holds (its reason), or none: the status says "paused" while the
     // channel is up.
     void setPause(std::optional<QString> reason);
@@ -106,6 +111,8 @@ public:
     // How long a channel must have lived for its end to count as a dropped line rather than a
     // failed attempt (a server that closes every connection at once is backed off from).
     static constexpr std::chrono::seconds kStableChannel{60};
+    // The first attempt whose wait is the longest (120 s): every wait while the system sees no network.
+    static constexpr int kLongestWaitAttempt = 6;
 
 signals:
     void statusChanged(const NodeStatus& status);

@@ -15,7 +15,8 @@ namespace qn {
 //   connecting  switched on, and a channel is being opened
 //   on          the channel is up and registered: jobs may come
 //   retrying    switched on, the last channel failed or was lost: the next attempt waits its back-off
-//   offline     switched on, no channel, and no attempt is spent until the network is back
+//   offline     switched on, no channel, and the system sees no network: the next attempt waits the
+//               longest back-off, or the network's return
 //   paused      the channel is up, but one of the user's limits holds: jobs that come are declined
 struct NodeStatus {
     enum class Kind { off, connecting, on, retrying, offline, paused };
