@@ -87,6 +87,10 @@ std::expected<std::optional<int>, QString> takeNumber(QStringList& arguments, co
     return value;
 }
 
+// The exit code of a node that another node of its data folder keeps from running (a service
+// manager tries again later: the other one may have gone by then).
+constexpr int kExitFolderTaken = 1;
+
 // Whether this process may run the node on the user's data folder; says why not on standard error.
 bool claimDataFolder(qn::DataFolderLock& lock)
 {
@@ -96,13 +100,13 @@ bool claimDataFolder(qn::DataFolderLock& lock)
     return false;
 }
 
-// The node without a window; exit code 2 when its session cannot be had or another node runs on its
-// data folder.
+// The node without a window; exit code 2 when its session cannot be had, 1 when another node runs
+// on its data folder.
 int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier notifier, const std::optional<QString>& environmentPassphrase)
 {
     qn::DataFolderLock dataFolder(qn::QtPathProvider().applicationSupportDirectory());
     if (!claimDataFolder(dataFolder))
-        return 2;
+        return kExitFolderTaken;
     const std::optional<QString> sessionFile = takeOption(arguments, QStringLiteral("--session-file"));
     const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
     const auto metricsPort = takeNumber(arguments, QStringLiteral("--metrics-port"), 1, 65535);
@@ -227,7 +231,7 @@ int main(int argc, char** argv)
     // One node per data folder: a headless node of this user may hold it.
     qn::DataFolderLock dataFolder(qn::QtPathProvider().applicationSupportDirectory());
     if (!claimDataFolder(dataFolder))
-        return 2;
+        return kExitFolderTaken;
 
     qn::MainWindow window;
     if (reportShown) {

@@ -309,10 +309,10 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
     const QString holder = QStringLiteral("another node (process %1) runs on the data folder").arg(node.processId());
     const auto [second, secondOutput] =
         runLauncher({QStringLiteral("--headless"), QStringLiteral("--session-file"), sessionFile}, elsewhere, 20000);
-    EXPECT_EQ(second, 2) << secondOutput.toStdString();
+    EXPECT_EQ(second, 1) << secondOutput.toStdString();
     EXPECT_TRUE(secondOutput.contains(holder)) << secondOutput.toStdString();
     const auto [desktop, desktopOutput] = runLauncher({}, elsewhere, 20000);
-    EXPECT_EQ(desktop, 2) << desktopOutput.toStdString();
+    EXPECT_EQ(desktop, 1) << desktopOutput.toStdString();
     EXPECT_TRUE(desktopOutput.contains(holder)) << desktopOutput.toStdString();
     EXPECT_EQ(node.state(), QProcess::Running);
 

@@ -166,7 +166,7 @@ TEST_F(HeadlessSupervisionTest, TellsTheServiceManagerReadyOnlyOnceRegisteredPin
                                                    QStringLiteral("--passphrase-file"), passphrase()});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(second.readAll().contains("another node of this data folder answers")) << "the second node says why";
+    EXPECT_TRUE(second.readAll().contains("runs on the data folder")) << "the second node says why";
 
     const auto [status, statusText] = command({QStringLiteral("status"), QStringLiteral("--json")});
     ASSERT_EQ(status, 0) << statusText.toStdString();
