@@ -327,6 +327,8 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
         localnet->control("POST", QStringLiteral("/_control/ws/job"), {{"job", job}, {"reward", 0.25}});
     ASSERT_TRUE(AutomationClient::eventually([&] { return received("TWITTER_SCRAPE_RESULT").size() >= 4 && out.count("result sent") >= 4; }, 180000))
         << out.toStdString();
+    // Each one rewarded ("completed": its "JobComplete" handled), before the node is stopped below.
+    ASSERT_TRUE(AutomationClient::eventually([&] { return out.count(" completed") >= 4; }, 30000)) << out.toStdString();
     for (const char* id : {"h-profile", "h-post", "h-follow", "h-html"})
         EXPECT_TRUE(out.contains(QByteArray(QByteArray("job ") + id + " result sent"))) << id << "\n" << out.toStdString();
     const Json sessions = localnet->control("GET", QStringLiteral("/_control/x/sessions"));
