@@ -166,12 +166,45 @@ TEST_F(PostgresServiceTest, TheLoopStaysResponsiveWhileTheHostDoesNotAnswer)
     EXPECT_GT(turns, 50);
     EXPECT_LT(worstGap, 100) << "the event loop stalled for " << worstGap << " ms";
     EXPECT_FALSE(service->isStarted());
+    EXPECT_EQ(PgConnection::opening(), 1) << "the attempt waits";
 
     // The attempt is given up after its limit; the sink goes on with its timer and keeps the entry.
     clock->advance(PostgresService::kConnectLimit);
     ASSERT_TRUE(QTest::qWaitFor([this] { return service->isStarted(); }, 5000));
     EXPECT_FALSE(service->isConnected());
     EXPECT_EQ(service->buffered(), 1);
+    // The attempt given up has ended too, with its copy of the settings (the password among them).
+    EXPECT_TRUE(QTest::qWaitFor([] { return PgConnection::opening() == 0; }, 5000)) << PgConnection::opening() << " opens still wait";
+}
+
+TEST_F(PostgresServiceTest, AnUnreachableDatabaseKeepsTheNewestEntriesAndOneRowSaysHowManyWent)
+{
+    constexpr int kBound = 20;
+    service = std::make_unique<PostgresService>(appSettings(), store, false, kBound);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service->isStarted(); }, 15000));
+    clusterStop();
+    const int total = kBound + 5;
+    for (int i = 0; i < total; ++i)
+        service->addLog(QStringLiteral("e%1").arg(i), std::nullopt);
+    EXPECT_EQ(service->buffered(), kBound);
+    EXPECT_EQ(service->dropped(), 5);
+    service->addLog(QString(PostgresService::kMaxEntryText + 100, QLatin1Char('x')), QString(PostgresService::kMaxEntryText * 3, QLatin1Char('s')));
+    tick(); // the old connection is gone: all goes back, the count too
+    EXPECT_EQ(service->buffered(), kBound);
+    EXPECT_EQ(service->dropped(), 6);
+
+    clusterStart();
+    tick();
+    EXPECT_EQ(service->buffered(), 0);
+    EXPECT_EQ(service->dropped(), 0);
+    const auto written = rows();
+    ASSERT_EQ(written.size(), kBound + 1u);
+    EXPECT_EQ(written[0].message, service->droppedLine(6));
+    EXPECT_FALSE(written[0].stack.has_value());
+    EXPECT_EQ(written[1].message, QStringLiteral("e6")) << "the oldest went";
+    EXPECT_EQ(written[written.size() - 2].message, QStringLiteral("e%1").arg(total - 1));
+    EXPECT_EQ(written.back().message.size(), PostgresService::kMaxEntryText) << "a long entry is cut";
+    EXPECT_EQ(written.back().stack->size(), PostgresService::kMaxEntryText);
 }
 
 TEST_F(PostgresServiceTest, SigtermClosesTheConnectionAndExitsWithZeroWithoutWriting)

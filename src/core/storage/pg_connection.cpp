@@ -10,6 +10,32 @@
 
 namespace qn {
 
+namespace {
+
+int openCalls = 0;
+
+// Counts an open() for as long as its frame lives.
+struct OpenCall {
+    bool& opening;
+    explicit OpenCall(bool& flag)
+        : opening(flag)
+    {
+        ++openCalls;
+        opening = true;
+    }
+    ~OpenCall()
+    {
+        --openCalls;
+        opening = false;
+    }
+    OpenCall(const OpenCall&) = delete;
+    OpenCall& operator=(const OpenCall&) = delete;
+};
+
+} // namespace
+
+int PgConnection::opening() { return openCalls; }
+
 PgConnection::PgConnection() = default;
 
 PgConnection::~PgConnection() { close(); }
@@ -58,6 +84,7 @@ QCoro::Task<> PgConnection::open(PgSettings settings, ProxyRoute route)
 {
     close();
     m_aborted = false;
+    const OpenCall call(m_opening);
     if (route.kind == ProxyRoute::Kind::unusable)
         throw PgError("the proxy setting cannot be used: " + route.problem.toStdString());
 
@@ -178,10 +205,19 @@ void PgConnection::abort()
     if (m_relay)
         m_relay->abort();
     m_wakeup.notify();
-    close();
+    // An open() that waits for the relay resumes through it: the relay goes when that open ends.
+    closeConnection();
+    if (!m_opening)
+        m_relay.reset();
 }
 
 void PgConnection::close()
+{
+    closeConnection();
+    m_relay.reset();
+}
+
+void PgConnection::closeConnection()
 {
     m_readNotifier.reset();
     m_writeNotifier.reset();
@@ -190,7 +226,6 @@ void PgConnection::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
-    m_relay.reset();
 }
 
 } // namespace qn

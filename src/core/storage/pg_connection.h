@@ -58,13 +58,19 @@ public:
     // Runs one statement with text parameters (none = SQL NULL). Throws PgError.
     QCoro::Task<> execute(QString sql, std::vector<std::optional<QString>> parameters = {});
 
-    // Stops whatever is waiting (it throws PgError) and closes the connection.
+    // Stops whatever is waiting (it throws PgError) and closes the connection. An open() that waits
+    // resumes on a later turn and ends: the caller keeps the connection until it has.
     void abort();
     void close();
+
+    // How many open() calls of the process have not ended yet (each holds a copy of its settings,
+    // the password among them).
+    [[nodiscard]] static int opening();
 
 private:
     QCoro::Task<> waitFor(bool read, bool write);
     void watch(bool read, bool write);
+    void closeConnection();
     [[nodiscard]] QString lastError() const;
 
     pg_conn* m_conn = nullptr;
@@ -73,6 +79,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     bool m_aborted = false;
+    bool m_opening = false;
     Wakeup m_wakeup;
 };
 

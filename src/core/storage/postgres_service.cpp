@@ -42,10 +42,11 @@ PostgresService& PostgresService::instance()
     return *service;
 }
 
-PostgresService::PostgresService(PgSettings settings, std::shared_ptr<SecureKeyValueStore> store, bool handleSignals)
+PostgresService::PostgresService(PgSettings settings, std::shared_ptr<SecureKeyValueStore> store, bool handleSignals, std::size_t maxBuffered)
     : m_settings(std::move(settings))
     , m_store(std::move(store))
     , m_handleSignals(handleSignals)
+    , m_maxBuffered(std::max<std::size_t>(1, maxBuffered))
 {
     // A new proxy setting: the next flush connects the new way.
     connect(&ProxyConfig::current(), &ProxyConfig::changed, this, [this] {
@@ -67,7 +68,21 @@ PostgresService::~PostgresService()
 
 void PostgresService::addLog(QString message, std::optional<QString> stack)
 {
+    // Bounded, whatever the database does (a network that drops its port does so for days): the
+    // oldest entries go first, counted, and the count is written as one row of its own.
+    message.truncate(kMaxEntryText);
+    if (stack)
+        stack->truncate(kMaxEntryText);
     m_buffer.push_back({std::move(message), std::move(stack)});
+    trim();
+}
+
+void PostgresService::trim()
+{
+    while (m_buffer.size() > m_maxBuffered) {
+        m_buffer.pop_front();
+        ++m_dropped;
+    }
 }
 
 QCoro::Task<> PostgresService::init()
@@ -86,16 +101,22 @@ QCoro::Task<> PostgresService::connectDb()
 {
     if (m_connection && m_connection->isOpen())
         co_return;
-    auto connection = std::make_unique<PgConnection>();
-    PgConnection* attempt = connection.get();
+    auto connection = std::make_shared<PgConnection>();
     QPointer<PostgresService> self(this);
     QString failure;
     const ProxyRoute route = ProxyConfig::current().routeFor(QStringLiteral("postgresql"), m_settings.host, m_settings.port);
     try {
-        co_await withTimeout(attempt->open(m_settings, route), kConnectLimit, "no answer within " + std::to_string(kConnectLimit.count()) + " s");
+        // The attempt holds its connection until its open has ended, also when the wait for it is
+        // given up: a connection destroyed under its open would leave that open (and its copy of
+        // the settings, the password among them) waiting for good.
+        auto attempt = [](std::shared_ptr<PgConnection> held, PgSettings settings, ProxyRoute way) -> QCoro::Task<> {
+            co_await held->open(std::move(settings), std::move(way));
+        };
+        co_await withTimeout(attempt(connection, m_settings, route), kConnectLimit,
+                             "no answer within " + std::to_string(kConnectLimit.count()) + " s");
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
-        attempt->abort();
+        connection->abort();
     }
     if (!self)
         co_return;
@@ -112,6 +133,13 @@ QCoro::Task<> PostgresService::connectDb()
     }
     m_connection = std::move(connection);
     Log::debug(QStringLiteral("✅ Connected to PostgreSQL"));
+}
+
+QString PostgresService::droppedLine(qint64 count) const
+{
+    return QStringLiteral("%1 earlier errors were dropped while the log database could not be reached (at most %2 wait)")
+        .arg(count)
+        .arg(m_maxBuffered);
 }
 
 void PostgresService::startFlushTimer()
@@ -144,6 +172,12 @@ QCoro::Task<> PostgresService::flushLogs()
     }
     std::vector<Entry> batch(std::make_move_iterator(m_buffer.begin()), std::make_move_iterator(m_buffer.end()));
     m_buffer.clear();
+    // Entries dropped since the last write: one row says how many, before the entries that stayed.
+    const qint64 dropped = std::exchange(m_dropped, 0);
+    if (dropped > 0)
+        batch.insert(batch.begin(), Entry{droppedLine(dropped), std::nullopt});
+    // The connection stays for the whole flush, whatever happens to the member meanwhile (a close).
+    const std::shared_ptr<PgConnection> connection = m_connection;
 
     QString failure;
     bool signedOut = false;
@@ -152,7 +186,7 @@ QCoro::Task<> PostgresService::flushLogs()
         if (!principal) {
             signedOut = true;
         } else {
-            PgConnection& db = *m_connection;
+            PgConnection& db = *connection;
             co_await db.execute(QStringLiteral("BEGIN"));
             try {
                 for (const Entry& e : batch) {
@@ -184,7 +218,11 @@ QCoro::Task<> PostgresService::flushLogs()
         co_return; // the batch is dropped
     if (!failure.isEmpty()) {
         Log::debug(QStringLiteral("❌ Failed to flush logs: ") + failure);
-        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        // Back in front, the count of the dropped ones to the counter again (the row is made anew).
+        const auto kept = batch.begin() + (dropped > 0 ? 1 : 0);
+        m_dropped += dropped;
+        m_buffer.insert(m_buffer.begin(), std::make_move_iterator(kept), std::make_move_iterator(batch.end()));
+        trim();
         if (m_connection && !m_connection->isOpen())
             m_connection.reset();
         emit flushed(0, false);
