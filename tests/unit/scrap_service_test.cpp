@@ -60,7 +60,10 @@ public:
         }
         if (script == QLatin1String("window.scrapeFailure")) {
             ++failureReads;
-            co_return failureFromPoll && polls >= *failureFromPoll ? scrapeFailure : std::nullopt;
+            std::optional<QString> failure;
+            if (failureFromPoll && polls >= *failureFromPoll)
+                failure = scrapeFailure;
+            co_return failure;
         }
         if (script == XWeb::probeScript()) {
             ++probes;
