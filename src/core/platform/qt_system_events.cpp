@@ -1,11 +1,8 @@
 #include "core/platform/qt_system_events.h"
 
-#include "core/env/app_env.h"
 #include "core/log/log.h"
 
-#include <QHostAddress>
 #include <QNetworkInformation>
-#include <QUrl>
 
 #ifdef Q_OS_LINUX
 #include <QDBusConnection>
@@ -28,14 +25,10 @@ namespace {
 
 bool reachable(QNetworkInformation::Reachability reachability)
 {
-    // Unknown counts as online: a node must not stop for want of a backend. A job channel on this
-    // machine (the local settings) answers without any network, whatever the interfaces say: the
-    // network information of newer Qt versions calls a machine with no default route disconnected.
-    static const bool channelOnThisMachine = [] {
-        const QString host = QUrl(appEnv().wsUrl()).host();
-        return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-    }();
-    return channelOnThisMachine || reachability != QNetworkInformation::Reachability::Disconnected;
+    // Unknown counts as online. This is the system's own view: a machine with no default route
+    // is "disconnected" here, and the job channel decides what that means for a backend on the
+    // loopback (JobChannel::networkWatchFor).
+    return reachability != QNetworkInformation::Reachability::Disconnected;
 }
 
 } // namespace
