@@ -48,7 +48,7 @@ case "$what" in
     # The build needs no network; installing into the fresh root does (its dependencies come from the archive).
     quenlo_in_root "$root" bash -c 'cd /src/quenlo && ./scripts/package.sh'
     deb="$(ls -t "$root"/src/quenlo/build/release/quenlonetwork_*.deb | head -1)"
-    QUENLO_RELEASE="$release" "$QUENLO_ROOT/scripts/package.sh" --verify-only "$deb"
+    QUENLO_RELEASE="$release" QUENLO_BUILD_ROOT="$root" "$QUENLO_ROOT/scripts/package.sh" --verify-only "$deb"
     ;;
   *)
     quenlo_in_root --offline "$root" bash -c "cd /src/quenlo && ./scripts/test.sh '$what'"
