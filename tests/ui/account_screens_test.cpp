@@ -415,6 +415,9 @@ TEST_F(AccountScreensTest, BrowserViewSwitchMakesTheNextJobWindowVisible)
 
     auto windows = std::make_shared<RecordingWindows>();
     DesktopScrapService scraper(store, windows);
+    // Room for two windows at once whatever machine runs the test (on two cores the first renderer
+    // is measured before a second window opens).
+    scraper.setMachineReadings([] { return JobWindowBudget::Machine{8, 16LL * 1024 * 1024}; });
     ScrapJob job;
     job.jobId = QStringLiteral("j1");
     job.type = QStringLiteral("HTML");
