@@ -98,13 +98,7 @@ int main(int argc, char** argv)
     // per job). Counted: how often the listeners the screens use run, and the time per job.
     int screenUpdates = 0;
     QObject counter;
-    const auto countScreenUpdates = [&](auto& node) {
-        if constexpr (requires { node.listenScreen(&counter, [](const auto&) {}); })
-            node.listenScreen(&counter, [&](const auto&) { ++screenUpdates; });
-        else
-            node.listen(&counter, [&](const auto&) { ++screenUpdates; });
-    };
-    countScreenUpdates(*controller);
+    controller->listen(&counter, [&](const auto&) { ++screenUpdates; });
     const int jobs = states;
     QElapsedTimer flow;
     flow.start();

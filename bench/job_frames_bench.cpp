@@ -71,6 +71,6 @@ int main(int argc, char** argv)
         qn::spawn(controller.onFrame(QStringLiteral(R"({"function":"JobComplete","jobId":"job-%1","reward":0.5})").arg(i)));
     runUntil([&] { return repository.userDataCalls - loadsBefore == frames; });
     report("JobComplete", frames, timer.nsecsElapsed());
-    std::printf("jobs left in the table: %d (results were never sent, so completions keep them)\n", controller.state().jobs.size());
+    std::printf("jobs left in the table: %d (results were never sent, so completions keep them)\n", controller.jobs().size());
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "memory_store.h"
 #include "bench_localnet.h"
 #include "core/platform/process_readings.h"
+#include "run_job.h"
 
 #include "core/async/clock.h"
 #include "core/network/egress_guard.h"
@@ -275,9 +276,13 @@ int main(int argc, char** argv)
                 job.url = origin + QStringLiteral("/plain?n=%1").arg(started);
                 break;
             }
-            service.scrapper([&](const QString&, const QString&) { ++results; }, job, [&](qn::JobFailure, const QString& reason) {
+            qn::test::startJob(service, job, [&](const qn::JobOutcome& outcome) {
+                if (outcome) {
+                    ++results;
+                    return;
+                }
                 ++failures;
-                ++reasons[reason.left(60)];
+                ++reasons[outcome.error().reason.left(60)];
             });
             ++started;
             if (experiment == QStringLiteral("clear-every-100") && started % 100 == 0) {

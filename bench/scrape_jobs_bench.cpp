@@ -11,6 +11,7 @@
 #include "memory_store.h"
 #include "bench_localnet.h"
 #include "core/platform/process_readings.h"
+#include "run_job.h"
 
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
@@ -100,15 +101,15 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
     wall.start();
     for (int i = 0; i < jobs; ++i) {
         const qn::ScrapJob job = benchJob(type == QStringLiteral("html") ? QStringLiteral("HTML") : QStringLiteral("TWITTER_PROFILE"), url, i);
-        service.scrapper(
-            [&, type](const QString& text, const QString&) {
-                jobSeconds.push_back(wall.elapsed() / 1000.0);
-                if (type == QStringLiteral("html"))
-                    results.append(text.size());
-                else
-                    results.append(QJsonDocument::fromJson(text.toUtf8()).array().size());
-            },
-            job, {});
+        qn::test::startJob(service, job, [&, type](const qn::JobOutcome& outcome) {
+            if (!outcome)
+                return;
+            jobSeconds.push_back(wall.elapsed() / 1000.0);
+            if (type == QStringLiteral("html"))
+                results.append(outcome->text.size());
+            else
+                results.append(QJsonDocument::fromJson(outcome->text.toUtf8()).array().size());
+        });
     }
     qint64 resultMs = -1;
     int mostAtOnce = 0;
@@ -209,12 +210,12 @@ int main(int argc, char** argv)
         wall.start();
         for (int i = 0; i < jobs; ++i) {
             const qn::ScrapJob job = benchJob(QStringLiteral("TWITTER_PROFILE"), origin + QStringLiteral("/user%1?posts=30").arg(i), i);
-            service.scrapper(
-                [&](const QString& text, const QString&) {
-                    ++delivered;
-                    records.push_back(QJsonDocument::fromJson(text.toUtf8()).array().size());
-                },
-                job, {});
+            qn::test::startJob(service, job, [&](const qn::JobOutcome& outcome) {
+                if (!outcome)
+                    return;
+                ++delivered;
+                records.push_back(QJsonDocument::fromJson(outcome->text.toUtf8()).array().size());
+            });
         }
         qint64 resultMs = -1;
         // Until every window is closed again (five seconds after its result).

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
     repository.userData = user;
     test::FakeScrapService scraper;
+    scraper.answerAtOnce = stoppedOutcome(); // a job's frame is handled whole: its task ends
     {
         HomeController controller(repository, scraper, session.authLocal, QStringLiteral("ws://127.0.0.1:9/ws"));
         try {
@@ -46,15 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         fuzz::drain();
 
-        // Every job handed to the scraper is a sound record, and the controller keeps it.
+        // Every job handed to the scraper is a sound record, and the controller keeps it (a stopped
+        // job leaves the table only with the switch that stopped it).
         FUZZ_CHECK(scraper.jobs.size() <= 1);
         for (const ScrapJob& job : scraper.jobs) {
             FUZZ_CHECK(job.limit >= 1);
             FUZZ_CHECK(job.scrollPauseTime >= 1000);
             FUZZ_CHECK(job.baseWaitSeconds >= 3);
-            FUZZ_CHECK(controller.state().jobs.contains(job.jobId));
+            FUZZ_CHECK(controller.jobs().contains(job.jobId));
         }
-        FUZZ_CHECK(static_cast<size_t>(controller.state().jobs.size()) == scraper.jobs.size());
+        FUZZ_CHECK(static_cast<size_t>(controller.jobs().size()) == scraper.jobs.size());
     }
     fuzz::drain();
     return 0;

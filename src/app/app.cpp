@@ -169,8 +169,8 @@ void startNotifications(QWidget* window, NodeTray* tray)
                                                 },
                                                 window);
     HomeController& node = ServiceRegistry::instance().get<HomeController>();
-    notifications->follow(node.screenState());
-    node.listenScreen(notifications, [notifications](const HomeScreenState& state) { notifications->follow(state); });
+    notifications->follow(node.state());
+    node.listen(notifications, [notifications](const HomeState& state) { notifications->follow(state); });
 }
 
 } // namespace

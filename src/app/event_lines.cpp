@@ -20,8 +20,9 @@ EventLines::EventLines(HomeController& home, AppController* session, QObject* pa
             onNode(state);
         else
             onStatus(state);
-        onJobs(state);
+        onJobs();
     });
+    connect(&home.jobRunner(), &JobRunner::changed, this, [this] { onJobs(); });
     connect(&home, &HomeController::channelRegistered, this, [this] {
         if (m_session)
             onNode(m_home.state());
@@ -79,10 +80,10 @@ void EventLines::onStatus(const HomeState& state)
     line(QStringLiteral("node status: ") + m_status.text());
 }
 
-void EventLines::onJobs(const HomeState& state)
+void EventLines::onJobs()
 {
     QSet<QString> now;
-    for (const ScrapJob& job : state.jobs) {
+    for (const ScrapJob& job : m_home.jobs()) {
         now.insert(job.jobId);
         if (!m_seen.contains(job.jobId))
             line(QStringLiteral("job %1 received: %2 %3").arg(job.jobId, job.type, job.url));
@@ -99,9 +100,10 @@ void EventLines::onJobs(const HomeState& state)
     // Once per lapse; the node goes on. A headless node's X session is the browser data of a
     // desktop sign-in on this account, or the one its session file carried: sign in to X in
     // the desktop app again (and export the session again).
-    if (state.xSessionLapsed && !m_lapseTold)
+    const bool lapsed = m_home.state().xSessionLapsed;
+    if (lapsed && !m_lapseTold)
         line(QStringLiteral("quenlonetwork: ") + QCoreApplication::translate("Node", XWeb::kSessionEnded));
-    m_lapseTold = state.xSessionLapsed;
+    m_lapseTold = lapsed;
 }
 
 } // namespace qn

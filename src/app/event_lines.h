@@ -29,7 +29,7 @@ public:
 private:
     void onSession(const AppState& state);
     void onNode(const HomeState& state);
-    void onJobs(const HomeState& state);
+    void onJobs();
     void onStatus(const HomeState& state);
 
     QSet<QString> m_seen;

@@ -94,6 +94,7 @@ void Supervisor::watch(HomeController& node, NodeSwitch& nodeSwitch)
     m_metrics->attach(node, &nodeSwitch);
     node.listen(this, [this](const HomeState&) { onNodeChanged(); });
     connect(&node, &HomeController::channelRegistered, this, [this] { onNodeChanged(); });
+    connect(&node, &HomeController::jobStarted, this, [this] { onNodeChanged(); });
     connect(&node, &HomeController::jobEnded, this, [this] { onNodeChanged(); });
     connect(&node, &HomeController::jobDeclined, this, [this] { onNodeChanged(); });
     onNodeChanged();

@@ -46,7 +46,7 @@ TEST_F(HomeControllerTest, SwitchingOnConnectsRegistersAndReports)
     switchOn();
     EXPECT_EQ(state().node, NodeStatus::on());
     EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
-    EXPECT_EQ(state().webViewController, webView);
+    EXPECT_EQ(controller->jobRunner().webView(), webView);
     EXPECT_EQ(controller->channel().wsClientId(), QStringLiteral("client-1"));
     // localnet accepted "?principalId=Bearer%20<id>" for a known user, then took the registration.
     const Json frames = received();
@@ -96,7 +96,7 @@ TEST_F(HomeControllerTest, FailedConnectionsBackOffAndOffCancelsTheRetry)
         EXPECT_EQ(controller->channel().reconnectAttempts(), attempt - 1) << "retried too early";
         clock->advance(1ms);
         waitFor([&] { return controller->channel().reconnectAttempts() == attempt; });
-        EXPECT_EQ(state().webViewController, webView) << "the retry uses the last handle";
+        EXPECT_EQ(controller->jobRunner().webView(), webView) << "the retry uses the last handle";
     }
     EXPECT_EQ(state().snackbarMessage, QStringLiteral("Retrying WebSocket connection in 120 seconds... (attempt 8)"));
 
@@ -135,7 +135,7 @@ TEST_F(HomeControllerTest, AServerCloseReconnectsAfterFiveSecondsWithTheSameHand
     clock->advance(5s);
     waitFor([&] { return state().node.isConnected() && controller->channel().service() && controller->channel().service() != first; });
     EXPECT_EQ(controller->channel().reconnectAttempts(), 0);
-    EXPECT_EQ(state().webViewController, webView);
+    EXPECT_EQ(controller->jobRunner().webView(), webView);
 }
 
 TEST_F(HomeControllerTest, FramesThatAreNotObjectsAreDroppedAndRecordedAsCrashes)
@@ -229,7 +229,7 @@ TEST_F(HomeControllerTest, AJobRunsIsSentAndLeavesOnCompletion)
     EXPECT_EQ(scraper.jobs[0].jobId, QStringLiteral("job-a"));
     EXPECT_EQ(scraper.jobs[0].limit, 2);
     EXPECT_EQ(webView->cacheClears, 1);
-    ASSERT_TRUE(state().jobs.contains(QStringLiteral("job-a")));
+    ASSERT_TRUE(controller->jobs().contains(QStringLiteral("job-a")));
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log"))
                     .contains(QStringLiteral("Start Scrapping: ID: job-a, Type: TWITTER_PROFILE, URL: http://127.0.0.1:18083/ada, Limit: 2")));
 
@@ -242,7 +242,7 @@ TEST_F(HomeControllerTest, AJobRunsIsSentAndLeavesOnCompletion)
                                    {"job_id", "job-a"}, {"user_principal_id", kPrincipal.toStdString()}})
                                  .dump());
     // localnet checks the result and answers "JobComplete" with a floating-point reward.
-    waitFor([this] { return !state().jobs.contains(QStringLiteral("job-a")); });
+    waitFor([this] { return !controller->jobs().contains(QStringLiteral("job-a")); });
     EXPECT_GT(repository.userDataCalls, loadsBefore);
     const QString scrapLog = readLog(QStringLiteral("2025-03-07_scrap.log"));
     EXPECT_TRUE(scrapLog.contains(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: job-a is 2")));
@@ -285,8 +285,8 @@ TEST_F(HomeControllerTest, InvalidResultsAreSentAndStoredAsAnEmptyList)
         scraper.deliver(i, QString::fromLatin1(texts[i]));
         waitFor([&] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == i + 1; });
         EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[i]["data"], "[]") << texts[i];
-        waitFor([&] { return state().jobs.find(jobId) && state().jobs.find(jobId)->completed; });
-        EXPECT_EQ(state().jobs.find(jobId)->result, QStringLiteral("[]"));
+        waitFor([&] { return controller->jobs().find(jobId) && controller->jobs().find(jobId)->completed; });
+        EXPECT_EQ(controller->jobs().find(jobId)->result, QStringLiteral("[]"));
     }
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log")).contains(QStringLiteral("WARNING: sendScrapResult: Invalid data for jobId: raw-0, data: null")));
 }
@@ -310,7 +310,7 @@ TEST_F(HomeControllerTest, TwoJobsRunSideBySideAndAnswerUnderTheirOwnIds)
     clock->advance(1s);
     sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/b"}, {"job_id", "second"}});
     waitFor([this] { return scraper.jobs.size() == 2; });
-    EXPECT_EQ(state().jobs.size(), 2);
+    EXPECT_EQ(controller->jobs().size(), 2);
     scraper.deliver(1, QStringLiteral(R"([{"tweetId":"b"}])"));
     scraper.deliver(0, QStringLiteral(R"([{"tweetId":"a"}])"));
     waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 2; });
@@ -318,7 +318,7 @@ TEST_F(HomeControllerTest, TwoJobsRunSideBySideAndAnswerUnderTheirOwnIds)
     EXPECT_EQ(results[0]["job_id"], "second");
     EXPECT_EQ(results[0]["data"], R"([{"tweetId":"b"}])");
     EXPECT_EQ(results[1]["job_id"], "first");
-    waitFor([this] { return state().jobs.find(QStringLiteral("first"))->completed && state().jobs.find(QStringLiteral("second"))->completed; });
+    waitFor([this] { return controller->jobs().find(QStringLiteral("first"))->completed && controller->jobs().find(QStringLiteral("second"))->completed; });
 }
 
 TEST_F(HomeControllerTest, ACompletionBeforeTheResultKeepsTheJobUntilTheNextSetOff)
@@ -330,12 +330,12 @@ TEST_F(HomeControllerTest, ACompletionBeforeTheResultKeepsTheJobUntilTheNextSetO
     localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"function":"JobComplete","jobId":"early","reward":1.0})"}});
     waitFor([&] { return repository.userDataCalls > loads; });
     QTest::qWait(20);
-    ASSERT_TRUE(state().jobs.contains(QStringLiteral("early")));
+    ASSERT_TRUE(controller->jobs().contains(QStringLiteral("early")));
     scraper.deliver(0, QStringLiteral("<html></html>"));
     waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
-    waitFor([this] { return state().jobs.find(QStringLiteral("early"))->completed; });
+    waitFor([this] { return controller->jobs().find(QStringLiteral("early"))->completed; });
     await(controller->setActive(false));
-    EXPECT_TRUE(state().jobs.isEmpty());
+    EXPECT_TRUE(controller->jobs().isEmpty());
 }
 
 TEST_F(HomeControllerTest, AJobWithWrongTypesIsDroppedAndRecorded)
@@ -367,7 +367,7 @@ TEST_F(HomeControllerTest, JobCompleteWithAnIntegerRewardRefreshesButKeepsTheJob
     localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", R"({"function":"JobComplete","jobId":"k","reward":5})"}});
     waitFor([&] { return repository.userDataCalls > loads; });
     QTest::qWait(50);
-    EXPECT_TRUE(state().jobs.contains(QStringLiteral("k")));
+    EXPECT_TRUE(controller->jobs().contains(QStringLiteral("k")));
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_crash.log")).contains(QStringLiteral("\"reward\" is not a floating-point number")));
 }
 
@@ -429,7 +429,7 @@ TEST_F(HomeControllerTest, EveryJobIsRecordedWithItsOutcomeRecordsAndReward)
     waitFor([this] { return scraper.jobs.size() == 1; });
     pass(65s);
     scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"},{"tweetId":"2"}])"));
-    waitFor([this] { return !state().jobs.contains(QStringLiteral("sent")); }); // credited
+    waitFor([this] { return !controller->jobs().contains(QStringLiteral("sent")); }); // credited
     const struct {
         Json job;
         JobFailure failure;
@@ -492,7 +492,7 @@ TEST_F(HomeControllerTest, AnUnreadablePageEndsTheJobAsAnUnknownLayoutWithNothin
     sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/ada"}, {"job_id", "unreadable"}});
     waitFor([this] { return scraper.jobs.size() == 1; });
     scraper.fail(0, JobFailure::unknownLayout, QStringLiteral("unknown page layout: \"Rate limit / X\""));
-    waitFor([this] { return !state().jobs.contains(QStringLiteral("unreadable")); });
+    waitFor([this] { return !controller->jobs().contains(QStringLiteral("unreadable")); });
     waitFor([&] { return await(activity->page(1, 30)).rows.value(0).outcome == ActivityOutcome::unknownLayout; });
     EXPECT_EQ(await(activity->page(1, 30)).rows.value(0).reason, QStringLiteral("unknown page layout: \"Rate limit / X\""));
     for (const auto& frame : localnet.control("GET", QStringLiteral("/_control/ws/received")))

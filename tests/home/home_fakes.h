@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/wakeup.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/platform/system_events.h"
 #include "feature/node/data/home_repository.h"
@@ -9,6 +10,8 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace qn::test {
@@ -59,25 +62,42 @@ public:
     Gate pings; // closed: the speed test's ping waits
 };
 
-// Records the jobs it is given; the test delivers their results.
+// Records the jobs it is given; each runs until the test gives its outcome.
 class FakeScrapService final : public ScrapService {
 public:
-    void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override
+    QCoro::Task<JobOutcome> run(ScrapJob job) override
     {
         jobs.push_back(job);
-        callbacks.push_back(std::move(onResult));
-        failures.push_back(std::move(onFailure));
+        if (answerAtOnce)
+            co_return *answerAtOnce;
+        const auto pending = std::make_shared<Pending>();
+        outcomes.push_back(pending);
+        co_await pending->given.wait();
+        co_return *pending->outcome;
     }
-    void deliver(size_t index, const QString& text) { callbacks.at(index)(text, QStringLiteral("application/json")); }
-    void fail(size_t index, JobFailure kind, const QString& reason) { failures.at(index)(kind, reason); }
+    void deliver(size_t index, const QString& text) { give(index, JobRecords{text, QStringLiteral("application/json")}); }
+    void fail(size_t index, JobFailure kind, const QString& reason) { give(index, failedOutcome(kind, reason)); }
     void stopAll() override { ++stops; }
     void setWindowLimit(int windows) override { windowLimit = windows; }
 
     std::vector<ScrapJob> jobs;
-    std::vector<ResultCallback> callbacks;
-    std::vector<FailureCallback> failures;
     int stops = 0;
     int windowLimit = 0;
+    // Set: every job ends with this outcome at once, instead of when the test gives one.
+    std::optional<JobOutcome> answerAtOnce;
+
+private:
+    struct Pending {
+        Wakeup given;
+        std::optional<JobOutcome> outcome;
+    };
+    void give(size_t index, JobOutcome outcome)
+    {
+        Pending& pending = *outcomes.at(index);
+        pending.outcome = std::move(outcome);
+        pending.given.notify();
+    }
+    std::vector<std::shared_ptr<Pending>> outcomes;
 };
 
 class FakeWebView final : public EmbeddedWebView {

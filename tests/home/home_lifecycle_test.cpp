@@ -207,8 +207,8 @@ TEST_F(HomeResultsTest, AResultFinishedWhileTheChannelIsDownIsSentAfterTheNextRe
     // The page finishes during the pause: nothing goes into the dead channel, and nothing claims it did.
     scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"}])"));
     waitFor([this] { return controller->resultsWaiting() == 1; });
-    ASSERT_TRUE(state().jobs.contains(QStringLiteral("around")));
-    EXPECT_FALSE(state().jobs.find(QStringLiteral("around"))->completed);
+    ASSERT_TRUE(controller->jobs().contains(QStringLiteral("around")));
+    EXPECT_FALSE(controller->jobs().find(QStringLiteral("around"))->completed);
     EXPECT_TRUE(results().empty());
     // Reconnected and registered: sent under the new client id, confirmed, and gone from the table.
     clock->advance(5s);
@@ -216,7 +216,7 @@ TEST_F(HomeResultsTest, AResultFinishedWhileTheChannelIsDownIsSentAfterTheNextRe
     EXPECT_EQ(results()[0]["client_id"], "client-2");
     EXPECT_EQ(results()[0]["job_id"], "around");
     EXPECT_EQ(controller->resultsWaiting(), 0);
-    waitFor([this] { return !state().jobs.contains(QStringLiteral("around")); });
+    waitFor([this] { return !controller->jobs().contains(QStringLiteral("around")); });
 }
 
 TEST_F(HomeResultsTest, OffDropsTheWaitingResultsAndSaysSo)
@@ -247,7 +247,7 @@ TEST_F(HomeResultsTest, AJobThatEndsWithoutAResultLeavesTheTable)
     waitFor([this] { return scraper.jobs.size() == 2; });
     scraper.fail(0, JobFailure::failed, QStringLiteral("the page did not finish loading within 60 s"));
     scraper.fail(1, JobFailure::refused, QStringLiteral("private address"));
-    waitFor([this] { return state().jobs.isEmpty(); });
+    waitFor([this] { return controller->jobs().isEmpty(); });
     const QString scrapLog = readLog(QStringLiteral("2025-03-07_scrap.log"));
     EXPECT_TRUE(scrapLog.contains(QStringLiteral("WARNING: Job failing failed without a result: the page did not finish loading within 60 s")));
     EXPECT_TRUE(scrapLog.contains(QStringLiteral("WARNING: Job refused refused without a result: private address")));

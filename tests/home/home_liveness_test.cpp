@@ -192,7 +192,7 @@ TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysCo
         controller->setLimits(c.limits);
         const NodeStatus expected = c.reason ? NodeStatus::paused(*c.reason) : NodeStatus::on();
         EXPECT_EQ(state().node, expected);
-        EXPECT_EQ(controller->screenState().node, expected);
+        EXPECT_EQ(controller->state().node, expected);
     }
     // Paused: a job is declined, the channel stays.
     ASSERT_EQ(state().node, NodeStatus::paused(QStringLiteral("on battery power")));
@@ -204,7 +204,7 @@ TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysCo
     EXPECT_EQ(declined.outcome, ActivityOutcome::paused);
     EXPECT_EQ(declined.reason, QStringLiteral("on battery power"));
     EXPECT_TRUE(scraper.jobs.empty()) << "a declined job opens no window";
-    EXPECT_TRUE(state().jobs.isEmpty());
+    EXPECT_TRUE(controller->jobs().isEmpty());
     EXPECT_TRUE(receivedOf("TWITTER_SCRAPE_RESULT").empty());
     EXPECT_TRUE(state().node.isConnected());
     EXPECT_EQ(controller->channel().wsClientId(), clientBefore);

@@ -133,7 +133,7 @@ TEST_F(NodeStatusTest, EveryWayFromOneStatusToTheNext)
         row.event();
         EXPECT_EQ(seen, row.then);
         EXPECT_EQ(state().node, row.then.empty() ? row.from : row.then.back()) << "the state carries the channel's status";
-        EXPECT_EQ(controller->screenState().node, state().node);
+        EXPECT_EQ(controller->state().node, state().node);
         // Back to the start: off, no limit, a network, a server that answers, a signed-in user.
         await(controller->setActive(false));
         controller->setLimits({});

@@ -166,9 +166,9 @@ protected:
             return true;
         });
     }
-    static HomeScreenState with(NodeStatus node, bool xLapsed = false)
+    static HomeState with(NodeStatus node, bool xLapsed = false)
     {
-        HomeScreenState state;
+        HomeState state;
         state.node = std::move(node);
         state.xSessionLapsed = xLapsed;
         return state;

@@ -2,6 +2,7 @@
 // the referral figures and copy action, widths, and the version line's hidden gesture with the two
 // developer sheets.
 #include "app_fixture.h"
+#include "run_job.h"
 #include "await.h"
 #include "fakes.h"
 #include "await_advancing.h"
@@ -422,7 +423,7 @@ TEST_F(AccountScreensTest, BrowserViewSwitchMakesTheNextJobWindowVisible)
     job.jobId = QStringLiteral("j1");
     job.type = QStringLiteral("HTML");
     job.url = QStringLiteral("http://127.0.0.1:18083/page"); // the local profile's X web host
-    scraper.scrapper([](const QString&, const QString&) {}, job, {});
+    test::startJob(scraper, job);
     processEvents();
     ASSERT_EQ(windows->options.size(), 1u);
     EXPECT_FALSE(windows->options.back().visible);
@@ -431,7 +432,7 @@ TEST_F(AccountScreensTest, BrowserViewSwitchMakesTheNextJobWindowVisible)
     processEvents();
     EXPECT_TRUE(sheet->browserViewSwitch()->isChecked());
     EXPECT_EQ(store->get(StorageKeys::isBrowserViewEnabled, StoreOptions::defaults), QStringLiteral("true"));
-    scraper.scrapper([](const QString&, const QString&) {}, job, {});
+    test::startJob(scraper, job);
     processEvents();
     ASSERT_EQ(windows->options.size(), 2u);
     EXPECT_TRUE(windows->options.back().visible) << "the next job's window is shown";
@@ -595,7 +596,7 @@ TEST_F(AccountScreensTest, TheNotificationsCardHasASwitchPerKindEachOnByDefault)
 TEST_F(AccountScreensTest, APausedNodeSaysWhyUnderItsControl)
 {
     auto* earnings = show(new EarningContainer, 600);
-    HomeScreenState state;
+    HomeState state;
     state.node = NodeStatus::on();
     earnings->setState(state);
     processEvents();

@@ -168,9 +168,9 @@ TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWork
         localnet->control("POST", QStringLiteral("/_control/ws/job"),
                           {{"job", {{"type", "TWITTER_PROFILE"}, {"url", url.toStdString()}, {"job_id", id}, {"post_count", 5}}}, {"reward", 2.5}});
     };
-    const auto jobEnded = [&] { return waitUntil([&] { return controller.state().jobs.isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading); };
+    const auto jobEnded = [&] { return waitUntil([&] { return controller.jobs().isEmpty(); }, 60000, clock.get(), 50ms, test::jobPageLoading); };
     profileJob("walled-1");
-    ASSERT_TRUE(waitUntil([&] { return !controller.state().jobs.isEmpty(); }, 20000, clock.get(), 50ms));
+    ASSERT_TRUE(waitUntil([&] { return !controller.jobs().isEmpty(); }, 20000, clock.get(), 50ms));
     ASSERT_TRUE(jobEnded());
     EXPECT_TRUE(received("TWITTER_SCRAPE_RESULT").isEmpty()) << "nothing is sent from X's login wall";
     ASSERT_TRUE(notice->isVisible());
@@ -185,7 +185,7 @@ TEST_F(NodeScreensTest, XsLoginWallTellsTheUserOnceAndTheNextJobAfterASignInWork
     QTest::mouseClick(notice->findChild<TextButton*>(QStringLiteral("xSessionNoticeLater")), Qt::LeftButton);
     EXPECT_FALSE(notice->isVisible());
     profileJob("walled-2");
-    ASSERT_TRUE(waitUntil([&] { return !controller.state().jobs.isEmpty(); }, 20000, clock.get(), 50ms));
+    ASSERT_TRUE(waitUntil([&] { return !controller.jobs().isEmpty(); }, 20000, clock.get(), 50ms));
     ASSERT_TRUE(jobEnded());
     EXPECT_FALSE(notice->isVisible()) << "once per lapse";
     EXPECT_EQ(readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_scrap.log")).count(QStringLiteral("failed without a result")), 2);

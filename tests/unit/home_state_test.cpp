@@ -1,5 +1,5 @@
-#include "core/platform/embedded_web_view.h"
 #include "feature/node/home_state.h"
+#include "feature/node/job_table.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +19,20 @@ ScrapJob job(const QString& id)
     return j;
 }
 
-class NoWebView final : public EmbeddedWebView {
-public:
-    QCoro::Task<> clearCache() override { co_return; }
-};
-
 HomeState busyState()
 {
     HomeState s;
     UserDataEntity user;
     user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
     user.balance = 12.5;
-    JobTable jobs;
-    jobs.insert(job(QStringLiteral("a")));
     return s.copyWith({.status = RequestStatus::success,
                        .userDataEntity = user,
                        .node = NodeStatus::paused(QStringLiteral("on battery power")),
-                       .webViewController = std::make_shared<NoWebView>(),
                        .internetSpeed = 42.0,
                        .internetPing = 18,
                        .chartData = QList<ChartEntity>{ChartEntity::filler(QStringLiteral("2025-03-07"))},
                        .snackbarMessage = QStringLiteral("Connected"),
-                       .jobs = jobs});
+                       .xSessionLapsed = true});
 }
 
 TEST(HomeStateTest, CopyWithKeepsWhatIsNotPassedButNeverTheNotice)
@@ -51,17 +43,16 @@ TEST(HomeStateTest, CopyWithKeepsWhatIsNotPassedButNeverTheNotice)
     EXPECT_NE(copy, s);
     EXPECT_EQ(copy.copyWith(), copy) << "without a notice, an empty copyWith is the same state";
     EXPECT_EQ(copy.userDataEntity, s.userDataEntity);
-    EXPECT_EQ(copy.webViewController, s.webViewController);
-    EXPECT_EQ(copy.jobs, s.jobs);
     EXPECT_EQ(copy.node, s.node);
+    EXPECT_TRUE(copy.xSessionLapsed);
 }
 
-TEST(HomeStateTest, HandlesCompareByIdentity)
+TEST(HomeStateTest, TheNodesStatusAndItsReasonTakePartInEquality)
 {
-    const HomeState s = busyState();
-    HomeState other = s.copyWith({.webViewController = std::make_shared<NoWebView>()});
-    EXPECT_NE(other.webViewController, s.webViewController);
-    EXPECT_NE(other, s.copyWith());
+    const HomeState s = busyState().copyWith();
+    EXPECT_NE(s.copyWith({.node = NodeStatus::on()}), s);
+    EXPECT_NE(s.copyWith({.node = NodeStatus::paused(QStringLiteral("on a metered connection"))}), s) << "another reason";
+    EXPECT_EQ(s.copyWith({.node = NodeStatus::paused(QStringLiteral("on battery power"))}), s);
 }
 
 TEST(HomeStateTest, SetOffKeepsFiguresAndTheNodesStatusAndClearsTheRest)
@@ -73,9 +64,8 @@ TEST(HomeStateTest, SetOffKeepsFiguresAndTheNodesStatusAndClearsTheRest)
     EXPECT_EQ(off.internetPing, 18);
     EXPECT_EQ(off.chartData, s.chartData);
     EXPECT_EQ(off.node, s.node) << "the channel says what the node does";
+    EXPECT_TRUE(off.xSessionLapsed);
     EXPECT_EQ(off.status, RequestStatus::initial);
-    EXPECT_TRUE(off.jobs.isEmpty());
-    EXPECT_EQ(off.webViewController, nullptr);
     EXPECT_FALSE(off.snackbarMessage.has_value());
 }
 

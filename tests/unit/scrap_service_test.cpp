@@ -1,6 +1,7 @@
 // The page scraper's runners and polling loop, with scripted windows on the virtual clock.
 #include "app_fixture.h"
 #include "await.h"
+#include "run_job.h"
 
 #include "core/async/spawn.h"
 #include "core/diagnostics/file_logger.h"
@@ -184,13 +185,28 @@ protected:
         processEvents();
     }
 
-    DesktopScrapService::ResultCallback collect()
+    // What a job's outcome was: its records (text and content type), or its failure.
+    void collect(const JobOutcome& outcome)
     {
-        return [this](const QString& text, const QString& type) { results.emplace_back(text, type); };
+        if (outcome)
+            results.emplace_back(outcome->text, outcome->contentType);
+        else
+            failures.emplace_back(outcome.error().kind, outcome.error().reason);
     }
-    DesktopScrapService::FailureCallback collectFailure()
+    // Starts `j` as the job runner does, and collects its outcome when it comes.
+    void launch(ScrapJob j)
     {
-        return [this](JobFailure kind, const QString& reason) { failures.emplace_back(kind, reason); };
+        test::startJob(*service, std::move(j), [this](const JobOutcome& outcome) { collect(outcome); });
+    }
+    // Polls `window` `count` times and collects the outcome; a window that lingers then goes as a
+    // job's does (its page let go of at once, the window five seconds later).
+    QCoro::Task<> poll(int count, std::shared_ptr<WebViewWindow> window, QString jobId = {})
+    {
+        DesktopScrapService::Visit visit{window};
+        const JobOutcome outcome = co_await service->getScrapData(count, visit, std::move(jobId));
+        collect(outcome);
+        if (visit.lingers)
+            service->closeAfterResult(window);
     }
 
     [[nodiscard]] QString crashLog() const { return readLog(clock->now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_crash.log")); }
@@ -245,7 +261,7 @@ TEST_F(ScrapServiceTest, PollingPassesOnWhatTheLastPollReadOrFails)
         window->posts = c.posts;
         window->totalThrowsAtPoll = c.totalThrowsAtPoll;
         const QDateTime start = clock->now();
-        runFor(service->getScrapData(collect(), c.count, window, collectFailure()));
+        runFor(poll(c.count, window));
         // The job ends at its answer, its window's page let go of; the window closes 5 s later.
         EXPECT_TRUE(window->pageLetGoAt.has_value());
         EXPECT_FALSE(window->closedAt.has_value());
@@ -301,7 +317,7 @@ TEST_F(ScrapServiceTest, ACollectorThatGaveUpOnThePageEndsTheJobAtOnce)
         window->failureFromPoll = 3;
         window->scrapeFailure = QString::fromUtf8(c.failure);
         const QDateTime start = clock->now();
-        runFor(service->getScrapData(collect(), 8, window, collectFailure(), QStringLiteral("job-7")));
+        runFor(poll(8, window, QStringLiteral("job-7")));
         EXPECT_TRUE(results.empty()) << "nothing is sent";
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].first, c.kind);
@@ -321,20 +337,32 @@ TEST_F(ScrapServiceTest, ACollectorThatGaveUpOnThePageEndsTheJobAtOnce)
     window->failureFromPoll = 0;
     window->scrapeFailure = QStringLiteral("[1]");
     window->posts = {std::nullopt, QStringLiteral("[{\"a\":1}]")};
-    runFor(service->getScrapData(collect(), 8, window, collectFailure(), QStringLiteral("job-7")));
+    runFor(poll(8, window, QStringLiteral("job-7")));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(window->failureReads, 1) << "read only after a poll that found nothing";
 }
 
-TEST_F(ScrapServiceTest, ACallbackThatThrowsIsLoggedAndTheWindowStillCloses)
+TEST_F(ScrapServiceTest, TheOutcomeComesWithTheResultAndTheWindowLingersWithoutItsPageAndOutsideTheLimit)
 {
-    auto window = std::make_shared<ScriptedWindow>();
-    window->posts = {QStringLiteral("[1]")};
-    runFor(service->getScrapData([](const QString&, const QString&) { throw std::runtime_error("receiver gone"); }, 8, window));
-    pass(6s);
-    EXPECT_TRUE(crashLog().contains(QStringLiteral("getScrapData error: receiver gone")));
-    EXPECT_TRUE(window->isClosed());
+    service->setWindowLimit(1);
+    auto first = std::make_shared<ScriptedWindow>();
+    first->posts = {QStringLiteral("[{\"a\":1}]")};
+    windows->next = first;
+    launch(job(QStringLiteral("TWITTER_PROFILE")));
+    launch(job(QStringLiteral("TWITTER_PROFILE")));
+    EXPECT_EQ(service->waitingJobs(), 1) << "one window at a time";
+    // The first job: 5 s before the injection, then its first poll reads the records.
+    pass(5s);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].first, QStringLiteral("[{\"a\":1}]"));
+    EXPECT_TRUE(first->pageLetGoAt.has_value()) << "its page goes with the outcome";
+    EXPECT_FALSE(first->isClosed()) << "the window stays a while after the result";
+    EXPECT_EQ(windows->created.size(), 2u) << "the next job took the place at once";
+    EXPECT_EQ(service->waitingJobs(), 0);
+    pass(5s);
+    EXPECT_TRUE(first->isClosed());
+    EXPECT_EQ(scrapLog().count(QStringLiteral("Scrap window closed 5s after data retrieval.")), 1);
 }
 
 TEST_F(ScrapServiceTest, EachJobTypeGetsItsCallAndTheSwitchesAreReadPerJob)
@@ -359,7 +387,7 @@ TEST_F(ScrapServiceTest, EachJobTypeGetsItsCallAndTheSwitchesAreReadPerJob)
             auto window = std::make_shared<ScriptedWindow>();
             window->posts = {QStringLiteral("[]")};
             windows->next = window;
-            service->scrapper(collect(), job(QString::fromLatin1(c.type), 20), collectFailure());
+            launch(job(QString::fromLatin1(c.type), 20));
             pass(30s);
             const WebViewWindowOptions& o = windows->options.back();
             EXPECT_EQ(o.visible, switchesOn);
@@ -389,7 +417,7 @@ TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
     const QDateTime start = clock->now();
     auto quick = std::make_shared<ScriptedWindow>();
     windows->next = quick;
-    service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+    launch(job(QStringLiteral("HTML")));
     pass(30s);
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(quick->htmlTakenAt.has_value());
@@ -401,7 +429,7 @@ TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
     auto slow = std::make_shared<ScriptedWindow>();
     slow->loadedAt = second.addSecs(20);
     windows->next = slow;
-    service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+    launch(job(QStringLiteral("HTML")));
     pass(60s);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].first, QStringLiteral("<html><body><p>a</p></body></html>"));
@@ -415,7 +443,7 @@ TEST_F(ScrapServiceTest, HtmlJobsTakeTheWholePageOnceItHasLoaded)
     auto stuck = std::make_shared<ScriptedWindow>();
     stuck->neverLoads = true;
     windows->next = stuck;
-    service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+    launch(job(QStringLiteral("HTML")));
     pass(90s);
     EXPECT_TRUE(results.empty()) << "a page that did not load is no result";
     ASSERT_EQ(failures.size(), 1u);
@@ -440,7 +468,7 @@ TEST_F(ScrapServiceTest, FailuresBeforePollingAreLoggedByRunnerAndCloseTheWindow
         auto window = std::make_shared<ScriptedWindow>();
         window->injectionThrows = true;
         windows->next = window;
-        service->scrapper(collect(), job(QString::fromLatin1(type)), collectFailure());
+        launch(job(QString::fromLatin1(type)));
         pass(10s);
         EXPECT_TRUE(window->isClosed());
         EXPECT_EQ(window->polls, 0);
@@ -471,7 +499,7 @@ TEST_F(ScrapServiceTest, ARefusedAddressOpensNoWindowAndSendsNothing)
         failures.clear();
         ScrapJob refused = job(QStringLiteral("HTML"));
         refused.url = QString::fromLatin1(address);
-        service->scrapper(collect(), refused, collectFailure());
+        launch(refused);
         pass(5s);
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].first, JobFailure::refused);
@@ -515,7 +543,7 @@ TEST_F(ScrapServiceTest, XsLoginWallEndsTheJobAsALapsedSessionWithNothingSent)
         windows->next = window;
         ScrapJob j = job(QString::fromLatin1(c.type), 20);
         j.url = QString::fromLatin1(c.url);
-        service->scrapper(collect(), j, collectFailure());
+        launch(j);
         pass(60s);
         EXPECT_GT(window->probes, 0) << "X's pages are looked at for the wall";
         EXPECT_EQ(!window->injections.isEmpty(), c.injected);
@@ -554,7 +582,7 @@ TEST_F(ScrapServiceTest, JobsBeyondTheWindowLimitWaitTheirTurnInOrderAndTheirTim
         ScrapJob j = job(QStringLiteral("HTML"));
         j.jobId = QStringLiteral("q%1").arg(n);
         j.url = QStringLiteral("http://127.0.0.1:18083/page%1").arg(n);
-        service->scrapper(collect(), j, collectFailure());
+        launch(j);
     }
     processEvents();
     EXPECT_EQ(windows->created.size(), 2u);
@@ -594,7 +622,7 @@ TEST_F(ScrapServiceTest, TheJobProfilesAreStartedAfreshEveryNJobsOnceNoWindowIsO
     service->setProfileRenewal(3);
     const auto submit = [&](int count) {
         for (int n = 0; n < count; ++n)
-            service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+            launch(job(QStringLiteral("HTML")));
     };
     submit(5);
     pass(120s);
@@ -693,7 +721,7 @@ TEST_F(ScrapServiceTest, TheWindowsAtOnceFollowTheRenderersMeasuredMemoryWithinT
     machine = {2, 16 * 1024 * MiB}; // 384 MiB for the job windows, at most 4 at once
     const auto submit = [&](int count) {
         for (int n = 0; n < count; ++n)
-            service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+            launch(job(QStringLiteral("HTML")));
     };
     // Before any renderer is measured, a window is taken to need 768 MiB: one at a time.
     submit(6);
@@ -735,7 +763,7 @@ TEST_F(ScrapServiceTest, StoppingEndsTheWaitingJobsAsStoppedAndOpensNoWindowForT
 {
     service->setWindowLimit(1);
     for (int n = 1; n <= 3; ++n)
-        service->scrapper(collect(), job(QStringLiteral("HTML")), collectFailure());
+        launch(job(QStringLiteral("HTML")));
     processEvents();
     ASSERT_EQ(windows->created.size(), 1u);
     service->stopAll();

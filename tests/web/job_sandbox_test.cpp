@@ -6,6 +6,7 @@
 #include "home/home_fakes.h"
 #include "job_pages.h"
 #include "localnet_process.h"
+#include "run_job.h"
 
 #include "core/diagnostics/file_logger.h"
 #include "core/network/egress_guard.h"
@@ -93,16 +94,13 @@ protected:
         job.baseWaitSeconds = 4;
         Outcome outcome;
         bool ended = false;
-        scraper->scrapper(
-            [&](const QString& text, const QString&) {
-                outcome.result = text;
-                ended = true;
-            },
-            job,
-            [&](JobFailure kind, const QString& reason) {
-                outcome.failure = std::make_pair(kind, reason);
-                ended = true;
-            });
+        test::startJob(*scraper, job, [&](const JobOutcome& end) {
+            if (end)
+                outcome.result = end->text;
+            else
+                outcome.failure = std::make_pair(end.error().kind, end.error().reason);
+            ended = true;
+        });
         EXPECT_TRUE(waitUntil([&] { return ended; }, 60000, clock.get(), 50ms, test::jobPageLoading)) << url.toStdString();
         // The window closes five seconds after a result.
         waitUntil([] { return false; }, 300, clock.get(), 2s);
@@ -274,9 +272,9 @@ TEST_F(JobSandboxTest, NoResultFrameCarriesPrivateContent)
         return frames;
     };
     const auto refusals = [&] { return errorLines().filter(QStringLiteral("refused")).size(); };
-    ASSERT_TRUE(waitUntil([&] { return resultFrames().size() == 1 && refusals() >= 2 && controller.state().jobs.isEmpty(); }, 60000, clock.get(),
+    ASSERT_TRUE(waitUntil([&] { return resultFrames().size() == 1 && refusals() >= 2 && controller.jobs().isEmpty(); }, 60000, clock.get(),
                           50ms, test::jobPageLoading))
-        << controller.state().jobs.size() << " jobs left";
+        << controller.jobs().size() << " jobs left";
     for (const auto& frame : localnet.control("GET", QStringLiteral("/_control/ws/received")))
         EXPECT_FALSE(QString::fromStdString(frame.get<std::string>()).contains(kSecret));
     const int results = static_cast<int>(resultFrames().size());

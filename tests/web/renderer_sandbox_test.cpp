@@ -5,6 +5,7 @@
 #include "await_advancing.h"
 #include "job_pages.h"
 #include "localnet_process.h"
+#include "run_job.h"
 
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
@@ -77,8 +78,12 @@ TEST_F(RendererSandboxTest, JobRenderersRunSandboxedAndStillDoTheJob)
     job.jobId = QStringLiteral("sandboxed");
     std::optional<QString> result;
     std::optional<QString> failure;
-    scraper.scrapper([&](const QString& text, const QString&) { result = text; }, job,
-                     [&](JobFailure, const QString& reason) { failure = reason; });
+    test::startJob(scraper, job, [&](const JobOutcome& outcome) {
+        if (outcome)
+            result = outcome->text;
+        else
+            failure = outcome.error().reason;
+    });
     ASSERT_TRUE(waitUntil([&] { return result || failure; }, 60000, clock.get(), 50ms, test::jobPageLoading)) << "the job ended";
     ASSERT_TRUE(result) << failure.value_or(QString()).toStdString();
     EXPECT_TRUE(result->contains(QStringLiteral("<html"))) << result->left(300).toStdString();

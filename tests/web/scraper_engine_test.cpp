@@ -8,6 +8,7 @@
 #include "home/home_fakes.h"
 #include "job_pages.h"
 #include "localnet_process.h"
+#include "run_job.h"
 #include "x_session.h"
 
 #include "core/network/egress_guard.h"
@@ -253,11 +254,14 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
 {
     DesktopScrapService service(store, windows, policy, xWeb());
     std::vector<std::pair<QString, QString>> results;
-    const auto collectResult = [&](const QString& text, const QString& type) { results.emplace_back(text, type); };
+    const auto collectResult = [&](const JobOutcome& outcome) {
+        if (outcome)
+            results.emplace_back(outcome->text, outcome->contentType);
+    };
     // The page runs in real time; the scraper waits on the virtual clock, here twice as fast (held
     // while the page first loads, unless the test is about a page still loading).
     const auto runJob = [&](const ScrapJob& job, bool holdWhileLoading = true) {
-        service.scrapper(collectResult, job, {});
+        test::startJob(service, job, collectResult);
         waitUntil([&] { return !results.empty(); }, 30000, clock.get(), 50ms, holdWhileLoading ? test::jobPageLoading : std::function<bool()>{});
     };
 

@@ -4,6 +4,7 @@
 #include "x_page_fixture.h"
 
 #include "job_pages.h"
+#include "run_job.h"
 
 #include <QElapsedTimer>
 
@@ -263,8 +264,12 @@ TEST_F(XMarkupsTest, AnUnreadablePageFailsWithItsOwnOutcomeWithinItsBudget)
         std::optional<std::pair<JobFailure, QString>> failure;
         QElapsedTimer real;
         real.start();
-        service.scrapper([&](const QString&, const QString&) { delivered = true; }, job,
-                         [&](JobFailure kind, const QString& reason) { failure.emplace(kind, reason); });
+        test::startJob(service, job, [&](const JobOutcome& outcome) {
+            if (outcome)
+                delivered = true;
+            else
+                failure.emplace(outcome.error().kind, outcome.error().reason);
+        });
         // The clock no faster than real time (it waits while the page loads): the script's waits
         // are the page's, in real time, so a failure within the budget in real time is one within
         // the polls the scraper gives it.

@@ -228,16 +228,14 @@ int main(int argc, char** argv)
         const Json message { { "function", "TWITTER_SCRAPE" }, { "type", page.type.toStdString() }, { "url", page.url.toString().toStdString() },
             { "job_id", "check-" + std::to_string(i) } };
         const qn::ScrapJob job = qn::HomeController::jobFromMessage(message, QDateTime::currentDateTime());
-        scraper.scrapper(
-            [&page, &ended](const QString& text, const QString&) {
-                page.result = text;
-                ++ended;
-            },
-            job,
-            [&page, &ended](qn::JobFailure, const QString& reason) {
-                page.failure = reason;
-                ++ended;
-            });
+        qn::spawn([](qn::DesktopScrapService& s, qn::ScrapJob j, Page& p, int& done) -> QCoro::Task<> {
+            const qn::JobOutcome outcome = co_await s.run(std::move(j));
+            if (outcome)
+                p.result = outcome->text;
+            else
+                p.failure = outcome.error().reason;
+            ++done;
+        }(scraper, job, page, ended));
     }
     while (ended < static_cast<int>(pages.size()) && wall.elapsed() < 300000)
         pump(100);

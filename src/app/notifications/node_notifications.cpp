@@ -42,9 +42,9 @@ NodeNotifications::~NodeNotifications() = default;
 
 NodeNotifications* NodeNotifications::instance() { return notifierInstance(); }
 
-void NodeNotifications::follow(const HomeScreenState& state)
+void NodeNotifications::follow(const HomeState& state)
 {
-    const HomeScreenState last = std::exchange(m_last, state);
+    const HomeState last = std::exchange(m_last, state);
     if (state.xSessionLapsed && !last.xSessionLapsed)
         tell(AppSettings::Notice::xSession, kXSlot,
              {noticeText(QT_TRANSLATE_NOOP("Notifications", "Your X session has ended")), QCoreApplication::translate("Node", XWeb::kSessionEnded), {{kSignInToX, noticeText(QT_TRANSLATE_NOOP("Notifications", "Sign in to X"))}}});

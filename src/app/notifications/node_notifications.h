@@ -40,7 +40,7 @@ public:
     [[nodiscard]] static NodeNotifications* instance();
 
     // The node's state as the screens see it: each change that matters is told once.
-    void follow(const HomeScreenState& state);
+    void follow(const HomeState& state);
     // The backend ended the session (a 401): the user is signed out.
     void signedOut();
 
@@ -56,7 +56,7 @@ private:
     AppSettings& m_settings;
     Actions m_actions;
     Fallback m_fallback;
-    HomeScreenState m_last;
+    HomeState m_last;
     TimerHandle m_downTimer;
     bool m_downTold = false;
     bool m_signedOutTold = false;

@@ -85,8 +85,8 @@ NodeTray::NodeTray(std::function<void()> openWindow, QObject* parent)
             m_openWindow();
     });
     HomeController& home = ServiceRegistry::instance().get<HomeController>();
-    apply(home.screenState());
-    home.listenScreen(this, [this](const HomeScreenState& state) { apply(state); });
+    apply(home.state());
+    home.listen(this, [this](const HomeState& state) { apply(state); });
     m_icon->show();
 }
 
@@ -121,7 +121,7 @@ QString NodeTray::toolTip() const
     }
 }
 
-void NodeTray::apply(const HomeScreenState& state)
+void NodeTray::apply(const HomeState& state)
 {
     const Status next = statusOf(state.node);
     if (next != m_status || m_icon->toolTip().isEmpty()) {

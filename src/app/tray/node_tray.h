@@ -41,7 +41,7 @@ public:
     bool showMessage(const QString& summary, const QString& body);
 
 private:
-    void apply(const HomeScreenState& state);
+    void apply(const HomeState& state);
 
     std::function<void()> m_openWindow;
     QSystemTrayIcon* m_icon = nullptr;

@@ -1,6 +1,7 @@
 #include "feature/activity/activity_texts.h"
 
-#include "feature/node/scrap_service.h"
+#include "feature/node/job_kinds.h"
+#include "feature/node/job_outcome.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -66,15 +67,8 @@ namespace {
 QString kindText(const QString& kind)
 {
     // The kinds as stored ("profile", "post", "follow list", "page"), in the user's language.
-    if (kind == QLatin1String("profile"))
-        return QCoreApplication::translate("Activity", "Profile");
-    if (kind == QLatin1String("post"))
-        return QCoreApplication::translate("Activity", "Post");
-    if (kind == QLatin1String("follow list"))
-        return QCoreApplication::translate("Activity", "Follow list");
-    if (kind == QLatin1String("page"))
-        return QCoreApplication::translate("Activity", "Page");
-    return kind;
+    const JobKind* known = jobKindOfActivity(kind);
+    return known ? QCoreApplication::translate("Activity", known->label) : kind;
 }
 
 QString outcomeText(const ActivityRecord& r)

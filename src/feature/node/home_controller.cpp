@@ -17,24 +17,17 @@ HomeController::HomeController(HomeRepository& repository, ScrapService& scrapSe
     , m_repository(repository)
     , m_scrapService(scrapService)
     , m_channel(authLocal, std::move(wsUrl))
+    , m_jobs(scrapService, m_channel, [this] { return _getUserDataOnce(false, false); })
 {
     m_channel.setListener(this);
     connect(&m_channel, &JobChannel::statusChanged, this, [this](const NodeStatus& status) { update({.node = status}); });
     connect(&m_channel, &JobChannel::registrationAccepted, this, &HomeController::channelRegistered);
     connect(&m_channel, &JobChannel::notice, this, [this](const QString& text) { update({.snackbarMessage = text}); });
-    // The screens' part follows the state, and is passed on only when it changed.
-    connect(this, &BaseControllerSignals::changed, this, [this] {
-        HomeScreenState next(state());
-        if (next == m_screenState)
-            return;
-        m_screenState = std::move(next);
-        emit screenChanged();
-    });
-}
-
-QMetaObject::Connection HomeController::listenScreen(QObject* context, std::function<void(const HomeScreenState&)> listener)
-{
-    return connect(this, &HomeController::screenChanged, context, [this, listener = std::move(listener)] { listener(m_screenState); });
+    // Like any update, a change of the jobs clears a pending notice.
+    connect(&m_jobs, &JobRunner::changed, this, [this] { update({.xSessionLapsed = m_jobs.xSessionLapsed()}); });
+    connect(&m_jobs, &JobRunner::jobStarted, this, &HomeController::jobStarted);
+    connect(&m_jobs, &JobRunner::jobEnded, this, &HomeController::jobEnded);
+    connect(&m_jobs, &JobRunner::jobDeclined, this, &HomeController::jobDeclined);
 }
 
 HomeController::~HomeController() { m_channel.setListener(nullptr); }
@@ -42,13 +35,9 @@ HomeController::~HomeController() { m_channel.setListener(nullptr); }
 QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWebView> webView)
 {
     m_speedReportTimer.cancel();
-    m_scrapService.stopAll();
-    dropWaitingResults(QString::fromLatin1(active ? QT_TRANSLATE_NOOP("Reasons", "the node was switched on anew") : QT_TRANSLATE_NOOP("Reasons", "the node was switched off")));
+    m_jobs.restart(QString::fromLatin1(active ? QT_TRANSLATE_NOOP("Reasons", "the node was switched on anew") : QT_TRANSLATE_NOOP("Reasons", "the node was switched off")),
+                   active ? std::move(webView) : nullptr);
     emitState(state().setOff());
-    if (active) {
-        m_lastWebView = webView;
-        update({.webViewController = webView});
-    }
     if (!co_await m_channel.setActive(active))
         co_return; // off, or switched again meanwhile: that switch takes it from here
     _startUserDataAutoRefresh();
@@ -70,13 +59,13 @@ QCoro::Task<> HomeController::onChannelOpened()
 QCoro::Task<> HomeController::onWebsocketMessage(Json message)
 {
     if (m_channel.registrationConfirmed(message))
-        sendWaitingResults();
+        m_jobs.sendWaitingResults();
     const auto function = message.find("function");
     const bool isText = function != message.end() && function->is_string();
     if (isText && function->get<std::string>() == "TWITTER_SCRAPE")
-        co_await handleJobMessage(message);
+        co_await m_jobs.handleJobMessage(message);
     if (isText && function->get<std::string>() == "JobComplete")
-        co_await handleJobComplete(message);
+        co_await m_jobs.handleJobComplete(message);
 }
 
 void HomeController::watchSystem(SystemEvents& events, JobChannel::NetworkWatch network)
@@ -131,9 +120,7 @@ QCoro::Task<> HomeController::signOut()
     m_speedReportTimer.cancel();
     m_userDataRefreshTimer.cancel();
     m_speedTestTimer.cancel();
-    m_scrapService.stopAll();
-    dropWaitingResults(QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the user signed out")));
-    m_lastWebView.reset();
+    m_jobs.signOut(QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the user signed out")));
     m_lastSpeedTestMs.reset();
     emitState(HomeState{});
     co_return;

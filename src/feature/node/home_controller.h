@@ -4,10 +4,10 @@
 #include "core/base_controller.h"
 #include "feature/node/home_state.h"
 #include "feature/node/job_channel.h"
+#include "feature/node/job_runner.h"
 #include "feature/node/scrap_service.h"
 
 #include <QCoroTask>
-#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -38,14 +38,13 @@ class HomeRepository;
 class SystemEvents;
 
 // The node worker: switches the node on and off, runs the jobs its job channel brings and sends
-// their results, measures the network and refreshes the user's earnings. The channel (JobChannel)
-// keeps the connection and says what the node is doing; this façade hands its messages to the
-// jobs and the earnings, and gathers what the screens show into one state.
+// their results, measures the network and refreshes the user's earnings. Its rooms: the channel
+// (JobChannel) keeps the connection and says what the node is doing; the job runner (JobRunner)
+// takes each job from its message to its result. This façade hands the channel's messages on and
+// gathers what the screens show into one state.
 class HomeController final : public BaseController<HomeState>, private JobChannel::Listener {
     Q_OBJECT
 signals:
-    // The screen part of the state changed.
-    void screenChanged();
     // A job began to run; it ended (an outcome of `waiting` is followed by another); it was declined
     // without running. What the node's activity records and its metrics follow.
     void jobStarted(const qn::ScrapJob& job);
@@ -66,15 +65,19 @@ public:
     [[nodiscard]] QString principalId() const { return m_channel.principalId(); }
     // What the node is doing; the same value as state().node.
     [[nodiscard]] const NodeStatus& nodeStatus() const { return m_channel.status(); }
-    // The job channel (tests and tools read its client id, attempts and connection).
+    // The rooms, for what reads them (tests, tools, the headless runner's job lines).
     [[nodiscard]] const JobChannel& channel() const { return m_channel; }
+    [[nodiscard]] const JobRunner& jobRunner() const { return m_jobs; }
+    [[nodiscard]] const JobTable& jobs() const { return m_jobs.jobs(); }
     [[nodiscard]] static QUrl channelAddress(const QString& wsUrl, const QString& principal) { return JobChannel::channelAddress(wsUrl, principal); }
 
     // The user's switch (dashboard, tray, headless, remembered On): every job of the last switch
-    // ends, and the channel is opened (or closed) anew.
+    // ends, and the channel is opened (or closed) anew. `webView`: the embedded web view whose
+    // cache each job clears first.
     QCoro::Task<> setActive(bool active, std::shared_ptr<EmbeddedWebView> webView = nullptr);
     QCoro::Task<> connectWebSocket() { return m_channel.connectWebSocket(); }
-    // One message of the channel: a registration confirmation, a job, a job's completion.
+    // One message of the channel: a registration confirmation, a job, a job's completion. A job
+    // message's task ends when the job has ended.
     QCoro::Task<> onWebsocketMessage(Json message) override;
     // One frame of the channel, as the channel hands it on (see JobChannel::onFrame).
     QCoro::Task<> onFrame(QString frame) { return m_channel.onFrame(std::move(frame)); }
@@ -97,19 +100,15 @@ public:
     void drain();
     [[nodiscard]] bool draining() const { return m_draining; }
     // Where every job's start, end and reward are recorded (none: nothing is recorded).
-    void setActivityLog(std::shared_ptr<ActivityLog> log) { m_activity = std::move(log); }
+    void setActivityLog(std::shared_ptr<ActivityLog> log) { m_jobs.setActivityLog(std::move(log)); }
 
-    // Jobs
-    QCoro::Task<> startScraping(ScrapJob job);
-    QCoro::Task<> sendScrapResult(QString data, QString jobId);
-    QCoro::Task<> updateUserBalance(QString jobId);
-    // A job that ended without a result (its scraper has said why) leaves the table. One that met
-    // X's login wall marks the X session as lapsed (the screens tell the user once).
-    QCoro::Task<> jobFailed(QString jobId, JobFailure kind, QString reason);
-    // The user signed in to X again (in the X login sheet): the session is no longer lapsed.
-    void xSessionRenewed();
-    // The job a "TWITTER_SCRAPE" message describes, received at `receivedAt`. Throws on wrong types.
-    [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt);
+    // Jobs (see JobRunner)
+    QCoro::Task<> startScraping(ScrapJob job) { return m_jobs.startScraping(std::move(job)); }
+    QCoro::Task<> sendScrapResult(QString data, QString jobId) { return m_jobs.sendScrapResult(std::move(data), std::move(jobId)); }
+    QCoro::Task<> updateUserBalance(QString jobId) { return m_jobs.updateUserBalance(std::move(jobId)); }
+    void xSessionRenewed() { m_jobs.xSessionRenewed(); }
+    [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt) { return JobRunner::jobFromMessage(message, receivedAt); }
+    [[nodiscard]] static QString mapText(const Json& value) { return JobRunner::mapText(value); }
 
     // Network quality probe
     QCoro::Task<> checkSpeedTest();
@@ -123,69 +122,31 @@ public:
     void _startUserDataAutoRefresh();
     QCoro::Task<> getChartData();
 
-    // "{key: value, ...}" with texts unquoted, as the logs write messages.
-    [[nodiscard]] static QString mapText(const Json& value);
-
-    // What the screens show: the part of the state they follow, and a listener that runs only when
-    // that part changes (never for the job table or the handles alone).
-    [[nodiscard]] const HomeScreenState& screenState() const { return m_screenState; }
-    QMetaObject::Connection listenScreen(QObject* context, std::function<void(const HomeScreenState&)> listener);
-
     // Tests read the timers' state and the results that wait for a channel.
     [[nodiscard]] bool retryPending() const { return m_channel.retryPending(); }
     [[nodiscard]] bool speedReportRunning() const { return m_speedReportTimer.isActive(); }
-    [[nodiscard]] int resultsWaiting() const { return static_cast<int>(m_outbox.size()); }
+    [[nodiscard]] int resultsWaiting() const { return m_jobs.resultsWaiting(); }
 
     // How old the last speed measurement may be for a reconnection to go without a new one.
     static constexpr std::chrono::seconds kSpeedTestPeriod{300};
 
 private:
     void update(const HomeStateChanges& changes) { emitState(state().copyWith(changes)); }
-    // Changes the job table in place (a copy per frame would cost as much as the table); like any
-    // update, it clears a pending notice.
-    template <typename Change>
-    void updateJobs(Change&& change)
-    {
-        changeState([&](HomeState& s) {
-            bool changed = std::forward<Change>(change)(s.jobs);
-            if (s.snackbarMessage) {
-                s.snackbarMessage.reset();
-                changed = true;
-            }
-            return changed;
-        });
-    }
     // A new channel is up: measured (when the last measurement is old) and reported on.
     QCoro::Task<> onChannelOpened() override;
     // Tells the channel which of the user's limits holds, from the limits and the machine's power and network.
     void refreshPause();
-    QCoro::Task<> handleJobMessage(Json message);
-    QCoro::Task<> handleJobComplete(Json message);
-    // Sends the results that waited for a channel, under the new client id.
-    void sendWaitingResults();
-    void dropWaitingResults(const QString& why);
-    QString resultFrame(const QString& jobId, Json payload) const;
-
-    struct WaitingResult {
-        QString jobId;
-        Json payload;
-        int records = 0;
-    };
-    void recordEnd(const QString& jobId, ActivityOutcome outcome, std::optional<int> records = std::nullopt, const QString& reason = {});
 
     HomeRepository& m_repository;
     ScrapService& m_scrapService;
     JobChannel m_channel;
+    JobRunner m_jobs;
     quint64 m_session = 0; // the signed-in session: every sign-out turns it
     bool m_draining = false;
     std::optional<qint64> m_lastSpeedTestMs;
-    QList<WaitingResult> m_outbox;
-    HomeScreenState m_screenState;
     TimerHandle m_speedReportTimer;
     TimerHandle m_userDataRefreshTimer;
     TimerHandle m_speedTestTimer;
-    std::shared_ptr<EmbeddedWebView> m_lastWebView;
-    std::shared_ptr<ActivityLog> m_activity;
     NodeLimits m_limits;
     SystemEvents* m_events = nullptr;
 };

@@ -11,8 +11,6 @@ HomeState HomeState::copyWith(const HomeStateChanges& c) const
         next.userDataEntity = c.userDataEntity;
     if (c.node)
         next.node = *c.node;
-    if (c.webViewController)
-        next.webViewController = *c.webViewController;
     if (c.internetSpeed)
         next.internetSpeed = *c.internetSpeed;
     if (c.internetPing)
@@ -20,8 +18,6 @@ HomeState HomeState::copyWith(const HomeStateChanges& c) const
     if (c.chartData)
         next.chartData = *c.chartData;
     next.snackbarMessage = c.snackbarMessage;
-    if (c.jobs)
-        next.jobs = *c.jobs;
     if (c.xSessionLapsed)
         next.xSessionLapsed = *c.xSessionLapsed;
     return next;
@@ -37,18 +33,6 @@ HomeState HomeState::setOff() const
     off.node = node;
     off.xSessionLapsed = xSessionLapsed;
     return off;
-}
-
-HomeScreenState::HomeScreenState(const HomeState& state)
-    : status(state.status)
-    , userDataEntity(state.userDataEntity)
-    , node(state.node)
-    , internetSpeed(state.internetSpeed)
-    , internetPing(state.internetPing)
-    , chartData(state.chartData)
-    , snackbarMessage(state.snackbarMessage)
-    , xSessionLapsed(state.xSessionLapsed)
-{
 }
 
 } // namespace qn

@@ -21,7 +21,6 @@ const char* channelStateKey(ChannelState state)
 
 NodeReport NodeReport::of(const HomeController& node)
 {
-    const HomeState& state = node.state();
     const NodeStatus& status = node.nodeStatus();
     NodeReport report;
     if (status.isConnected())
@@ -31,7 +30,7 @@ NodeReport NodeReport::of(const HomeController& node)
     if (status.kind == NodeStatus::Kind::retrying || status.kind == NodeStatus::Kind::offline)
         report.waitingFor = status.reason;
     report.switchedOn = status.isSwitchedOn();
-    for (const ScrapJob& job : state.jobs)
+    for (const ScrapJob& job : node.jobs())
         report.jobsRunning += job.completed ? 0 : 1;
     report.resultsWaiting = node.resultsWaiting();
     // The limit that holds, whether or not the channel is up (a node that is stopping says so at once).

@@ -50,7 +50,7 @@ HomeDesktopNav::HomeDesktopNav(const QList<DesktopMenu>& menus, int activeId, st
     column->addWidget(new AppVersion(this));
 
     // The principal text is the loaded user data's; it arrives with the first user data.
-    controller.listenScreen(this, [this, &controller](const HomeScreenState&) { m_principal->setPrincipal(controller.principalId()); });
+    controller.listen(this, [this, &controller](const HomeState&) { m_principal->setPrincipal(controller.principalId()); });
 }
 
 void HomeDesktopNav::setActive(int id)

@@ -34,12 +34,12 @@ HomeMobileView::HomeMobileView(TwitterEntity twitter, QWidget* parent)
     column->addStretch(1);
 
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
-    auto apply = [this](const HomeScreenState& state) {
+    auto apply = [this](const HomeState& state) {
         m_total->setState(state);
         m_earning->setState(state);
     };
-    apply(controller.screenState());
-    controller.listenScreen(this, apply);
+    apply(controller.state());
+    controller.listen(this, apply);
 }
 
 void HomeMobileView::setTwitter(const TwitterEntity& twitter) { m_header->setTwitter(twitter); }

@@ -76,7 +76,7 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
     // Told once per lapse of the X session; its action signs in to X again on X's login flow.
     m_xSessionNotice = new XSessionNotice([this] { signInToX(); }, this);
 
-    controller.listenScreen(this, [this](const HomeScreenState& state) { onState(state); });
+    controller.listen(this, [this](const HomeState& state) { onState(state); });
     // Every On/Off (dashboard, narrow home, tray) goes through the node's one switch.
     NodeSwitch& nodeSwitch = ServiceRegistry::instance().get<NodeSwitch>();
     nodeSwitch.attach(this, [this] { return webViewForTheNode(); });
@@ -135,7 +135,7 @@ std::shared_ptr<EmbeddedWebView> HomePage::webViewForTheNode()
     return m_webViewController;
 }
 
-void HomePage::onState(const HomeScreenState& state)
+void HomePage::onState(const HomeState& state)
 {
     // Every node notice is shown as an error, once per state that carries it.
     if (state.snackbarMessage)

@@ -39,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void onState(const HomeScreenState& state);
+    void onState(const HomeState& state);
     // The node's web view, made at the first On.
     std::shared_ptr<EmbeddedWebView> webViewForTheNode();
 

@@ -39,14 +39,14 @@ TwitterStatus::TwitterStatus(QWidget* parent)
     // While X shows this computer its login wall, the link stands but the node cannot read X.
     if (ServiceRegistry::instance().isInstantiated<HomeController>()) {
         HomeController& node = ServiceRegistry::instance().get<HomeController>();
-        const auto show = [pill](const HomeScreenState& state) {
+        const auto show = [pill](const HomeState& state) {
             if (state.xSessionLapsed)
                 pill->set(QCoreApplication::translate("Widgets", "Signed out"), AppColors::color(AppColors::pendingOrange));
             else
                 pill->set(QCoreApplication::translate("Widgets", "Connected"), AppColors::color(AppColors::successGreen));
         };
-        show(node.screenState());
-        node.listenScreen(this, show);
+        show(node.state());
+        node.listen(this, show);
     }
 }
 

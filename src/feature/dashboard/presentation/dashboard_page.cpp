@@ -74,7 +74,7 @@ void DashboardView::arrange()
     m_status->setControlHeight(oneRow ? Metrics::slimControlHeight : Metrics::compactControlHeight);
 }
 
-void DashboardView::setState(const HomeScreenState& state)
+void DashboardView::setState(const HomeState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_total->set(user ? user->balance : 0, formatDuration(user ? std::optional<QString>(user->totalUptime) : std::nullopt));
@@ -101,8 +101,8 @@ DashboardPage::DashboardPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new DashboardView([&controller] { spawn(controller.getChartData()); }, this);
     layout->addWidget(m_view);
-    m_view->setState(controller.screenState());
-    controller.listenScreen(this, [this](const HomeScreenState& state) { m_view->setState(state); });
+    m_view->setState(controller.state());
+    controller.listen(this, [this](const HomeState& state) { m_view->setState(state); });
 }
 
 } // namespace qn

@@ -21,7 +21,7 @@ class DashboardView final : public QWidget {
 public:
     explicit DashboardView(std::function<void()> refresh, QWidget* parent = nullptr);
 
-    void setState(const HomeScreenState& state);
+    void setState(const HomeState& state);
     [[nodiscard]] bool isOneRow() const { return m_oneRow; }
     [[nodiscard]] BalanceInfo* totalBalance() const { return m_total; }
     [[nodiscard]] BalanceInfo* todaysEarnings() const { return m_today; }

@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/utc.h"
+#include "feature/node/job_kinds.h"
 #include "feature/node/scrap_job.h"
 
 #include <QCoroFuture>
@@ -165,16 +166,7 @@ std::optional<ActivityOutcome> outcomeFromKey(const QString& key)
     return std::nullopt;
 }
 
-QString activityKind(const QString& jobType)
-{
-    if (jobType == QLatin1String("TWITTER_PROFILE"))
-        return QStringLiteral("profile");
-    if (jobType == QLatin1String("TWITTER_POST"))
-        return QStringLiteral("post");
-    if (jobType == QLatin1String("TWITTER_FOLLOW_LIST"))
-        return QStringLiteral("follow list");
-    return QStringLiteral("page");
-}
+QString activityKind(const QString& jobType) { return QString::fromLatin1(jobKindOf(jobType).activityKind); }
 
 QByteArray ActivityLog::csv(const QList<ActivityRecord>& records)
 {

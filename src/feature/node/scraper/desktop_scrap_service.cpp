@@ -8,6 +8,7 @@
 #include "core/stack_trace.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
+#include "feature/node/job_kinds.h"
 #include "feature/utils/desktop_webview_utils.h"
 #include "feature/utils/scraper_utils.h"
 
@@ -74,16 +75,38 @@ QString DesktopScrapService::buildInjection(const QString& jobId, const QString&
         + QStringLiteral("\n") + call + QStringLiteral("\n}, 0);");
 }
 
-void DesktopScrapService::scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure)
+QCoro::Task<JobOutcome> DesktopScrapService::run(ScrapJob job)
 {
-    m_waiting.push_back({std::move(onResult), job, std::move(onFailure)});
-    startWaiting();
-    if (!m_waiting.empty())
+    if (!co_await takeWindow(job.jobId))
+        co_return stoppedOutcome(); // the node was switched while the job waited: no window of its own opened
+    Visit visit;
+    std::optional<JobOutcome> outcome;
+    try {
+        outcome = co_await runJob(std::move(job), visit);
+    } catch (...) {
+        jobEnded();
+        throw;
+    }
+    // The job has its outcome: a window that lingers lets go of its page now and closes later.
+    if (visit.lingers && visit.window)
+        closeAfterResult(visit.window);
+    jobEnded();
+    co_return *outcome;
+}
+
+QCoro::Task<bool> DesktopScrapService::takeWindow(const QString& jobId)
+{
+    const auto waiter = std::make_shared<Waiter>();
+    m_waiting.push_back(waiter);
+    startWaiting(); // a window that fits now is the job's at once
+    if (!waiter->granted)
         Log::info(QStringLiteral("Job %1 waits for a window: %2 run, whose renderers hold about %3 MiB each as measured; the job windows may hold %4 MiB here")
-                      .arg(job.jobId)
+                      .arg(jobId)
                       .arg(m_running)
                       .arg(m_budget.estimateKiB() / 1024)
                       .arg(JobWindowBudget::budgetKiB(m_readMachine()) / 1024));
+    co_await waiter->wakeup.wait();
+    co_return waiter->granted;
 }
 
 void DesktopScrapService::setWindowLimit(int windows)
@@ -134,25 +157,15 @@ void DesktopScrapService::startWaiting()
         return;
     }
     while (!m_waiting.empty() && admitsAnother()) {
-        WaitingJob next = std::move(m_waiting.front());
+        const std::shared_ptr<Waiter> next = m_waiting.front();
         m_waiting.pop_front();
         ++m_running;
-        spawn(runInSlot(std::move(next.onResult), std::move(next.job), std::move(next.onFailure)));
+        next->granted = true;
+        next->wakeup.notify();
     }
     // While windows are open or jobs wait, their renderers are measured: what fits follows them.
     if ((m_running > 0 || !m_waiting.empty()) && !m_measuring.isActive())
         m_measuring = Clock::current().periodic(kMeasureEvery, [this] { measureWindows(); });
-}
-
-QCoro::Task<> DesktopScrapService::runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
-{
-    try {
-        co_await run(std::move(onResult), std::move(job), std::move(onFailure));
-    } catch (...) {
-        jobEnded();
-        throw;
-    }
-    jobEnded();
 }
 
 void DesktopScrapService::jobEnded()
@@ -187,83 +200,27 @@ QCoro::Task<> DesktopScrapService::renewProfiles()
 void DesktopScrapService::stopAll()
 {
     // The jobs that wait end first: no window of theirs is to open.
-    for (WaitingJob& waiting : std::exchange(m_waiting, {}))
-        if (waiting.onFailure)
-            waiting.onFailure(JobFailure::stopped, QStringLiteral("stopped"));
+    for (const std::shared_ptr<Waiter>& waiting : std::exchange(m_waiting, {}))
+        waiting->wakeup.notify();
     for (const std::weak_ptr<WebViewWindow>& open : std::exchange(m_open, {}))
         if (const auto window = open.lock())
             window->close();
 }
 
-QCoro::Task<> DesktopScrapService::run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure)
+QCoro::Task<JobOutcome> DesktopScrapService::runJob(ScrapJob job, Visit& visit)
 {
     const QUrl address(job.url);
     // No window where the browser's sandbox cannot run (the log says why, once).
-    if (const std::optional<QString> refusal = m_windows->pagesRefused()) {
-        if (onFailure)
-            onFailure(JobFailure::refused, *refusal);
-        co_return;
-    }
+    if (const std::optional<QString> refusal = m_windows->pagesRefused())
+        co_return failedOutcome(JobFailure::refused, *refusal);
     if (const AddressPolicy::Refusal refusal = co_await m_policy.checkJobAddress(address)) {
         Log::error(QStringLiteral("Job %1 refused: %2 (%3)").arg(job.jobId, AddressPolicy::forLog(address), *refusal));
-        if (onFailure)
-            onFailure(JobFailure::refused, *refusal);
-        co_return;
+        co_return failedOutcome(JobFailure::refused, *refusal);
     }
-    // Exactly one answer per job: the result, or the first failure reported, or a plain failure
-    // when the runner ended with neither.
-    struct Answer {
-        bool given = false;
-    };
-    auto answer = std::make_shared<Answer>();
-    ResultCallback result = [answer, onResult](const QString& text, const QString& type) {
-        if (std::exchange(answer->given, true))
-            return;
-        onResult(text, type);
-    };
-    FailureCallback failure = [answer, onFailure](JobFailure kind, const QString& reason) {
-        if (std::exchange(answer->given, true))
-            return;
-        if (onFailure)
-            onFailure(kind, reason);
-    };
-    if (job.type == QLatin1String("TWITTER_POST"))
-        co_await scrapPostComments(result, job, failure);
-    else if (job.type == QLatin1String("TWITTER_PROFILE"))
-        co_await scrapRecentPost(result, job, failure);
-    else if (job.type == QLatin1String("TWITTER_FOLLOW_LIST"))
-        co_await scrapFollowList(result, job, failure);
-    else
-        co_await scrapHtml(result, job, failure);
-    failure(JobFailure::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page gave no result")));
-}
-
-QCoro::Task<> DesktopScrapService::scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
-{
-    const QString call = QStringLiteral("getProfilePosts(%1, %2);").arg(job.limit).arg(job.scrollPauseTime);
-    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, call), QStringLiteral("Failed to Scrap Recent Post "), nullptr,
-                             std::move(onFailure));
-}
-
-QCoro::Task<> DesktopScrapService::scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
-{
-    debugPrint(QStringLiteral("Starting to Scrap Post Comments"));
-    const QString replies = buildInjection(job.jobId, QStringLiteral("getComments(%1, %2);").arg(job.limit).arg(job.scrollPauseTime));
-    AfterJs afterJs = [replies](std::shared_ptr<WebViewWindow> window) -> QCoro::Task<> {
-        co_await Clock::current().sleep(3s);
-        debugPrint(QStringLiteral("Trying to Scrap Post Comments"));
-        co_await window->evaluate(replies);
-    };
-    debugPrint(QStringLiteral("Running Desktop Scrap"));
-    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("showHiddenComments();")),
-                             QStringLiteral("Failed to Scrap Post Comments "), std::move(afterJs), std::move(onFailure));
-}
-
-QCoro::Task<> DesktopScrapService::scrapFollowList(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
-{
-    // The job's limit is not passed: the script's own defaults apply.
-    co_await runDesktopScrap(std::move(callback), job, buildInjection(job.jobId, QStringLiteral("getFollowList();")),
-                             QStringLiteral("Failed to Scrap Follow List "), nullptr, std::move(onFailure));
+    const JobKind& kind = jobKindOf(job.type);
+    if (!kind.runsScript())
+        co_return co_await scrapHtml(std::move(job), visit);
+    co_return co_await runDesktopScrap(std::move(job), kind, visit);
 }
 
 QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
@@ -304,64 +261,60 @@ QCoro::Task<bool> DesktopScrapService::showsLoginWall(WebViewWindow& window)
     co_return true;
 }
 
-void DesktopScrapService::endAtLoginWall(WebViewWindow& window, const FailureCallback& onFailure)
+QCoro::Task<JobOutcome> DesktopScrapService::runDesktopScrap(ScrapJob job, const JobKind& kind, Visit& visit)
 {
-    window.close();
-    if (onFailure)
-        onFailure(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
-}
-
-QCoro::Task<> DesktopScrapService::runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs,
-                                                   FailureCallback onFailure)
-{
-    std::shared_ptr<WebViewWindow> window;
-    QString error;
-    QString trace;
+    // A kind that prepares its page injects that first, and the scraping call 3 seconds later.
+    // (No conditional temporaries in a coroutine: GCC 12 mishandles them.)
+    QString firstCall = kind.scrapeCallFor(job);
+    if (kind.prepareCall)
+        firstCall = QString::fromLatin1(kind.prepareCall);
+    const QString first = buildInjection(job.jobId, firstCall);
+    if (kind.prepareCall) {
+        debugPrint(QStringLiteral("Starting to Scrap Post Comments"));
+        debugPrint(QStringLiteral("Running Desktop Scrap"));
+    }
+    std::optional<CaughtError> caught;
     std::optional<QString> refusal;
-    bool loginWall = false;
+    bool atLoginWall = false;
     try {
-        window = co_await openJobWindow(job);
+        visit.window = co_await openJobWindow(job);
+        WebViewWindow& window = *visit.window;
         if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
-            window->openDevTools();
+            window.openDevTools();
         co_await Clock::current().sleep(5s);
-        refusal = window->documentRefusal();
-        if (!refusal && !window->isClosed())
-            loginWall = co_await showsLoginWall(*window);
-        if (!refusal && !loginWall && !window->isClosed()) {
-            co_await window->evaluate(injection);
-            if (afterJs)
-                co_await afterJs(window);
+        refusal = window.documentRefusal();
+        if (!refusal && !window.isClosed())
+            atLoginWall = co_await showsLoginWall(window);
+        if (!refusal && !atLoginWall && !window.isClosed()) {
+            co_await window.evaluate(first);
+            if (kind.prepareCall) {
+                co_await Clock::current().sleep(3s);
+                debugPrint(QStringLiteral("Trying to Scrap Post Comments"));
+                co_await window.evaluate(buildInjection(job.jobId, kind.scrapeCallFor(job)));
+            }
         }
     } catch (const std::exception& e) {
-        error = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (window && window->isClosed()) {
-        // Stopped: the node was switched while the job ran.
-        if (onFailure)
-            onFailure(JobFailure::stopped, QStringLiteral("stopped"));
-        co_return;
-    }
+    const std::shared_ptr<WebViewWindow>& window = visit.window;
+    if (window && window->isClosed())
+        co_return stoppedOutcome(); // the node was switched while the job ran
     if (refusal) {
         // Logged when it happened (the window's refusal line); what the window shows is no page of the job.
         window->close();
-        if (onFailure)
-            onFailure(JobFailure::refused, *refusal);
-        co_return;
+        co_return failedOutcome(JobFailure::refused, *refusal);
     }
-    if (loginWall) {
-        endAtLoginWall(*window, onFailure);
-        co_return;
+    if (atLoginWall) {
+        window->close();
+        co_return failedOutcome(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
     }
-    if (!error.isEmpty()) {
-        Log::error(failure + error, trace);
+    if (caught) {
+        Log::error(QString::fromLatin1(kind.failureLine) + caught->text, caught->trace);
         if (window)
             window->close();
-        if (onFailure)
-            onFailure(JobFailure::failed, error);
-        co_return;
+        co_return failedOutcome(JobFailure::failed, caught->text);
     }
-    co_await getScrapData(std::move(callback), job.baseWaitSeconds, window, std::move(onFailure), job.jobId);
+    co_return co_await getScrapData(job.baseWaitSeconds, visit, job.jobId);
 }
 
 std::optional<DesktopScrapService::ScriptFailure> DesktopScrapService::scriptFailure(const std::optional<QString>& answer, const QString& jobId)
@@ -404,21 +357,20 @@ bool DesktopScrapService::carriesNoRecords(const std::optional<QString>& result)
     return records.is_null() || (records.is_array() && records.empty());
 }
 
-QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure,
-                                                QString jobId)
+QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visit, QString jobId)
 {
-    QString error;
-    QString trace;
+    WebViewWindow& window = *visit.window;
+    std::optional<CaughtError> caught;
     QString evalError;
-    bool delivered = false;
-    bool stopped = false;
+    std::optional<JobOutcome> outcome;
     std::optional<ScriptFailure> gaveUp;
     try {
         std::optional<QString> result;
         bool pollsRanOut = count > 0;
+        bool stoppedMeanwhile = false;
         for (int i = 0; i < count;) {
-            if (window->isClosed()) {
-                stopped = true;
+            if (window.isClosed()) {
+                stoppedMeanwhile = true;
                 break;
             }
             debugPrint(QStringLiteral("Awaiting data... %1 s elapsed out of %2 s").arg(i).arg(count));
@@ -427,19 +379,19 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
             bool valueRead = false;
             QString evalTrace;
             try {
-                value = co_await window->evaluate(QStringLiteral("window.scrapedPosts"));
+                value = co_await window.evaluate(QStringLiteral("window.scrapedPosts"));
                 valueRead = true;
-                const std::optional<QString> total = co_await window->evaluate(QStringLiteral("window.totalData"));
+                const std::optional<QString> total = co_await window.evaluate(QStringLiteral("window.totalData"));
                 debugPrint(QStringLiteral("Total data so far: ") + total.value_or(QStringLiteral("null")));
                 // Nothing yet: the collector may have given up on the page.
                 if (!value || value->isEmpty() || *value == QLatin1String("null"))
-                    failure = co_await window->evaluate(QStringLiteral("window.scrapeFailure"));
+                    failure = co_await window.evaluate(QStringLiteral("window.scrapeFailure"));
             } catch (const std::exception& e) {
                 evalError = exceptionText(e);
                 evalTrace = currentStackTrace();
             }
-            if (!evalError.isEmpty() && window->isClosed()) {
-                stopped = true;
+            if (!evalError.isEmpty() && window.isClosed()) {
+                stoppedMeanwhile = true;
                 break;
             }
             if (!evalError.isEmpty()) {
@@ -460,46 +412,45 @@ QCoro::Task<> DesktopScrapService::getScrapData(ResultCallback callback, int cou
             result = value;
             ++i;
         }
+        if (stoppedMeanwhile)
+            co_return stoppedOutcome();
         // The script's collector starts as null and stays so until it has something, and the
         // engine gives a null back as nothing: polls that ran out with nothing (or an empty text)
         // read the collector's empty start, and the job ends with the empty result.
-        if (stopped) {
-            if (onFailure)
-                onFailure(JobFailure::stopped, QStringLiteral("stopped"));
-            co_return;
-        }
         if (gaveUp) {
             // Nothing of the page can be read: the window goes at once, and nothing is sent.
             Log::error(gaveUp->logLine);
-            window->close();
-            if (onFailure)
-                onFailure(gaveUp->kind, gaveUp->reason);
-            co_return;
+            window.close();
+            co_return failedOutcome(gaveUp->kind, gaveUp->reason);
         }
-        if (carriesNoRecords(result) && co_await showsLoginWall(*window)) {
+        if (carriesNoRecords(result) && co_await showsLoginWall(window)) {
             // The page went to X's login flow while the script waited (the script may have read
             // the login page's empty list): nothing of the job to send.
-            endAtLoginWall(*window, onFailure);
-            co_return;
+            window.close();
+            co_return failedOutcome(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
         }
         if (pollsRanOut && (!result || result->isEmpty())) {
             co_await FileLogger::logScrap(QStringLiteral("getScrapData: nothing collected in %1 polls; the job ends with an empty result").arg(count),
                                           QStringLiteral("WARNING"));
             result = QStringLiteral("null");
         }
-        if (result && !result->isEmpty()) {
-            delivered = true;
-            callback(*result, kJsonType);
-        }
+        if (result && !result->isEmpty())
+            outcome = JobRecords{*result, kJsonType};
     } catch (const std::exception& e) {
-        error = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!error.isEmpty())
-        co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + error, trace);
-    if (onFailure && !delivered)
-        onFailure(JobFailure::failed, !error.isEmpty() ? error : (!evalError.isEmpty() ? evalError : QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "nothing was collected"))));
-    closeAfterResult(std::move(window));
+    if (caught)
+        co_await FileLogger::logCrash(QStringLiteral("getScrapData error: ") + caught->text, caught->trace);
+    if (!outcome) {
+        QString reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "nothing was collected"));
+        if (caught)
+            reason = caught->text;
+        else if (!evalError.isEmpty())
+            reason = evalError;
+        outcome = failedOutcome(JobFailure::failed, reason);
+    }
+    visit.lingers = true;
+    co_return *outcome;
 }
 
 void DesktopScrapService::closeAfterResult(std::shared_ptr<WebViewWindow> window)
@@ -529,58 +480,59 @@ QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::c
     }
 }
 
-QCoro::Task<> DesktopScrapService::scrapHtml(ResultCallback callback, ScrapJob job, FailureCallback onFailure)
+QCoro::Task<JobOutcome> DesktopScrapService::scrapHtml(ScrapJob job, Visit& visit)
 {
-    std::shared_ptr<WebViewWindow> window;
-    QString error;
-    QString trace;
+    std::optional<CaughtError> caught;
     std::optional<QString> refusal;
-    bool loginWall = false;
+    bool atLoginWall = false;
+    std::optional<JobOutcome> outcome;
     try {
-        window = co_await openJobWindow(job);
+        visit.window = co_await openJobWindow(job);
+        WebViewWindow& window = *visit.window;
         co_await Clock::current().sleep(3s);
         // The fixed wait is the least: a page still loading is taken whole once it has loaded, and
         // one that does not finish in time fails (never a cut-off page reported as a result).
-        co_await waitUntilLoaded(*window, kPageLoadLimit);
+        co_await waitUntilLoaded(window, kPageLoadLimit);
         // A refused address (the job's own, a redirect, a navigation) leaves an error page in the
         // window: no page of the job.
-        refusal = window->documentRefusal();
+        refusal = window.documentRefusal();
         // A page of X's that X would not show without a session is no page of the job either.
         if (!refusal && m_x.isX(QUrl(job.url)))
-            loginWall = co_await showsLoginWall(*window);
-        if (!refusal && !loginWall) {
-            std::optional<QString> html = co_await window->evaluate(QStringLiteral("document.documentElement.outerHTML"));
+            atLoginWall = co_await showsLoginWall(window);
+        if (!refusal && !atLoginWall) {
+            std::optional<QString> html = co_await window.evaluate(QStringLiteral("document.documentElement.outerHTML"));
             if (html) {
                 QString cleaned = cleanHtml(*html);
-                html.reset(); // the raw page is not kept through the wait below
-                callback(cleaned, kTextType);
+                html.reset(); // the raw page is not kept while the window lingers
+                outcome = JobRecords{std::move(cleaned), kTextType};
+            } else {
+                outcome = failedOutcome(JobFailure::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page gave no result")));
             }
-            closeAfterResult(window);
-        } else {
-            window->close();
+            visit.lingers = true;
+            co_return *outcome;
         }
+        window.close();
     } catch (const std::exception& e) {
-        error = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!error.isEmpty() && window && window->isClosed()) {
-        if (onFailure)
-            onFailure(JobFailure::stopped, QStringLiteral("stopped"));
-        co_return;
-    }
-    if (!error.isEmpty()) {
+    const std::shared_ptr<WebViewWindow>& window = visit.window;
+    if (caught && window && window->isClosed())
+        co_return stoppedOutcome();
+    if (caught) {
         refusal = window ? window->documentRefusal() : std::nullopt;
         if (!refusal)
-            Log::error(QStringLiteral("Failed to Scrap HTML ") + error, trace);
+            Log::error(QString::fromLatin1(jobKindOf(job.type).failureLine) + caught->text, caught->trace);
         if (window)
             window->close();
     }
-    if (onFailure && refusal)
-        onFailure(JobFailure::refused, *refusal);
-    else if (onFailure && loginWall)
-        onFailure(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
-    else if (onFailure && !error.isEmpty())
-        onFailure(JobFailure::failed, error);
+    if (refusal)
+        co_return failedOutcome(JobFailure::refused, *refusal);
+    if (atLoginWall)
+        co_return failedOutcome(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
+    QString reason; // only an error comes this far
+    if (caught)
+        reason = caught->text;
+    co_return failedOutcome(JobFailure::failed, reason);
 }
 
 } // namespace qn

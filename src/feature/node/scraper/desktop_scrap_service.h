@@ -3,6 +3,7 @@
 #include "core/network/address_policy.h"
 #include "core/platform/web_view_window.h"
 #include "core/async/clock.h"
+#include "core/async/wakeup.h"
 #include "feature/node/scrap_service.h"
 #include "feature/node/scraper/job_window_budget.h"
 #include "feature/node/scraper/x_web.h"
@@ -19,21 +20,20 @@
 namespace qn {
 
 class SecureKeyValueStore;
+struct JobKind;
 
 // Runs each scraping job in a browser window of its own: opens the job's address, injects the
-// scraping script with the job's call, polls the page for the script's result, hands it on, lets
-// go of the page and closes the window five seconds later. HTML jobs take the page's cleaned markup instead. A job
-// whose address the policy refuses gets no window at all.
+// scraping script with the job's call, polls the page for the script's result, gives it as the
+// job's outcome, lets go of the page and closes the window five seconds later. HTML jobs take the
+// page's cleaned markup instead. A job whose address the policy refuses gets no window at all.
 class DesktopScrapService final : public ScrapService {
 public:
-    using AfterJs = std::function<QCoro::Task<>(std::shared_ptr<WebViewWindow>)>;
-
     // `policy`: where jobs may go; `x`: X's web host, whose pages are read with the X session
     // (the build's own unless given).
     DesktopScrapService(std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<WebViewWindowService> windows,
                         AddressPolicy policy = AddressPolicy::forJobs(), XWeb x = XWeb::fromEnv());
 
-    void scrapper(ResultCallback onResult, const ScrapJob& job, FailureCallback onFailure) override;
+    QCoro::Task<JobOutcome> run(ScrapJob job) override;
     void stopAll() override;
     // The user's limit (0: none but the machine's): an upper bound of the windows at once, which the
     // machine's cores and memory and the renderers' measured memory decide within it (JobWindowBudget).
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] const JobWindowBudget& budget() const { return m_budget; }
     // How often the open job windows' renderers are measured while jobs run or wait.
     static constexpr std::chrono::milliseconds kMeasureEvery{250};
-    // Jobs that run now, and jobs that wait for a window.
+    // Jobs that run now (their windows open, their outcomes not yet given), and jobs that wait for a window.
     [[nodiscard]] int runningJobs() const { return m_running; }
     [[nodiscard]] int waitingJobs() const { return static_cast<int>(m_waiting.size()); }
 
@@ -59,36 +59,38 @@ public:
     // Renewals done so far.
     [[nodiscard]] int profileRenewals() const { return m_renewals; }
 
-    // The runners. `onFailure` (when given) hears why a job ends without a result.
-    QCoro::Task<> scrapRecentPost(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
-    QCoro::Task<> scrapPostComments(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
-    QCoro::Task<> scrapFollowList(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
-    QCoro::Task<> scrapHtml(ResultCallback callback, ScrapJob job, FailureCallback onFailure = {});
+    // One job's window, from its opening to its closing. A window that `lingers` lets go of its
+    // page with the job's outcome and closes five seconds later (closeAfterResult); any other is
+    // closed with the outcome.
+    struct Visit {
+        std::shared_ptr<WebViewWindow> window;
+        bool lingers = false;
+    };
+
     // How long an HTML job waits at most for its page to finish loading (after the fixed 3 s).
     static constexpr std::chrono::seconds kPageLoadLimit{60};
     // True once the job's own page (not the window's first, blank document) has finished loading.
     static constexpr const char* kPageLoadedCheck = "document.readyState === 'complete' && location.href !== 'about:blank'";
     // Waits until the page's document has loaded; throws std::runtime_error after `limit`.
     static QCoro::Task<> waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit);
-    // The runner of script jobs. `failure` starts the error line of a failure before polling;
-    // `afterJs`, when given, runs after the injection and before polling.
-    QCoro::Task<> runDesktopScrap(ResultCallback callback, ScrapJob job, QString injection, QString failure, AfterJs afterJs = nullptr,
-                                  FailureCallback onFailure = {});
-    // Polls "window.scrapedPosts" up to `count` times, a second apart; passes the result on and
-    // closes the window five seconds later (`closeAfterResult`). Polls that run out with nothing read end the job with
-    // the empty result ("null", sent as "[]"), unless the page is X's login wall by then: then the
-    // job fails as such. A collector that found no page it can read (window.scrapeFailure) ends
-    // the job at once as a failure, logged once with `jobId`.
-    QCoro::Task<> getScrapData(ResultCallback callback, int count, std::shared_ptr<WebViewWindow> window, FailureCallback onFailure = {},
-                               QString jobId = {});
+    // A job of a kind that runs the scraping script: the window opened, the kind's calls injected
+    // (the preparing one first, the scraping one 3 seconds later), and the result polled for.
+    QCoro::Task<JobOutcome> runDesktopScrap(ScrapJob job, const JobKind& kind, Visit& visit);
+    // A page's HTML, once the page has loaded.
+    QCoro::Task<JobOutcome> scrapHtml(ScrapJob job, Visit& visit);
+    // Polls "window.scrapedPosts" up to `count` times, a second apart, and gives what it read; the
+    // window lingers. Polls that run out with nothing read end the job with the empty result
+    // ("null", sent as "[]"), unless the page is X's login wall by then: then the job fails as such.
+    // A collector that found no page it can read (window.scrapeFailure) ends the job at once as a
+    // failure, logged once with `jobId`.
+    QCoro::Task<JobOutcome> getScrapData(int count, Visit& visit, QString jobId = {});
 
     // The script text of one injection: sets the job id, defines the collectors, runs `call`.
     [[nodiscard]] static QString buildInjection(const QString& jobId, const QString& call);
     // The scraping script itself.
     [[nodiscard]] static const QString& scrapingScript();
-    // The job met X's login wall: its window closes and it fails as a lapsed X session.
+    // A job that met X's login wall fails as a lapsed X session.
     static constexpr const char* kLoginWallReason = QT_TRANSLATE_NOOP("Reasons", "X's login wall");
-    static void endAtLoginWall(WebViewWindow& window, const FailureCallback& onFailure);
     // Whether what the polls read holds no record: nothing, an empty text, null or an empty list.
     [[nodiscard]] static bool carriesNoRecords(const std::optional<QString>& result);
 
@@ -107,26 +109,27 @@ public:
     void closeAfterResult(std::shared_ptr<WebViewWindow> window);
 
 private:
-    struct WaitingJob {
-        ResultCallback onResult;
-        ScrapJob job;
-        FailureCallback onFailure;
+    // A job that waits for a window.
+    struct Waiter {
+        Wakeup wakeup;
+        bool granted = false; // a window is the job's; otherwise it was stopped
     };
-    // Starts waiting jobs while the budget admits another window.
+    // Gives the job a place among the windows at once, or once one fits (in order of arrival);
+    // false when the node stopped the job while it waited.
+    QCoro::Task<bool> takeWindow(const QString& jobId);
+    // Gives the waiting jobs their windows while the budget admits another.
     void startWaiting();
     // Measures the renderers of the open job windows (their estimate follows), and starts what now fits.
     void measureWindows();
     // Whether one more window fits beside those of the jobs that run now.
     [[nodiscard]] bool admitsAnother();
-    // Runs one job in a slot of the window limit, and gives the slot back when it ends.
-    QCoro::Task<> runInSlot(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
     // A job's slot is free again.
     void jobEnded();
     // Whether the profiles are due to be renewed: new jobs then wait until they are.
     [[nodiscard]] bool renewalDue() const { return m_jobsPerProfile > 0 && m_jobsOnProfile >= m_jobsPerProfile; }
     QCoro::Task<> renewProfiles();
-    // The job's address checked, then the runner of its type; exactly one of the callbacks heard.
-    QCoro::Task<> run(ResultCallback onResult, ScrapJob job, FailureCallback onFailure);
+    // The job's address checked, then the job run as its kind.
+    QCoro::Task<JobOutcome> runJob(ScrapJob job, Visit& visit);
     // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
     // address; what its page is refused is logged once for the job.
     [[nodiscard]] QCoro::Task<std::shared_ptr<WebViewWindow>> openJobWindow(ScrapJob job);
@@ -138,7 +141,7 @@ private:
     AddressPolicy m_policy;
     XWeb m_x;
     std::vector<std::weak_ptr<WebViewWindow>> m_open; // the windows of jobs that run
-    std::deque<WaitingJob> m_waiting;                  // jobs beyond the limit, in order of arrival
+    std::deque<std::shared_ptr<Waiter>> m_waiting;     // jobs beyond the limit, in order of arrival
     int m_running = 0;
     int m_windowLimit = kMaxWindows;
     JobWindowBudget m_budget;

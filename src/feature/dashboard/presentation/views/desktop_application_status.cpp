@@ -85,7 +85,7 @@ DesktopApplicationStatus::DesktopApplicationStatus(QWidget* parent)
     column->addWidget(new TwitterStatus(this));
 }
 
-void DesktopApplicationStatus::setState(const HomeScreenState& state)
+void DesktopApplicationStatus::setState(const HomeState& state)
 {
     QString text;
     QColor fill;

@@ -19,7 +19,7 @@ class DesktopApplicationStatus final : public Panel {
 public:
     explicit DesktopApplicationStatus(QWidget* parent = nullptr);
 
-    void setState(const HomeScreenState& state);
+    void setState(const HomeState& state);
     // 30 high in windows wider than 1400, else 44.
     void setControlHeight(int height);
 

@@ -47,7 +47,7 @@ DesktopBalanceContainer::DesktopBalanceContainer(QWidget* parent)
     setState(HomeState{});
 }
 
-void DesktopBalanceContainer::setState(const HomeScreenState& state)
+void DesktopBalanceContainer::setState(const HomeState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_total->setValue(user ? user->balance : 0);

@@ -15,7 +15,7 @@ class DesktopBalanceContainer final : public Panel {
 public:
     explicit DesktopBalanceContainer(QWidget* parent = nullptr);
 
-    void setState(const HomeScreenState& state);
+    void setState(const HomeState& state);
     [[nodiscard]] QuenloPoints* total() const { return m_total; }
     [[nodiscard]] QuenloPoints* today() const { return m_today; }
     [[nodiscard]] TextView* totalUptime() const { return m_totalUptime; }

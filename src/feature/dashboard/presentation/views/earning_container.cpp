@@ -52,7 +52,7 @@ EarningContainer::EarningContainer(QWidget* parent)
     column->addWidget(m_proxy);
 }
 
-void EarningContainer::setState(const HomeScreenState& state)
+void EarningContainer::setState(const HomeState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_earnings->setValue(user ? user->todaysEarnings : 0);

@@ -19,7 +19,7 @@ class EarningContainer final : public QWidget {
 public:
     explicit EarningContainer(QWidget* parent = nullptr);
 
-    void setState(const HomeScreenState& state);
+    void setState(const HomeState& state);
     [[nodiscard]] QuenloPoints* earnings() const { return m_earnings; }
     [[nodiscard]] RowText* uptime() const { return m_uptime; }
     [[nodiscard]] WsConnectContainer* control() const { return m_control; }

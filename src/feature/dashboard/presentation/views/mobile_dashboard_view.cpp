@@ -33,14 +33,14 @@ MobileDashboardView::MobileDashboardView(std::function<void()> refresh, QWidget*
     column->addStretch(1);
 
     HomeController& controller = ServiceRegistry::instance().get<HomeController>();
-    auto apply = [this](const HomeScreenState& state) {
+    auto apply = [this](const HomeState& state) {
         m_balance->setState(state);
         m_chart->setVisible(!state.chartData.isEmpty());
         if (!state.chartData.isEmpty())
             m_chart->setRows(state.chartData);
     };
-    apply(controller.screenState());
-    controller.listenScreen(this, apply);
+    apply(controller.state());
+    controller.listen(this, apply);
 }
 
 void MobileDashboardView::push(QWidget* context, std::function<void()> refresh)

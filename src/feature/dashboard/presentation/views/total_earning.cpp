@@ -45,7 +45,7 @@ TotalEarning::TotalEarning(QWidget* parent)
     column->addLayout(row);
 }
 
-void TotalEarning::setState(const HomeScreenState& state)
+void TotalEarning::setState(const HomeState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_balance->setValue(user ? user->balance : 0);

@@ -15,7 +15,7 @@ class TotalEarning final : public Panel {
 public:
     explicit TotalEarning(QWidget* parent = nullptr);
 
-    void setState(const HomeScreenState& state);
+    void setState(const HomeState& state);
     [[nodiscard]] QuenloPoints* balance() const { return m_balance; }
     [[nodiscard]] RowText* networkQuality() const { return m_quality; }
     [[nodiscard]] RowText* ping() const { return m_ping; }

@@ -1,13 +1,14 @@
-// HomeController: job messages, scraping and results.
-#include "feature/node/home_controller.h"
+#include "feature/node/job_runner.h"
 
-#include "core/async/spawn.h"
+#include "core/async/clock.h"
 #include "core/diagnostics/file_logger.h"
 #include "core/log/log.h"
 #include "core/network/json_reader.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/stack_trace.h"
 #include "feature/node/activity/activity_log.h"
+#include "feature/node/job_channel.h"
+#include "feature/node/job_kinds.h"
 #include "feature/node/scrap_service.h"
 
 #include <QStringList>
@@ -89,7 +90,60 @@ int recordCount(const QString& data)
 
 } // namespace
 
-QString HomeController::mapText(const Json& value)
+namespace {
+
+// A post job's records as its result frame carries them: the post (the first record whose
+// "tweetId" is the last segment of the job's address; an empty object when none is) and the
+// other records as its replies, in their order, cut to the job's limit.
+struct PostAndReplies {
+    nlohmann::ordered_json payload;
+    int replies = 0;
+    bool hasPost = false;
+};
+
+PostAndReplies postAndReplies(const nlohmann::ordered_json& list, const ScrapJob& job)
+{
+    const QString path = QUrl(job.url).path();
+    if (path.isEmpty())
+        throw std::invalid_argument("the job's address has no path: " + job.url.toStdString());
+    const std::string target = path.section(QLatin1Char('/'), -1).toStdString();
+    std::optional<size_t> postIndex;
+    for (size_t i = 0; i < list.size() && !postIndex; ++i) {
+        const auto id = list[i].find("tweetId");
+        if (id != list[i].end() && ((id->is_string() && id->get<std::string>() == target) || (!id->is_string() && id->dump() == target)))
+            postIndex = i;
+    }
+    nlohmann::ordered_json replies = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < list.size() && static_cast<int>(replies.size()) < job.limit; ++i)
+        if (!postIndex || i != *postIndex)
+            replies.push_back(list[i]);
+    PostAndReplies out;
+    out.replies = static_cast<int>(replies.size());
+    out.hasPost = postIndex.has_value();
+    out.payload = nlohmann::ordered_json::object();
+    out.payload["post"] = postIndex ? list[*postIndex] : nlohmann::ordered_json::object();
+    out.payload["reply"] = std::move(replies);
+    return out;
+}
+
+// Every kind's count field is read, whatever the job's kind: a count of the wrong type fails the message.
+void checkCounts(const nlohmann::ordered_json& message)
+{
+    for (const JobKind& kind : jobKinds())
+        if (kind.limitField)
+            (void)countOf(message, kind.limitField);
+}
+
+} // namespace
+
+JobRunner::JobRunner(ScrapService& scraper, JobChannel& channel, Refresh refreshAfterReward)
+    : m_scraper(scraper)
+    , m_channel(channel)
+    , m_refreshAfterReward(std::move(refreshAfterReward))
+{
+}
+
+QString JobRunner::mapText(const Json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -108,18 +162,19 @@ QString HomeController::mapText(const Json& value)
     return QString::fromStdString(value.dump());
 }
 
-ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& receivedAt)
+ScrapJob JobRunner::jobFromMessage(const Json& message, const QDateTime& receivedAt)
 {
     const auto typeIt = message.find("type");
     const bool typeIsText = typeIt != message.end() && typeIt->is_string();
-    const std::string type = typeIsText ? typeIt->get<std::string>() : std::string();
+    const JobKind& kind = jobKindOf(typeIsText ? QString::fromStdString(typeIt->get<std::string>()) : QString());
     int limit = 20;
-    const std::optional<qint64> postCount = countOf(message, "post_count");
-    if (type == "TWITTER_PROFILE" && postCount && *postCount >= 1)
-        limit = jobField(*postCount, "post_count");
-    const std::optional<qint64> repliesCount = countOf(message, "replies_count");
-    if (type == "TWITTER_POST" && repliesCount && *repliesCount > 0)
-        limit = jobField(*repliesCount, "replies_count");
+    for (const JobKind& each : jobKinds()) {
+        if (!each.limitField)
+            continue;
+        const std::optional<qint64> count = countOf(message, each.limitField);
+        if (&each == &kind && count && *count >= 1)
+            limit = jobField(*count, each.limitField);
+    }
 
     ScrapJob job;
     job.type = json::text(message, "type");
@@ -136,11 +191,25 @@ ScrapJob HomeController::jobFromMessage(const Json& message, const QDateTime& re
     return job;
 }
 
-QCoro::Task<> HomeController::handleJobMessage(Json message)
+void JobRunner::restart(const QString& why, std::shared_ptr<EmbeddedWebView> webView)
+{
+    m_scraper.stopAll();
+    dropWaitingResults(why);
+    m_webView = std::move(webView);
+    updateJobs([](JobTable& jobs) { return !std::exchange(jobs, {}).isEmpty(); });
+}
+
+void JobRunner::signOut(const QString& why)
+{
+    restart(why, nullptr);
+    m_xSessionLapsed = false;
+    emit changed();
+}
+
+QCoro::Task<> JobRunner::handleJobMessage(Json message)
 {
     // Counts are checked before anything is logged; type, url and job id after.
-    (void)countOf(message, "post_count");
-    (void)countOf(message, "replies_count");
+    checkCounts(message);
     co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
     const ScrapJob job = jobFromMessage(message, Clock::current().now());
     if (const std::optional<QString> paused = m_channel.pausedReason()) {
@@ -151,10 +220,26 @@ QCoro::Task<> HomeController::handleJobMessage(Json message)
         emit jobDeclined(job, ActivityOutcome::paused, *paused);
         co_return;
     }
-    spawn(startScraping(job));
+    co_await startScraping(job);
 }
 
-QCoro::Task<> HomeController::handleJobComplete(Json message)
+QCoro::Task<> JobRunner::startScraping(ScrapJob job)
+{
+    if (m_webView)
+        co_await m_webView->clearCache();
+    updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
+    if (m_activity)
+        m_activity->jobStarted(job);
+    emit jobStarted(job);
+    co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
+    const JobOutcome outcome = co_await m_scraper.run(job);
+    if (outcome)
+        co_await sendScrapResult(outcome->text, job.jobId);
+    else
+        co_await jobFailed(job.jobId, outcome.error().kind, outcome.error().reason);
+}
+
+QCoro::Task<> JobRunner::handleJobComplete(Json message)
 {
     const auto jobIdIt = message.find("jobId");
     const auto rewardIt = message.find("reward");
@@ -162,7 +247,8 @@ QCoro::Task<> HomeController::handleJobComplete(Json message)
     const QString jobIdText = jobIdIt == message.end() ? QStringLiteral("null") : mapText(*jobIdIt);
     const QString rewardText = rewardIt == message.end() ? QStringLiteral("null") : mapText(*rewardIt);
     co_await FileLogger::logScrap(QStringLiteral("JobComplete: ") + jobIdText + QStringLiteral(" with reward ") + rewardText);
-    co_await _getUserDataOnce(false, false);
+    if (m_refreshAfterReward)
+        co_await m_refreshAfterReward();
     if (rewardIt == message.end() || !rewardIt->is_number_float())
         throw std::invalid_argument("type error: \"reward\" is not a floating-point number");
     const QString jobId = json::text(message, "jobId");
@@ -171,24 +257,10 @@ QCoro::Task<> HomeController::handleJobComplete(Json message)
     co_await updateUserBalance(jobId);
 }
 
-QCoro::Task<> HomeController::startScraping(ScrapJob job)
-{
-    if (const auto webView = state().webViewController)
-        co_await webView->clearCache();
-    updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
-    if (m_activity)
-        m_activity->jobStarted(job);
-    emit jobStarted(job);
-    co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
-    const QString jobId = job.jobId;
-    m_scrapService.scrapper([this, jobId](const QString& text, const QString&) { spawn(sendScrapResult(text, jobId)); }, job,
-                            [this, jobId](JobFailure kind, const QString& reason) { spawn(jobFailed(jobId, kind, reason)); });
-}
-
-QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString reason)
+QCoro::Task<> JobRunner::jobFailed(QString jobId, JobFailure kind, QString reason)
 {
     // A job stopped by a switch has left the table already; nothing more to say.
-    const ScrapJob* job = state().jobs.find(jobId);
+    const ScrapJob* job = m_jobs.find(jobId);
     if (kind == JobFailure::stopped)
         recordEnd(jobId, ActivityOutcome::stopped);
     if (kind == JobFailure::stopped || !job || job->result)
@@ -205,28 +277,30 @@ QCoro::Task<> HomeController::jobFailed(QString jobId, JobFailure kind, QString 
         const ScrapJob* current = jobs.find(jobId);
         return current && !current->result && jobs.remove(jobId);
     });
-    if (kind == JobFailure::loginWall && !state().xSessionLapsed) {
+    if (kind == JobFailure::loginWall && !m_xSessionLapsed) {
         Log::warning(QStringLiteral("The X session on this computer has ended: X's pages need a new sign-in"));
-        update({.xSessionLapsed = true});
+        m_xSessionLapsed = true;
+        emit changed();
     }
 }
 
-void HomeController::recordEnd(const QString& jobId, ActivityOutcome outcome, std::optional<int> records, const QString& reason)
+void JobRunner::recordEnd(const QString& jobId, ActivityOutcome outcome, std::optional<int> records, const QString& reason)
 {
     if (m_activity)
         m_activity->jobEnded(jobId, outcome, Clock::current().now(), records, reason);
     emit jobEnded(jobId, outcome, reason);
 }
 
-void HomeController::xSessionRenewed()
+void JobRunner::xSessionRenewed()
 {
-    if (state().xSessionLapsed) {
+    if (m_xSessionLapsed) {
         Log::info(QStringLiteral("Signed in to X again"));
-        update({.xSessionLapsed = false});
+        m_xSessionLapsed = false;
+        emit changed();
     }
 }
 
-QString HomeController::resultFrame(const QString& jobId, Json payload) const
+QString JobRunner::resultFrame(const QString& jobId, Json payload) const
 {
     // A page's result can be megabytes: the payload moves into the frame, and the frame's JSON
     // text is let go once it is a QString, before the channel makes its own copy.
@@ -235,17 +309,17 @@ QString HomeController::resultFrame(const QString& jobId, Json payload) const
     result["text"] = "TWITTER_SCRAPE_RESULT";
     result["client_id"] = m_channel.wsClientId().value_or(QStringLiteral("null")).toStdString();
     result["job_id"] = jobId.toStdString();
-    result["user_principal_id"] = principalId().toStdString();
+    result["user_principal_id"] = m_channel.principalId().toStdString();
     return QString::fromStdString(result.dump());
 }
 
-void HomeController::sendWaitingResults()
+void JobRunner::sendWaitingResults()
 {
     if (m_outbox.isEmpty() || !m_channel.registered())
         return;
     const QList<WaitingResult> waiting = std::exchange(m_outbox, {});
     for (const WaitingResult& result : waiting) {
-        if (!state().jobs.contains(result.jobId))
+        if (!m_jobs.contains(result.jobId))
             continue;
         m_channel.send(resultFrame(result.jobId, result.payload));
         Log::info(QStringLiteral("sendScrapResult: the result of jobId: %1 was sent after the channel came back").arg(result.jobId));
@@ -257,7 +331,7 @@ void HomeController::sendWaitingResults()
     }
 }
 
-void HomeController::dropWaitingResults(const QString& why)
+void JobRunner::dropWaitingResults(const QString& why)
 {
     for (const WaitingResult& result : std::exchange(m_outbox, {})) {
         Log::warning(QStringLiteral("The result of jobId: %1 is lost: %2 before it could be sent").arg(result.jobId, why));
@@ -265,7 +339,7 @@ void HomeController::dropWaitingResults(const QString& why)
     }
 }
 
-QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
+QCoro::Task<> JobRunner::sendScrapResult(QString data, QString jobId)
 {
     QString failure;
     QString trace;
@@ -279,40 +353,25 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
         } else {
             co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Valid data for jobId: ") + jobId);
         }
-        const ScrapJob* found = state().jobs.find(jobId);
+        const ScrapJob* found = m_jobs.find(jobId);
         if (found) {
             const ScrapJob job = *found;
+            const JobKind& kind = jobKindOf(job.type);
             // X gave a job its page: whatever ended the X session is over.
-            if (!invalid && job.type.startsWith(QLatin1String("TWITTER_")))
+            if (!invalid && kind.readsX)
                 xSessionRenewed();
             Json payload = data.toStdString();
             int records = invalid ? 0 : 1; // a page's HTML is one record
-            if (job.type == QStringLiteral("TWITTER_POST") && !invalid) {
-                const Json list = arrayOfObjects(data);
-                const QString path = QUrl(job.url).path();
-                if (path.isEmpty())
-                    throw std::invalid_argument("the job's address has no path: " + job.url.toStdString());
-                const std::string target = path.section(QLatin1Char('/'), -1).toStdString();
-                std::optional<size_t> postIndex;
-                for (size_t i = 0; i < list.size() && !postIndex; ++i) {
-                    const auto id = list[i].find("tweetId");
-                    if (id != list[i].end() && ((id->is_string() && id->get<std::string>() == target) || (!id->is_string() && id->dump() == target)))
-                        postIndex = i;
-                }
-                Json replies = Json::array();
-                for (size_t i = 0; i < list.size() && static_cast<int>(replies.size()) < job.limit; ++i)
-                    if (!postIndex || i != *postIndex)
-                        replies.push_back(list[i]);
-                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Replies Scraped for jobId: %1 is %2").arg(jobId).arg(replies.size()));
-                payload = Json::object();
-                payload["post"] = postIndex ? list[*postIndex] : Json::object();
-                payload["reply"] = replies;
-                records = static_cast<int>(replies.size()) + (postIndex ? 1 : 0);
-            } else if (job.type == QStringLiteral("TWITTER_PROFILE") && !invalid) {
+            if (!invalid && kind.shape == ResultShape::postAndReplies) {
+                const PostAndReplies shaped = postAndReplies(arrayOfObjects(data), job);
+                co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Replies Scraped for jobId: %1 is %2").arg(jobId).arg(shaped.replies));
+                payload = shaped.payload;
+                records = shaped.replies + (shaped.hasPost ? 1 : 0);
+            } else if (!invalid && kind.shape == ResultShape::recordList) {
                 const Json list = arrayOfObjects(data);
                 co_await FileLogger::logScrap(QStringLiteral("sendScrapResult: Total Post Scraped for jobId: %1 is %2").arg(jobId).arg(list.size()));
                 records = static_cast<int>(list.size());
-            } else if (job.type.startsWith(QLatin1String("TWITTER_")) && !invalid) {
+            } else if (!invalid && kind.shape == ResultShape::anyRecords) {
                 records = recordCount(data);
             }
             // Sent only over a channel that is up and registered; otherwise the result waits for
@@ -345,18 +404,18 @@ QCoro::Task<> HomeController::sendScrapResult(QString data, QString jobId)
         trace = currentStackTrace();
     }
     if (!failure.isEmpty()) {
-        if (state().jobs.contains(jobId))
+        if (m_jobs.contains(jobId))
             recordEnd(jobId, ActivityOutcome::failed, std::nullopt, failure);
         co_await FileLogger::logCrash(QStringLiteral("sendScrapResult Error: ") + failure, trace);
         Log::error(QStringLiteral("sendScrapResult Error: ") + failure, trace);
     }
-    update({}); // clears a pending notice
+    emit changed(); // a result handled: the state's pending notice goes
 }
 
-QCoro::Task<> HomeController::updateUserBalance(QString jobId)
+QCoro::Task<> JobRunner::updateUserBalance(QString jobId)
 {
     try {
-        const ScrapJob* job = state().jobs.find(jobId);
+        const ScrapJob* job = m_jobs.find(jobId);
         if (job && job->result) {
             updateJobs([&](JobTable& jobs) { return jobs.remove(jobId); });
         }
