@@ -50,6 +50,8 @@ QString currentStackTrace(int skip)
 
 QString exceptionText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
+CaughtError CaughtError::of(const std::exception& error) { return {exceptionText(error), currentStackTrace(2)}; }
+
 QString exceptionText(const std::exception_ptr& error)
 {
     if (!error)

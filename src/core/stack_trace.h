@@ -14,4 +14,18 @@ namespace qn {
 [[nodiscard]] QString exceptionText(const std::exception_ptr& error);
 [[nodiscard]] QString exceptionText(const std::exception& error);
 
+// An exception caught where what is done about it has to wait: a coroutine cannot co_await inside
+// a catch block, so the block keeps the error's text and the stack where it was caught, and the
+// code after the block acts on them.
+//     std::optional<CaughtError> caught;
+//     try { ... } catch (const std::exception& e) { caught = CaughtError::of(e); }
+//     if (caught) { co_await ...; Log::error(QStringLiteral("What failed ") + caught->text, caught->trace); }
+struct CaughtError {
+    QString text;
+    QString trace;
+
+    // Called inside the catch block: the trace starts at its caller.
+    [[nodiscard]] static CaughtError of(const std::exception& error);
+};
+
 } // namespace qn

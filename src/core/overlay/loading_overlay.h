@@ -56,4 +56,14 @@ private:
     QPointer<QWidget> m_focusBefore; // where the focus was when the overlay took it
 };
 
+// Shows the loading overlay for as long as it lives: from the start of an operation the user waits
+// for to every end of it, returns and exceptions alike.
+class OverlayScope {
+public:
+    OverlayScope() { LoadingOverlay::show(); }
+    ~OverlayScope() { LoadingOverlay::dismiss(); }
+    OverlayScope(const OverlayScope&) = delete;
+    OverlayScope& operator=(const OverlayScope&) = delete;
+};
+
 } // namespace qn

@@ -10,20 +10,20 @@
 
 namespace qn {
 
-using namespace std::chrono_literals;
 
 HomeController::HomeController(HomeRepository& repository, ScrapService& scrapService, AuthLocalDataSource& authLocal, QString wsUrl)
     : BaseController(HomeState{})
-    , m_repository(repository)
     , m_scrapService(scrapService)
     , m_channel(authLocal, std::move(wsUrl))
-    , m_jobs(scrapService, m_channel, [this] { return _getUserDataOnce(false, false); })
+    , m_earnings(repository, m_channel)
+    , m_jobs(scrapService, m_channel, [this] { return m_earnings._getUserDataOnce(false, false); })
 {
     m_channel.setListener(this);
     connect(&m_channel, &JobChannel::statusChanged, this, [this](const NodeStatus& status) { update({.node = status}); });
     connect(&m_channel, &JobChannel::registrationAccepted, this, &HomeController::channelRegistered);
     connect(&m_channel, &JobChannel::notice, this, [this](const QString& text) { update({.snackbarMessage = text}); });
     // Like any update, a change of the jobs clears a pending notice.
+    connect(&m_earnings, &EarningsRefresher::changed, this, [this](const HomeStateChanges& changes) { update(changes); });
     connect(&m_jobs, &JobRunner::changed, this, [this] { update({.xSessionLapsed = m_jobs.xSessionLapsed()}); });
     connect(&m_jobs, &JobRunner::jobStarted, this, &HomeController::jobStarted);
     connect(&m_jobs, &JobRunner::jobEnded, this, &HomeController::jobEnded);
@@ -34,26 +34,17 @@ HomeController::~HomeController() { m_channel.setListener(nullptr); }
 
 QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWebView> webView)
 {
-    m_speedReportTimer.cancel();
-    m_jobs.restart(QString::fromLatin1(active ? QT_TRANSLATE_NOOP("Reasons", "the node was switched on anew") : QT_TRANSLATE_NOOP("Reasons", "the node was switched off")),
-                   active ? std::move(webView) : nullptr);
+    m_earnings.stopReports();
+    // Built before any co_await: GCC 12 mishandles conditional temporaries in coroutines.
+    const QString why = QString::fromLatin1(active ? QT_TRANSLATE_NOOP("Reasons", "the node was switched on anew") : QT_TRANSLATE_NOOP("Reasons", "the node was switched off"));
+    if (!active)
+        webView.reset();
+    m_jobs.restart(why, std::move(webView));
     emitState(state().setOff());
     if (!co_await m_channel.setActive(active))
         co_return; // off, or switched again meanwhile: that switch takes it from here
-    _startUserDataAutoRefresh();
-    m_speedReportTimer = Clock::current().periodic(60s, [this] { spawn(sendSpeedTestMessage()); });
-}
-
-QCoro::Task<> HomeController::onChannelOpened()
-{
-    const auto channel = m_channel.service();
-    // A reconnection does not measure again unless the last measurement is old.
-    const bool measure = !m_lastSpeedTestMs || Clock::current().steadyMs() - *m_lastSpeedTestMs >= qint64{kSpeedTestPeriod.count()} * 1000;
-    if (measure)
-        co_await checkSpeedTest();
-    if (m_channel.service() != channel)
-        co_return; // switched, or lost, meanwhile
-    co_await sendSpeedTestMessage();
+    m_earnings._startUserDataAutoRefresh();
+    m_earnings.startReports();
 }
 
 QCoro::Task<> HomeController::onWebsocketMessage(Json message)
@@ -73,7 +64,7 @@ void HomeController::watchSystem(SystemEvents& events, JobChannel::NetworkWatch 
     m_channel.watchSystem(events, network);
     m_events = &events;
     // The earnings and the chart moved on while the machine slept.
-    connect(&events, &SystemEvents::resumed, this, [this] { spawn(_getUserDataOnce(false)); });
+    connect(&events, &SystemEvents::resumed, this, [this] { spawn(m_earnings._getUserDataOnce(false)); });
     connect(&events, &SystemEvents::onBatteryChanged, this, [this] { refreshPause(); });
     connect(&events, &SystemEvents::meteredChanged, this, [this] { refreshPause(); });
     connect(&events, &QObject::destroyed, this, [this] { m_events = nullptr; });
@@ -115,13 +106,9 @@ void HomeController::drain()
 
 QCoro::Task<> HomeController::signOut()
 {
-    ++m_session;
     m_channel.signOut();
-    m_speedReportTimer.cancel();
-    m_userDataRefreshTimer.cancel();
-    m_speedTestTimer.cancel();
+    m_earnings.signOut();
     m_jobs.signOut(QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the user signed out")));
-    m_lastSpeedTestMs.reset();
     emitState(HomeState{});
     co_return;
 }

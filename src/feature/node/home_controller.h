@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/base_controller.h"
+#include "feature/node/earnings_refresher.h"
 #include "feature/node/home_state.h"
 #include "feature/node/job_channel.h"
 #include "feature/node/job_runner.h"
@@ -40,8 +41,9 @@ class SystemEvents;
 // The node worker: switches the node on and off, runs the jobs its job channel brings and sends
 // their results, measures the network and refreshes the user's earnings. Its rooms: the channel
 // (JobChannel) keeps the connection and says what the node is doing; the job runner (JobRunner)
-// takes each job from its message to its result. This façade hands the channel's messages on and
-// gathers what the screens show into one state.
+// takes each job from its message to its result; the earnings refresher (EarningsRefresher) loads
+// the figures and reports the network's quality. This façade switches them together, hands the
+// channel's messages on and gathers what the screens show into one state.
 class HomeController final : public BaseController<HomeState>, private JobChannel::Listener {
     Q_OBJECT
 signals:
@@ -110,43 +112,37 @@ public:
     [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt) { return JobRunner::jobFromMessage(message, receivedAt); }
     [[nodiscard]] static QString mapText(const Json& value) { return JobRunner::mapText(value); }
 
-    // Network quality probe
-    QCoro::Task<> checkSpeedTest();
-    QCoro::Task<> _startSpeedTestCycle();
-    QCoro::Task<> sendSpeedTestMessage();
+    // Network quality probe (see EarningsRefresher)
+    QCoro::Task<> checkSpeedTest() { return m_earnings.checkSpeedTest(); }
+    QCoro::Task<> _startSpeedTestCycle() { return m_earnings._startSpeedTestCycle(); }
+    QCoro::Task<> sendSpeedTestMessage() { return m_earnings.sendSpeedTestMessage(); }
 
-    // Earnings refresh
-    QCoro::Task<> onStart();
-    QCoro::Task<> getUserData();
-    QCoro::Task<> _getUserDataOnce(bool showOverlay, bool recheck = false);
-    void _startUserDataAutoRefresh();
-    QCoro::Task<> getChartData();
+    // Earnings refresh (see EarningsRefresher)
+    QCoro::Task<> onStart() { return m_earnings.onStart(); }
+    QCoro::Task<> getUserData() { return m_earnings.getUserData(); }
+    QCoro::Task<> _getUserDataOnce(bool showOverlay, bool recheck = false) { return m_earnings._getUserDataOnce(showOverlay, recheck); }
+    void _startUserDataAutoRefresh() { m_earnings._startUserDataAutoRefresh(); }
+    QCoro::Task<> getChartData() { return m_earnings.getChartData(); }
 
     // Tests read the timers' state and the results that wait for a channel.
     [[nodiscard]] bool retryPending() const { return m_channel.retryPending(); }
-    [[nodiscard]] bool speedReportRunning() const { return m_speedReportTimer.isActive(); }
+    [[nodiscard]] bool speedReportRunning() const { return m_earnings.reporting(); }
     [[nodiscard]] int resultsWaiting() const { return m_jobs.resultsWaiting(); }
 
     // How old the last speed measurement may be for a reconnection to go without a new one.
-    static constexpr std::chrono::seconds kSpeedTestPeriod{300};
+    static constexpr std::chrono::seconds kSpeedTestPeriod = EarningsRefresher::kSpeedTestPeriod;
 
 private:
     void update(const HomeStateChanges& changes) { emitState(state().copyWith(changes)); }
-    // A new channel is up: measured (when the last measurement is old) and reported on.
-    QCoro::Task<> onChannelOpened() override;
+    QCoro::Task<> onChannelOpened() override { return m_earnings.onChannelOpened(); }
     // Tells the channel which of the user's limits holds, from the limits and the machine's power and network.
     void refreshPause();
 
-    HomeRepository& m_repository;
     ScrapService& m_scrapService;
     JobChannel m_channel;
+    EarningsRefresher m_earnings;
     JobRunner m_jobs;
-    quint64 m_session = 0; // the signed-in session: every sign-out turns it
     bool m_draining = false;
-    std::optional<qint64> m_lastSpeedTestMs;
-    TimerHandle m_speedReportTimer;
-    TimerHandle m_userDataRefreshTimer;
-    TimerHandle m_speedTestTimer;
     NodeLimits m_limits;
     SystemEvents* m_events = nullptr;
 };

@@ -20,6 +20,8 @@ HomeState HomeState::copyWith(const HomeStateChanges& c) const
     next.snackbarMessage = c.snackbarMessage;
     if (c.xSessionLapsed)
         next.xSessionLapsed = *c.xSessionLapsed;
+    if (c.busy)
+        next.busy = *c.busy;
     return next;
 }
 
@@ -32,6 +34,7 @@ HomeState HomeState::setOff() const
     off.chartData = chartData;
     off.node = node;
     off.xSessionLapsed = xSessionLapsed;
+    off.busy = busy;
     return off;
 }
 

@@ -23,6 +23,7 @@ struct HomeStateChanges {
     std::optional<QList<ChartEntity>> chartData = std::nullopt;
     std::optional<QString> snackbarMessage = std::nullopt;
     std::optional<bool> xSessionLapsed = std::nullopt;
+    std::optional<bool> busy = std::nullopt;
 };
 
 // What the node worker shows: its status, figures, chart and notices. The job table is the job
@@ -39,12 +40,14 @@ struct HomeState : BaseState {
     // X showed a job window its login wall: the X session on this computer has ended, until the
     // user signs in to X again (or an X job gets its page again).
     bool xSessionLapsed = false;
+    // A load that the screens wait for is under way (they show their loading overlay meanwhile).
+    bool busy = false;
 
     bool operator==(const HomeState&) const = default;
 
     [[nodiscard]] HomeState copyWith(const HomeStateChanges& changes = {}) const;
-    // The state of a switch: no load under way and no notice; the user data, speed figures, chart,
-    // the node's status and the X session's lapse are kept.
+    // The state of a switch: the load's status back to initial and no notice; the user data, speed
+    // figures, chart, the node's status, the X session's lapse and a load's busy are kept.
     [[nodiscard]] HomeState setOff() const;
 };
 

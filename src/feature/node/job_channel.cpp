@@ -146,8 +146,7 @@ QCoro::Task<bool> JobChannel::setActive(bool active)
 {
     const quint64 turn = ++m_turn;
     m_wantOn = active;
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         m_retryTimer.cancel();
         closeChannel();
@@ -173,11 +172,10 @@ QCoro::Task<bool> JobChannel::setActive(bool active)
             co_return current(turn);
         }
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty() && current(turn)) {
-        Log::error(QStringLiteral("Error in setActive: ") + failure, trace);
+    if (caught && current(turn)) {
+        Log::error(QStringLiteral("Error in setActive: ") + caught->text, caught->trace);
         m_wantOn = false;
         closeChannel();
         refreshStatus();
@@ -192,8 +190,7 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
     auto service = std::make_shared<WebSocketService>();
     m_connecting = service;
     refreshStatus();
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     std::optional<QString> proxyFailure;
     try {
         co_await service->connect(channelAddress(m_wsUrl, m_principal));
@@ -232,23 +229,21 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
         if (m_listener)
             co_await m_listener->onChannelOpened();
     } catch (const WebSocketError& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
         proxyFailure = proxyReason(e.cause());
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
     m_proxyFailure = proxyFailure;
-    if (!failure.isEmpty()) {
+    if (caught) {
         if (m_connecting == service)
             m_connecting.reset();
         if (m_service != service)
             service->disconnect(); // the new service is dropped
         if (!current(turn))
             co_return; // switched meanwhile: no retry for an old switch
-        co_await FileLogger::logWebsocket(QStringLiteral("connectWebSocket error ") + failure, QStringLiteral("ERROR"));
-        Log::error(QStringLiteral("connectWebSocket error ") + failure, trace);
+        co_await FileLogger::logWebsocket(QStringLiteral("connectWebSocket error ") + caught->text, QStringLiteral("ERROR"));
+        Log::error(QStringLiteral("connectWebSocket error ") + caught->text, caught->trace);
         m_retryReason = QString::fromLatin1(nodeReason::channelFailed);
         co_await retry(turn);
     }

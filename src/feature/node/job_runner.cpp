@@ -341,8 +341,7 @@ void JobRunner::dropWaitingResults(const QString& why)
 
 QCoro::Task<> JobRunner::sendScrapResult(QString data, QString jobId)
 {
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     bool sent = false;
     try {
         const bool invalid = data.isEmpty() || data == QStringLiteral("null") || data == QStringLiteral("[]");
@@ -400,14 +399,13 @@ QCoro::Task<> JobRunner::sendScrapResult(QString data, QString jobId)
                                           QStringLiteral("WARNING"));
         }
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty()) {
+    if (caught) {
         if (m_jobs.contains(jobId))
-            recordEnd(jobId, ActivityOutcome::failed, std::nullopt, failure);
-        co_await FileLogger::logCrash(QStringLiteral("sendScrapResult Error: ") + failure, trace);
-        Log::error(QStringLiteral("sendScrapResult Error: ") + failure, trace);
+            recordEnd(jobId, ActivityOutcome::failed, std::nullopt, caught->text);
+        co_await FileLogger::logCrash(QStringLiteral("sendScrapResult Error: ") + caught->text, caught->trace);
+        Log::error(QStringLiteral("sendScrapResult Error: ") + caught->text, caught->trace);
     }
     emit changed(); // a result handled: the state's pending notice goes
 }

@@ -13,6 +13,7 @@
 #include "feature/shell/x_session_notice.h"
 #include "feature/auth/presentation/x_login_sheet.h"
 #include "core/navigation/navigator.h"
+#include "core/overlay/loading_overlay.h"
 #include "feature/profile/profile_page.h"
 #include "feature/widgets/default_snack_bar.h"
 
@@ -77,6 +78,7 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
     m_xSessionNotice = new XSessionNotice([this] { signInToX(); }, this);
 
     controller.listen(this, [this](const HomeState& state) { onState(state); });
+    showBusy(controller.state().busy);
     // Every On/Off (dashboard, narrow home, tray) goes through the node's one switch.
     NodeSwitch& nodeSwitch = ServiceRegistry::instance().get<NodeSwitch>();
     nodeSwitch.attach(this, [this] { return webViewForTheNode(); });
@@ -91,6 +93,7 @@ HomePage::HomePage(TwitterEntity twitter, std::function<void()> onLogout, QWidge
 
 HomePage::~HomePage()
 {
+    showBusy(false);
     // At the very end of the process the node worker may be gone already (and the node with it).
     if (ServiceRegistry::instance().isInstantiated<HomeController>())
         spawn(ServiceRegistry::instance().get<HomeController>().setActive(false, m_webViewController));
@@ -135,8 +138,21 @@ std::shared_ptr<EmbeddedWebView> HomePage::webViewForTheNode()
     return m_webViewController;
 }
 
+void HomePage::showBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        LoadingOverlay::show();
+    else
+        LoadingOverlay::dismiss();
+}
+
 void HomePage::onState(const HomeState& state)
 {
+    // The node loads what the dashboard shows: the window waits for it under the overlay.
+    showBusy(state.busy);
     // Every node notice is shown as an error, once per state that carries it.
     if (state.snackbarMessage)
         showSnackBar(this, *state.snackbarMessage, true);

@@ -40,6 +40,8 @@ protected:
 
 private:
     void onState(const HomeState& state);
+    // Shows or dismisses the loading overlay for the node's load.
+    void showBusy(bool busy);
     // The node's web view, made at the first On.
     std::shared_ptr<EmbeddedWebView> webViewForTheNode();
 
@@ -51,6 +53,7 @@ private:
     std::shared_ptr<EmbeddedWebView> m_webViewController;
     XSessionNotice* m_xSessionNotice = nullptr;
     bool m_xSessionLapsed = false;
+    bool m_busy = false; // the loading overlay shows for the node's load
 };
 
 } // namespace qn

@@ -84,8 +84,7 @@ DelegationChain DelegationValidation::chainFromLink(const QString& delegation)
 QCoro::Task<std::optional<InternetIdentityEntity>> DelegationValidation::validateDelegation(QString publicKeyHex, QString secretKeyHex,
                                                                                            QString delegation)
 {
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         const Ed25519KeyIdentity key = Ed25519KeyIdentity::fromKeyPairHex(publicKeyHex, secretKeyHex);
 
@@ -95,10 +94,9 @@ QCoro::Task<std::optional<InternetIdentityEntity>> DelegationValidation::validat
         entity.principal = principal.toText();
         co_return entity;
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    logFetchAgentError(failure, trace);
+    logFetchAgentError(caught->text, caught->trace);
     co_return std::nullopt;
 }
 

@@ -28,8 +28,7 @@ QCoro::Task<std::optional<InternetIdentityEntity>> InternetIdentityService::logi
 
 QCoro::Task<std::optional<InternetIdentityEntity>> InternetIdentityService::fetchAgent(Ed25519KeyIdentity identity, QUrlQuery parameters)
 {
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         const QString delegation = parameters.hasQueryItem(QStringLiteral("del"))
                                        ? parameters.queryItemValue(QStringLiteral("del"), QUrl::FullyDecoded)
@@ -44,10 +43,9 @@ QCoro::Task<std::optional<InternetIdentityEntity>> InternetIdentityService::fetc
             spawn(m_local.writeValue(StorageKeys::principalId, entity->principal));
         co_return entity;
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    logFetchAgentError(failure, trace);
+    logFetchAgentError(caught->text, caught->trace);
     co_return std::nullopt;
 }
 

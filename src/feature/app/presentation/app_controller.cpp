@@ -17,19 +17,6 @@
 
 namespace qn {
 
-namespace {
-
-// Shows the loading overlay for as long as it lives.
-class OverlayScope {
-public:
-    OverlayScope() { LoadingOverlay::show(); }
-    ~OverlayScope() { LoadingOverlay::dismiss(); }
-    OverlayScope(const OverlayScope&) = delete;
-    OverlayScope& operator=(const OverlayScope&) = delete;
-};
-
-} // namespace
-
 AppController::AppController(AuthRepository& repository, AuthLocalDataSource& local)
     : BaseController<AppState>(AppState{})
     , m_repository(repository)
@@ -40,8 +27,7 @@ AppController::AppController(AuthRepository& repository, AuthLocalDataSource& lo
 QCoro::Task<> AppController::onStart()
 {
     OverlayScope overlay;
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         update({.appAction = AppAction::none, .status = RequestStatus::loading});
         if (Platform::settings().signOutPending()) {
@@ -56,17 +42,15 @@ QCoro::Task<> AppController::onStart()
         else
             update({.status = RequestStatus::initial, .isLoggedIn = false});
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty())
-        Log::error(QStringLiteral("Failed to Validate Auth session ") + failure, trace);
+    if (caught)
+        Log::error(QStringLiteral("Failed to Validate Auth session ") + caught->text, caught->trace);
 }
 
 QCoro::Task<> AppController::internetIdentityLogin()
 {
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         if (m_signingOut) {
             // The last sign-out is still erasing its session (its browser data goes as the job
@@ -77,11 +61,10 @@ QCoro::Task<> AppController::internetIdentityLogin()
         }
         co_await loginDummyUser();
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty())
-        Log::error(QStringLiteral("Failed to launch ICP Auth ") + failure, trace);
+    if (caught)
+        Log::error(QStringLiteral("Failed to launch ICP Auth ") + caught->text, caught->trace);
 }
 
 QCoro::Task<> AppController::loginDummyUser()
@@ -111,26 +94,23 @@ QCoro::Task<> AppController::internetIdentityManualLogin(QUrl link)
     if (!key)
         co_return; // no local sign-in pending: the link is dropped
     OverlayScope overlay;
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         const QUrlQuery query(link);
         const std::optional<InternetIdentityEntity> record = co_await m_repository.fetchAgent(*key, query);
         if (record)
             update({.iid = record, .appAction = AppAction::successLoginIID});
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty())
-        logFetchAgentError(failure, trace);
+    if (caught)
+        logFetchAgentError(caught->text, caught->trace);
 }
 
 QCoro::Task<> AppController::twitterLoginV2()
 {
     OverlayScope overlay;
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         const QString callback = appEnv().oauthCallbackUrl();
         const QMap<QString, QString> fields = co_await m_repository.getTwitterOauthToken(callback);
@@ -139,18 +119,16 @@ QCoro::Task<> AppController::twitterLoginV2()
         const QString url = m_repository.twitterAuthorizeUrl(fields.value(QStringLiteral("oauth_token")));
         update({.iid = state().iid, .twitterAuthUrl = url, .appAction = AppAction::requestTwitterLogin});
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty())
-        Log::error(QStringLiteral("Failed to fetch Twitter oauth_token: ") + failure, trace);
+    if (caught)
+        Log::error(QStringLiteral("Failed to fetch Twitter oauth_token: ") + caught->text, caught->trace);
 }
 
 QCoro::Task<> AppController::twitterLoginData(QString callbackUrl)
 {
     OverlayScope overlay;
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         const QUrlQuery query{QUrl(callbackUrl)};
         const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
@@ -168,18 +146,16 @@ QCoro::Task<> AppController::twitterLoginData(QString callbackUrl)
             update({.iid = state().iid, .tempTwitter = record, .appAction = AppAction::requestReferralPage, .status = RequestStatus::success,
                     .isLoggedIn = false});
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty())
-        Log::error(QStringLiteral("Failed to complete Twitter login: ") + failure, trace);
+    if (caught)
+        Log::error(QStringLiteral("Failed to complete Twitter login: ") + caught->text, caught->trace);
 }
 
 QCoro::Task<> AppController::submitReferralCode(QString code)
 {
     OverlayScope overlay;
-    QString failure;
-    QString trace;
+    std::optional<CaughtError> caught;
     try {
         const Result<QString> result = co_await m_repository.submitReferralCode(code);
         if (result)
@@ -188,11 +164,10 @@ QCoro::Task<> AppController::submitReferralCode(QString code)
         else
             update({.iid = state().iid, .snackBarMessage = result.error().message, .status = RequestStatus::failure});
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty())
-        Log::error(QStringLiteral("Failed to submit Referral Code: ") + failure, trace);
+    if (caught)
+        Log::error(QStringLiteral("Failed to submit Referral Code: ") + caught->text, caught->trace);
 }
 
 void AppController::skipReferral()

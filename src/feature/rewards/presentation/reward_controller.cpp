@@ -21,11 +21,10 @@ QCoro::Task<> RewardController::getInitialPage()
 
 QCoro::Task<> RewardController::getRewardHistory(int limit, int page)
 {
-    QString failure;
-    QString trace;
+    const OverlayScope overlay;
+    std::optional<CaughtError> caught;
     try {
         update({.currentPage = page, .limit = limit});
-        LoadingOverlay::show();
         const Result<RewardResponse> answer = co_await m_repository.getRewardHistory(limit, page);
         if (answer) {
             update({.pagination = std::optional<HistoryPagination>(answer->pagination), .rewardHistories = answer->rewards});
@@ -34,14 +33,12 @@ QCoro::Task<> RewardController::getRewardHistory(int limit, int page)
             update({.status = RequestStatus::failure});
         }
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        trace = currentStackTrace();
+        caught = CaughtError::of(e);
     }
-    if (!failure.isEmpty()) {
-        Log::error(QStringLiteral("getRewardHistory error ") + failure, trace);
+    if (caught) {
+        Log::error(QStringLiteral("getRewardHistory error ") + caught->text, caught->trace);
         update({.status = RequestStatus::failure});
     }
-    LoadingOverlay::dismiss();
 }
 
 } // namespace qn
