@@ -15,6 +15,9 @@ for tool in podman buildah debootstrap curl; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
 done
 /usr/bin/python3 -c 'import yaml' 2>/dev/null || skip "python3-yaml is not installed (scripts/setup.sh installs it)"
+# The image is a Debian 12 root with the package installed: a package built on another release
+# (scripts/test-in-root.sh trixie) needs that release's libraries, which Debian 12 has not.
+[ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ] || skip "the image is Debian 12's; its package is built on Debian 12"
 
 work="$(mktemp -d /var/tmp/quenlo-container-test.XXXXXX)"
 tag="localhost/quenlonetwork:test-$$"
