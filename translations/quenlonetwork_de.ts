@@ -612,6 +612,14 @@ Gesamt</translation>
         <translation>Adresse im Netz dieses Computers</translation>
     </message>
     <message>
+        <source>the page answered with HTTP status %1</source>
+        <translation>die Seite antwortete mit dem HTTP-Status %1</translation>
+    </message>
+    <message>
+        <source>the page could not be loaded: %1</source>
+        <translation>die Seite konnte nicht geladen werden: %1</translation>
+    </message>
+    <message>
         <source>the browser&apos;s sandbox cannot run on this computer</source>
         <translation>die Sandbox des Browsers kann auf diesem Computer nicht laufen</translation>
     </message>
@@ -706,10 +714,6 @@ Gesamt</translation>
     <message>
         <source>X&apos;s login wall</source>
         <translation>X verlangt eine Anmeldung</translation>
-    </message>
-    <message>
-        <source>address of this computer&apos;s network</source>
-        <translation>Adresse im Netzwerk dieses Computers</translation>
     </message>
     <message>
         <source>the node is stopping</source>

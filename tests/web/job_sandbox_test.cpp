@@ -7,9 +7,11 @@
 #include "job_pages.h"
 #include "localnet_process.h"
 #include "run_job.h"
+#include "test_http_server.h"
 
 #include "core/diagnostics/file_logger.h"
 #include "core/network/egress_guard.h"
+#include "core/platform/browser_profiles.h"
 #include "core/platform/qt_web_view_window.h"
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
@@ -44,6 +46,7 @@ public:
         ++created;
         co_return co_await m_inner.create(std::move(options));
     }
+    [[nodiscard]] QtWebViewWindowService& inner() { return m_inner; }
     int created = 0;
 
 private:
@@ -56,8 +59,25 @@ protected:
     {
         AppFixture::SetUp();
         ASSERT_TRUE(localnet.isRunning());
-        policy = AddressPolicy(QStringList{localnet.xWebHostPort()});
+        // A site of the test's own beside localnet's X pages, and a second site (the same server by
+        // another name, one whose cookies may be secure ones on plain http) that its pages embed.
+        site.route("/status/404", {404, "text/html", "<!doctype html><title>Not here</title>"});
+        site.route("/isolation", {200, "text/html", isolationPage(site.port())});
+        site.route("/third", {200, "text/html", kThirdPartyFrame});
+        site.route("/sw.js", {200, "application/javascript", "self.addEventListener('fetch', () => {});"});
+        policy = AddressPolicy(QStringList{localnet.xWebHostPort(), siteHostPort(), QStringLiteral("localhost:%1").arg(site.port())});
         EgressGuard::instance().setPolicy(policy);
+        BrowserProfiles::instance().setPolicy(policy);
+        // Names of the test's own at the guard: the second site, one that looks public and stands for
+        // the loopback, one for an address no route reaches here.
+        EgressGuard::instance().setResolver([](const QString& host, QObject*, std::function<void(QList<QHostAddress>)> done) {
+            if (host == QLatin1String("localhost") || host == QLatin1String("rebind.example"))
+                done({QHostAddress(QStringLiteral("127.0.0.1"))});
+            else if (host == QLatin1String("gone.example"))
+                done({QHostAddress(QStringLiteral("203.0.113.7"))});
+            else
+                done({});
+        });
         windows = std::make_shared<CountingWindows>(policy);
         scraper = std::make_unique<DesktopScrapService>(store, windows, policy);
     }
@@ -65,8 +85,40 @@ protected:
     {
         scraper.reset();
         windows.reset();
+        EgressGuard::instance().setResolver({});
         AppFixture::TearDown();
     }
+
+    [[nodiscard]] QString siteHostPort() const { return QStringLiteral("127.0.0.1:%1").arg(site.port()); }
+    [[nodiscard]] QString siteAddress(const QString& path) const { return QStringLiteral("http://") + siteHostPort() + path; }
+
+    // Says what the page finds of earlier pages (cookie, local and session storage, the window's
+    // name, service workers), then leaves all of them for the next; a frame of another site tries
+    // a cookie of its own.
+    static QByteArray isolationPage(quint16 port)
+    {
+        return QByteArrayLiteral(R"(<!doctype html><title>isolation</title>
+<div id="seen">reading</div><div id="worker">waiting</div><div id="third">waiting</div>
+<iframe src="http://localhost:)") + QByteArray::number(port) + QByteArrayLiteral(R"(/third"></iframe>
+<script>
+function show(id, text) { document.getElementById(id).textContent = text; }
+window.addEventListener('message', function (e) { show('third', e.data); });
+var seen = ['cookie=' + document.cookie, 'local=' + localStorage.getItem('left'), 'session=' + sessionStorage.getItem('left'), 'name=' + window.name];
+navigator.serviceWorker.getRegistrations().then(function (registrations) {
+  seen.push('workers=' + registrations.length);
+  show('seen', seen.join(';'));
+  document.cookie = 'left=cookie; max-age=3600';
+  localStorage.setItem('left', 'local');
+  sessionStorage.setItem('left', 'session');
+  window.name = 'left-name';
+  navigator.serviceWorker.register('/sw.js').then(function () { show('worker', 'registered'); }, function () { show('worker', 'refused'); });
+});
+</script>)");
+    }
+    static constexpr const char* kThirdPartyFrame = R"(<!doctype html><script>
+document.cookie = 'tracker=1; max-age=3600; SameSite=None; Secure';
+parent.postMessage('third-party cookie ' + (document.cookie.indexOf('tracker=1') >= 0 ? 'kept' : 'refused'), '*');
+</script>)";
 
     [[nodiscard]] QString secretAddress() const { return QString(localnet.apiBase()).replace(QStringLiteral("/api"), QStringLiteral("/secret")); }
     [[nodiscard]] QString hostile(const QString& path, const QString& key, const QString& value) const
@@ -135,6 +187,7 @@ protected:
     }
 
     test::LocalnetProcess localnet;
+    test::TestHttpServer site;
     AddressPolicy policy;
     std::shared_ptr<CountingWindows> windows;
     std::unique_ptr<DesktopScrapService> scraper;
@@ -235,6 +288,98 @@ TEST_F(JobSandboxTest, APageGetsNoPermissionWindowDownloadOrDialog)
     EXPECT_FALSE(errors.filter(QStringLiteral("(download not allowed)")).isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(errors.filter(QStringLiteral("(permission not allowed)")).isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(errors.filter(QStringLiteral("(sign-in prompt not allowed)")).isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A job window knows how its page's own document came in: loaded, refused (by the policy, or by
+// the egress guard at the connection, where a name that looks public resolves to a private address),
+// or failed (an error page, an HTTP error).
+TEST_F(JobSandboxTest, AWindowKnowsHowItsDocumentCameIn)
+{
+    const quint16 web = static_cast<quint16>(QUrl(localnet.xWebOrigin()).port());
+    using Kind = WebViewWindow::DocumentOutcome::Kind;
+    struct Case {
+        QString url;
+        Kind kind;
+        QString rule;
+    };
+    const Case cases[] = {
+        {localnet.xWebOrigin() + QStringLiteral("/plain"), Kind::loaded, {}},
+        {siteAddress(QStringLiteral("/status/404")), Kind::failed, QStringLiteral("the page answered with HTTP status 404")},
+        // Refused at the connection: the guard's own answer (a plain page) or the engine's error page (https).
+        {QStringLiteral("http://rebind.example:%1/plain").arg(web), Kind::refused, QStringLiteral("private address")},
+        {QStringLiteral("https://rebind.example/"), Kind::refused, QStringLiteral("private address")},
+        {QStringLiteral("http://gone.example/"), Kind::failed, QStringLiteral("the page answered with HTTP status 502")},
+        {QStringLiteral("https://gone.example/"), Kind::failed, QStringLiteral("the page could not be loaded: net::ERR_TUNNEL_CONNECTION_FAILED")},
+        // Refused by the policy, on the way (a redirect).
+        {hostile(QStringLiteral("/hostile/redirect"), QStringLiteral("to"), secretAddress()), Kind::refused, QStringLiteral("private address")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        WebViewWindowOptions options;
+        options.size = QSize(800, 600);
+        options.position = QPoint(0, -2000);
+        const std::shared_ptr<WebViewWindow> window = await(windows->create(options));
+        window->load(QUrl(c.url));
+        ASSERT_TRUE(waitUntil([&] { return window->documentOutcome().kind != Kind::loading; }, 30000));
+        const WebViewWindow::DocumentOutcome outcome = window->documentOutcome();
+        EXPECT_EQ(static_cast<int>(outcome.kind), static_cast<int>(c.kind));
+        EXPECT_EQ(outcome.rule.toStdString(), c.rule.toStdString());
+        window->close();
+    }
+    EXPECT_FALSE(secretRequested());
+}
+
+// What one job's page leaves in the browser (cookies, local and session storage, the window's name,
+// a service worker) the next job on the same site does not find; nor does a frame of another site
+// keep a cookie.
+TEST_F(JobSandboxTest, AJobFindsNothingAnEarlierJobLeft)
+{
+    const QString url = siteAddress(QStringLiteral("/isolation"));
+    const QString nothing = QStringLiteral("<div id=\"seen\">cookie=;local=null;session=null;name=;workers=0</div>");
+    for (int job = 1; job <= 2; ++job) {
+        SCOPED_TRACE(job);
+        const Outcome outcome = run(QStringLiteral("HTML"), url);
+        ASSERT_TRUE(outcome.result) << (outcome.failure ? outcome.failure->second.toStdString() : std::string());
+        EXPECT_TRUE(outcome.result->contains(nothing)) << outcome.result->toStdString();
+        EXPECT_TRUE(outcome.result->contains(QStringLiteral("<div id=\"worker\">refused</div>"))) << outcome.result->toStdString();
+        EXPECT_TRUE(outcome.result->contains(QStringLiteral("<div id=\"third\">third-party cookie refused</div>"))) << outcome.result->toStdString();
+    }
+    EXPECT_EQ(windows->created, 2);
+    EXPECT_EQ(windows->inner().freshProfiles(), 2) << "a profile of its own for each job";
+    int workerRequests = 0;
+    for (const auto& request : site.requests)
+        workerRequests += request.target == "/sw.js" ? 1 : 0;
+    EXPECT_EQ(workerRequests, 0) << "no service worker was ever loaded";
+}
+
+// The X session's profile keeps its cookies and storage by design (the jobs read X as the user), but
+// a page kept for the next window takes nothing of its session along: not the session storage, not
+// the window's name.
+TEST_F(JobSandboxTest, APageKeptForTheNextWindowTakesNoSessionAlong)
+{
+    QTemporaryDir folder;
+    WebViewWindowOptions options;
+    options.size = QSize(800, 600);
+    options.position = QPoint(0, -2000);
+    options.userDataFolder = folder.path();
+    const QString url = siteAddress(QStringLiteral("/isolation"));
+    QStringList seen;
+    for (int job = 1; job <= 2; ++job) {
+        const std::shared_ptr<WebViewWindow> window = await(windows->create(options));
+        window->load(QUrl(url));
+        std::optional<QString> text;
+        ASSERT_TRUE(waitUntil([&] {
+            text = await(window->evaluate(QStringLiteral("(document.getElementById('worker') || {}).textContent || 'waiting'")));
+            return text && *text != QStringLiteral("waiting");
+        }));
+        seen << await(window->evaluate(QStringLiteral("document.getElementById('seen').textContent"))).value_or(QString());
+        window->close();
+        // The page is emptied and kept once its window has gone.
+        ASSERT_TRUE(waitUntil([&] { return windows->inner().keptPages() == 1; }, 5000)) << "job " << job;
+    }
+    EXPECT_EQ(windows->inner().pagesMade(), 1) << "the second window had the first one's page";
+    EXPECT_EQ(seen.value(0).toStdString(), "cookie=;local=null;session=null;name=;workers=0");
+    EXPECT_EQ(seen.value(1).toStdString(), "cookie=left=cookie;local=local;session=null;name=;workers=0");
 }
 
 // The whole road with a hostile backend: jobs from the job channel, the node On, nothing private

@@ -41,12 +41,6 @@ QHash<QByteArray, QByteArray> processStatus(qint64 pid)
     return fields;
 }
 
-QByteArray uidMap(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/uid_map").arg(pid));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().simplified() : QByteArray();
-}
-
 // The renderer processes of the job windows open now.
 QList<qint64> jobRenderers()
 {
@@ -84,24 +78,32 @@ TEST_F(RendererSandboxTest, JobRenderersRunSandboxedAndStillDoTheJob)
         else
             failure = outcome.error().reason;
     });
-    ASSERT_TRUE(waitUntil([&] { return result || failure; }, 60000, clock.get(), 50ms, test::jobPageLoading)) << "the job ended";
+    // The renderers of the job's window as they run (the window lets go of its page at the result).
+    QHash<qint64, QHash<QByteArray, QByteArray>> renderers;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const qint64 pid : jobRenderers())
+                if (!renderers.contains(pid))
+                    renderers.insert(pid, processStatus(pid));
+            return result || failure;
+        },
+        60000, clock.get(), 50ms, test::jobPageLoading))
+        << "the job ended";
     ASSERT_TRUE(result) << failure.value_or(QString()).toStdString();
     EXPECT_TRUE(result->contains(QStringLiteral("<html"))) << result->left(300).toStdString();
 
-    // The window stays five seconds after the result: its renderer is there to be looked at.
-    const QList<qint64> renderers = jobRenderers();
     ASSERT_FALSE(renderers.isEmpty());
     const QHash<QByteArray, QByteArray> own = processStatus(::getpid());
-    for (const qint64 pid : renderers) {
+    for (auto it = renderers.cbegin(); it != renderers.cend(); ++it) {
+        const qint64 pid = it.key();
         SCOPED_TRACE(pid);
-        const QHash<QByteArray, QByteArray> status = processStatus(pid);
+        const QHash<QByteArray, QByteArray>& status = it.value();
         EXPECT_EQ(status.value("Seccomp"), "2") << "a seccomp filter";
         EXPECT_EQ(status.value("NoNewPrivs"), "1");
-        // In a PID namespace of its own: its number there beside the one the app sees; or in a user
-        // namespace of its own: another map of user ids.
+        // In a PID namespace of its own (the engine's sandbox makes it inside a user namespace of its
+        // own): its number there beside the one the app sees.
         const bool ownPidNamespace = status.value("NSpid").split('\t').size() > own.value("NSpid").split('\t').size();
-        const bool ownUserNamespace = !uidMap(pid).isEmpty() && uidMap(pid) != uidMap(::getpid());
-        EXPECT_TRUE(ownPidNamespace || ownUserNamespace) << "NSpid " << status.value("NSpid").toStdString() << ", uid map " << uidMap(pid).toStdString();
+        EXPECT_TRUE(ownPidNamespace) << "NSpid " << status.value("NSpid").toStdString() << " beside the app's " << own.value("NSpid").toStdString();
         EXPECT_EQ(status.value("Uid").split('\t').first().toLongLong(), static_cast<qint64>(::geteuid())) << "as the app's user, never more";
     }
     waitUntil([] { return false; }, 300, clock.get(), 2s); // the window closes

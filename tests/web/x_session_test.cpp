@@ -235,19 +235,22 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
         (*window)->close();
         window->reset();
     }
-    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 3; }));
+    // The profile that keeps nothing keeps no page either (a page holds the session storage of
+    // every origin it showed): each of its windows gets a new one.
+    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 2; }));
     readAs(false, QStringLiteral("/ada_quenlo?posts=5"));
-    EXPECT_EQ(windows->pagesMade(), 3) << "the page kept for the profile that keeps nothing";
-    ASSERT_TRUE(waitUntil([&] { return windows->keptPages() == 3; }));
+    EXPECT_EQ(windows->pagesMade(), 4);
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(windows->keptPages(), 2);
 
     // Kept pages that no window takes within a minute go (each holds a renderer process).
     clock->advance(59s);
     processEvents();
-    EXPECT_EQ(windows->keptPages(), 3);
+    EXPECT_EQ(windows->keptPages(), 2);
     clock->advance(2s);
     EXPECT_TRUE(waitUntil([&] { return windows->keptPages() == 0; }));
     readAs(true, QStringLiteral("/ada_quenlo?posts=6"));
-    EXPECT_EQ(windows->pagesMade(), 4);
+    EXPECT_EQ(windows->pagesMade(), 5);
     letWindowsGo();
 
     // A page whose renderer a big document left holding much memory is not kept.
@@ -255,13 +258,13 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
     readAs(true, QStringLiteral("/ada_quenlo?posts=9"), &heavy);
     EXPECT_EQ(await(heavy->evaluate(QStringLiteral("window.big = new Uint8Array(200 * 1024 * 1024).fill(7); String(window.big.length)"))),
               QStringLiteral("209715200"));
-    EXPECT_EQ(windows->pagesMade(), 4) << "the kept page served this window";
+    EXPECT_EQ(windows->pagesMade(), 5) << "the kept page served this window";
     heavy->close();
     heavy.reset();
     letWindowsGo();
     EXPECT_EQ(windows->keptPages(), 0) << "a renderer holding 200 MiB is kept";
     readAs(true, QStringLiteral("/ada_quenlo?posts=10"));
-    EXPECT_EQ(windows->pagesMade(), 5);
+    EXPECT_EQ(windows->pagesMade(), 6);
     letWindowsGo();
 
     // Off: every window a page of its own.
@@ -269,7 +272,7 @@ TEST_F(XSessionTest, AClosedWindowsPageIsEmptiedAndServesOnlyTheNextWindowOfItsP
     readAs(true, QStringLiteral("/ada_quenlo?posts=7"));
     letWindowsGo();
     readAs(true, QStringLiteral("/ada_quenlo?posts=8"));
-    EXPECT_EQ(windows->pagesMade(), 7);
+    EXPECT_EQ(windows->pagesMade(), 8);
 }
 
 TEST_F(XSessionTest, AWindowLetsGoOfItsPageAtOnceAndStaysOpenUntilItIsClosed)

@@ -4,6 +4,7 @@
 #include "core/async/spawn.h"
 #include "core/async/timeout.h"
 #include "core/async/wakeup.h"
+#include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
 #include "core/platform/process_readings.h"
 #include "core/platform/web_engine_start.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QVariantList>
 #include <QWebEnginePage>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -44,6 +47,9 @@ constexpr std::chrono::milliseconds kAnswerCheck = 5s;
 constexpr std::chrono::milliseconds kViewsGoneLimit = 5s;
 constexpr std::chrono::milliseconds kRemovalPause = 50ms;
 
+// The engine's code for a load cut short (net::ERR_ABORTED).
+constexpr int kAborted = -3;
+
 struct PendingEvaluation {
     Wakeup done;
     QVariant value;
@@ -72,6 +78,35 @@ public:
                 state->document = rule;
             if (state->handler)
                 state->handler(address, rule);
+        });
+        page->setDocumentScope(m_options.documentScope, m_options.documentScopeRule);
+        // How each document of the page's own comes in; a page kept from an earlier window has its
+        // empty document in already.
+        m_loadingConnection = QObject::connect(page, &QWebEnginePage::loadingChanged, page, [state = m_refusals](const QWebEngineLoadingInfo& info) {
+            if (info.url() == QUrl(QStringLiteral("about:blank")))
+                return;
+            Document& document = state->loading;
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                document = Document{.url = info.url(), .ended = false, .errorPage = false, .httpStatus = 0, .error = {}};
+                return;
+            }
+            const bool failed = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus;
+            // A load cut short by the next one (or by a refusal, which says so itself) tells nothing.
+            if (failed && info.errorCode() == kAborted && !info.isErrorPage())
+                return;
+            // The HTTP status comes as an "error" of its own domain, a 200 too.
+            const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+            document = Document{.url = info.url(),
+                                .ended = true,
+                                .errorPage = info.isErrorPage(),
+                                .httpStatus = http ? info.errorCode() : 0,
+                                .error = failed && !http ? info.errorString() : QString()};
+        });
+        // What the egress guard refused while the window is open, by "host:port": a document it
+        // refused comes in as its error page (an https one) or its refusal text (a plain one).
+        m_guardConnection = QObject::connect(&EgressGuard::instance(), &EgressGuard::refused, page, [state = m_refusals](const QString& address, const QString& rule) {
+            if (state->guard.size() < 64)
+                state->guard.insert(address, rule);
         });
         // Its renderer is worth measuring once the page it loaded for the window is in.
         m_loadedConnection = QObject::connect(page, &QWebEnginePage::loadFinished, page, [loaded = m_pageLoaded, page](bool ok) {
@@ -198,11 +233,42 @@ public:
     void setRefusalHandler(RefusalHandler handler) override { m_refusals->handler = std::move(handler); }
     [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
 
+    [[nodiscard]] DocumentOutcome documentOutcome() const override
+    {
+        using Kind = DocumentOutcome::Kind;
+        if (m_refusals->document)
+            return {Kind::refused, *m_refusals->document};
+        const Document& document = m_refusals->loading;
+        if (!document.ended)
+            return {Kind::loading, {}};
+        const bool failed = document.errorPage || document.httpStatus >= 400 || !document.error.isEmpty();
+        if (failed) {
+            const QString https = document.url.scheme() == QLatin1String("https") ? QStringLiteral("443") : QStringLiteral("80");
+            const QString hostPort = AddressPolicy::canonicalHost(document.url) + QLatin1Char(':') + QString::number(document.url.port(https.toInt()));
+            if (const auto refusal = m_refusals->guard.constFind(hostPort); refusal != m_refusals->guard.cend())
+                return {Kind::refused, *refusal};
+            if (document.httpStatus >= 400)
+                return {Kind::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page answered with HTTP status %1")).arg(document.httpStatus)};
+            return {Kind::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page could not be loaded: %1"))
+                                      .arg(document.error.isEmpty() ? QStringLiteral("error page") : document.error)};
+        }
+        // Where the page is now, not only where it loaded: a document outside the window's scope is
+        // none of its own (the navigation hook refuses such a move; this holds whatever way it came).
+        if (m_options.documentScope && m_page && !m_page->url().isEmpty() && m_page->url() != QUrl(QStringLiteral("about:blank"))
+            && !m_options.documentScope(m_page->url()))
+            return {Kind::refused, m_options.documentScopeRule};
+        return {Kind::loaded, {}};
+    }
+
 private:
     // The view and the page go to the service (which may keep the page for the next window).
     void releaseViewAndPage()
     {
         QObject::disconnect(m_loadedConnection);
+        QObject::disconnect(m_loadingConnection);
+        QObject::disconnect(m_guardConnection);
+        if (m_page)
+            m_page->setDocumentScope({}, {});
         if (m_devTools)
             m_devTools->deleteLater();
         if (m_page) {
@@ -238,9 +304,19 @@ private:
         return std::nullopt;
     }
 
+    // The last document of the page's own: where it is, and how it came in once it ended.
+    struct Document {
+        QUrl url;
+        bool ended = false;
+        bool errorPage = false;
+        int httpStatus = 0;
+        QString error;
+    };
     struct Refusals {
         RefusalHandler handler;
         std::optional<QString> document;
+        Document loading;
+        QHash<QString, QString> guard; // what the egress guard refused: "host:port" → rule
     };
     std::shared_ptr<Refusals> m_refusals = std::make_shared<Refusals>();
     QPointer<QWebEngineView> m_view;
@@ -253,6 +329,8 @@ private:
     bool m_pageLetGo = false; // the page went before the window closed
     std::shared_ptr<bool> m_pageLoaded = std::make_shared<bool>(false);
     QMetaObject::Connection m_loadedConnection;
+    QMetaObject::Connection m_loadingConnection;
+    QMetaObject::Connection m_guardConnection;
 };
 
 } // namespace
@@ -280,8 +358,9 @@ QtWebViewWindowService::~QtWebViewWindowService()
 
 bool QtWebViewWindowService::keepsProfileOf(const SandboxedPage& page) const
 {
-    return (m_offTheRecord && page.profile() == m_offTheRecord.get())
-        || std::ranges::any_of(m_kept, [&page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page.profile(); });
+    // The pages of the profile that keeps nothing are never kept: each holds the storage of the
+    // session of every origin it showed.
+    return std::ranges::any_of(m_kept, [&page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page.profile(); });
 }
 
 QString QtWebViewWindowService::evaluationWrapper(const QString& script)
@@ -327,7 +406,10 @@ std::shared_ptr<QWebEngineProfile> QtWebViewWindowService::profileFor(const QStr
     if (dataFolder.isEmpty()) {
         if (!m_offTheRecord) {
             m_offTheRecord = std::make_shared<QWebEngineProfile>();
+            ++m_freshProfiles;
             SandboxedPage::sandboxProfile(m_offTheRecord.get(), m_policy);
+            // Cookies of the sites a page embeds are refused: no frame logs a page's site into an account.
+            m_offTheRecord->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) { return !request.thirdParty; });
         }
         return m_offTheRecord;
     }
@@ -363,13 +445,21 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
     m_views.removeAll(nullptr);
     m_views.append(view);
     QObject::connect(view, &QObject::destroyed, [] { WebPagePool::trimFreedMemorySoon(); });
-    auto window = std::make_shared<QtWebViewWindow>(view, page, options,
-                                                    [this, guard = QPointer<QObject>(&m_guard)](QWebEngineView* closing, SandboxedPage* released, bool onScreen) {
-                                                        if (guard)
-                                                            m_pool.release(closing, released, onScreen);
-                                                        else
-                                                            WebPagePool::letGo(closing, released);
-                                                    });
+    const bool offTheRecord = options.userDataFolder.isEmpty();
+    if (offTheRecord)
+        ++m_offTheRecordWindows;
+    auto window = std::make_shared<QtWebViewWindow>(
+        view, page, options, [this, offTheRecord, guard = QPointer<QObject>(&m_guard)](QWebEngineView* closing, SandboxedPage* released, bool onScreen) {
+            if (!guard) {
+                WebPagePool::letGo(closing, released);
+                return;
+            }
+            m_pool.release(closing, released, onScreen);
+            // The last window of the profile that keeps nothing closed: the next one gets a new
+            // profile (this one ends once its last page has gone).
+            if (offTheRecord && --m_offTheRecordWindows == 0)
+                m_offTheRecord.reset();
+        });
     window->setVisible(options.visible);
     co_return window;
 }

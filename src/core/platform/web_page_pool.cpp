@@ -73,16 +73,24 @@ void WebPagePool::release(QWebEngineView* view, SandboxedPage* page, bool onScre
     // memory for as long as the page is kept (a 5 MB page leaves hundreds of MiB).
     const std::optional<qint64> renderer = page ? process::residentAnonymousKiB(page->renderProcessPid()) : std::nullopt;
     const bool heavy = renderer && *renderer > kHeaviestKeptRendererKiB;
-    if (!m_reusePages || !kept || onScreen || heavy || m_idle.size() >= kMostIdlePages) {
+    // Nor a page that showed documents of more than one origin: its storage of the session
+    // (sessionStorage, kept per page and origin) can be cleared for the last one only.
+    const bool travelled = page && page->origins().size() > 1;
+    if (!m_reusePages || !kept || onScreen || heavy || travelled || m_idle.size() >= kMostIdlePages) {
         letGo(view, page);
         return;
     }
-    // A page keeps the last frames it drew at its window's size (some 18 MiB at 1366 by 1080): it
-    // draws its empty document in a tiny window before that window goes.
-    page->empty();
-    view->resize(kParkedSize);
     m_parked.removeAll(nullptr);
     m_parked.append(page);
+    // What the document left for the next one of its origin goes first; then a page keeps the last
+    // frames it drew at its window's size (some 18 MiB at 1366 by 1080): it draws its empty document
+    // in a tiny window before that window goes.
+    page->forgetSession([view = QPointer<QWebEngineView>(view), page = QPointer<SandboxedPage>(page)] {
+        if (!view || !page)
+            return;
+        page->empty();
+        view->resize(kParkedSize);
+    });
     QTimer::singleShot(kParkingTime, view, [this, view, page = QPointer<SandboxedPage>(page), guard = QPointer<QObject>(&m_guard)] {
         if (guard)
             m_parked.removeAll(page);

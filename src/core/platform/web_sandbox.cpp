@@ -17,6 +17,7 @@
 #include <QWebEngineQuotaRequest>
 #endif
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 #include <utility>
@@ -53,6 +54,12 @@ SandboxInterceptor::SandboxInterceptor(const AddressPolicy& policy, QWebEnginePr
 
 void SandboxInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
+    // No service workers: one would outlive its job's page and answer the requests of later jobs
+    // on its site. A worker never loads, so none is ever registered.
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
+        info.block(true);
+        return;
+    }
     const AddressPolicy::Refusal refusal = m_policy.check(info.requestUrl(), useOf(info.resourceType()));
     if (!refusal)
         return;
@@ -67,6 +74,10 @@ SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& po
     , m_policy(policy)
 {
     applySettings(settings());
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& address) {
+        if (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"))
+            m_origins.insert(address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString());
+    });
     QList<QPointer<SandboxedPage>>& pages = pagesByProfile()[profile];
     pages.removeAll(nullptr);
     pages.append(this);
@@ -114,6 +125,23 @@ SandboxedPage::SandboxedPage(QWebEngineProfile* profile, const AddressPolicy& po
 }
 
 void SandboxedPage::setRefusalHandler(RefusalHandler handler) { m_onRefused = std::move(handler); }
+
+void SandboxedPage::setDocumentScope(DocumentScope within, QString rule)
+{
+    m_scope = std::move(within);
+    m_scopeRule = std::move(rule);
+}
+
+void SandboxedPage::forgetSession(std::function<void()> done)
+{
+    if (url().isEmpty() || url() == QUrl(QStringLiteral("about:blank"))) {
+        done();
+        return;
+    }
+    // In a world of the app's own: the page's scripts cannot change what clear() does there.
+    runJavaScript(QStringLiteral("try { sessionStorage.clear(); } catch (e) {} window.name = ''; true"), QWebEngineScript::ApplicationWorld,
+                  [done = std::move(done)](const QVariant&) { done(); });
+}
 
 void SandboxedPage::applySettings(QWebEngineSettings* settings)
 {
@@ -187,10 +215,15 @@ bool SandboxedPage::acceptNavigationRequest(const QUrl& url, NavigationType type
     if (isMainFrame && std::exchange(m_emptying, false) && type == NavigationTypeTyped && url == QUrl(QStringLiteral("about:blank")))
         return true;
     const AddressPolicy::Refusal refusal = m_policy.check(url, isMainFrame ? AddressPolicy::Use::document : AddressPolicy::Use::subresource);
-    if (!refusal)
-        return true;
-    refused(url, *refusal, isMainFrame);
-    return false;
+    if (refusal) {
+        refused(url, *refusal, isMainFrame);
+        return false;
+    }
+    if (isMainFrame && m_scope && !m_scope(url)) {
+        refused(url, m_scopeRule, true);
+        return false;
+    }
+    return true;
 }
 
 QWebEnginePage* SandboxedPage::createWindow(WebWindowType)

@@ -4,6 +4,7 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QSet>
 
 #include <functional>
 
@@ -27,7 +28,7 @@ inline constexpr const char* fileChooser = QT_TRANSLATE_NOOP("Reasons", "file ch
 
 // Checks every request of a profile's pages (documents, frames, sub-resources, workers,
 // WebSockets) against the address policy, blocks what it refuses and tells the page whose
-// document made the request.
+// document made the request. Service workers are not loaded at all.
 class SandboxInterceptor final : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
@@ -49,6 +50,16 @@ public:
 
     // Where refusals of this page go (none: they are only blocked).
     void setRefusalHandler(RefusalHandler handler);
+    // Keeps the page's own documents where `within` says (none: wherever the policy allows): a
+    // navigation of the window elsewhere, a redirect among them, is refused with `rule`.
+    using DocumentScope = std::function<bool(const QUrl& address)>;
+    void setDocumentScope(DocumentScope within, QString rule);
+    // The origins ("scheme://host:port") of the documents the page has shown (the empty one aside).
+    [[nodiscard]] const QSet<QString>& origins() const { return m_origins; }
+    // Takes what the current document left in the page's own storage (its sessionStorage and the
+    // window's name, which the next document of the same origin would find), then calls `done`
+    // (at once when the page has no document of its own).
+    void forgetSession(std::function<void()> done);
     // Leaves the page's document for an empty one, and its history with it (a page kept for the
     // next window): the one document outside the policy that only the app itself opens.
     void empty();
@@ -73,6 +84,9 @@ private:
 
     const AddressPolicy& m_policy;
     RefusalHandler m_onRefused;
+    DocumentScope m_scope;
+    QString m_scopeRule;
+    QSet<QString> m_origins;
     bool m_emptying = false;
 };
 

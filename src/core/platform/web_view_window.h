@@ -29,6 +29,10 @@ struct WebViewWindowOptions {
     // Where the browser keeps its data (cookies, cache, storage); empty: it keeps none.
     QString userDataFolder;
     bool visible = false;
+    // Where the window's own documents must stay (none: wherever the address policy allows); a
+    // navigation of the window or a redirect elsewhere is refused with `documentScopeRule`.
+    std::function<bool(const QUrl& address)> documentScope;
+    QString documentScopeRule;
 };
 
 // One top-level browser window.
@@ -64,6 +68,20 @@ public:
     // The rule that refused the page's own document (its address, a redirect, a navigation of the
     // window), or none: such a page is no page of the job.
     [[nodiscard]] virtual std::optional<QString> documentRefusal() const { return std::nullopt; }
+
+    // How the page's own document came in (the one the window loaded, or where the page went since).
+    struct DocumentOutcome {
+        enum class Kind {
+            loading, // not in yet
+            loaded,  // a document of the page's own, answered without an error
+            refused, // refused by the address policy, the window's scope or the egress guard
+            failed,  // an error page, or an HTTP error of the document
+        };
+        Kind kind = Kind::loading;
+        // Why it was refused or failed (a rule text).
+        QString rule;
+    };
+    [[nodiscard]] virtual DocumentOutcome documentOutcome() const { return {DocumentOutcome::Kind::loaded, {}}; }
 };
 
 // Creates browser windows.
