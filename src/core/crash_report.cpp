@@ -1,7 +1,5 @@
 #include "core/crash_report.h"
 
-#include "core/async/spawn.h"
-#include "core/diagnostics/file_logger.h"
 #include "core/stack_trace.h"
 
 namespace qn {
@@ -19,12 +17,27 @@ Hooks& hooks()
     return h;
 }
 
+CrashReport::CrashWriter& crashWriter()
+{
+    static CrashReport::CrashWriter writer;
+    return writer;
+}
+
 } // namespace
 
 void CrashReport::recordUncaught(const std::exception_ptr& error)
 {
-    // logCrash never throws, so this cannot come back here.
-    spawn(FileLogger::logCrash(exceptionText(error), currentStackTrace(2)));
+    // Started and left to finish (a task may be let go of while it runs); writing never throws,
+    // so nothing of it comes back here.
+    (void)writeCrash(exceptionText(error), currentStackTrace(2));
+}
+
+void CrashReport::setCrashWriter(CrashWriter writer) { crashWriter() = std::move(writer); }
+
+QCoro::Task<> CrashReport::writeCrash(QString message, QString stackTrace)
+{
+    if (const CrashWriter writer = crashWriter())
+        co_await writer(std::move(message), std::move(stackTrace));
 }
 
 void CrashReport::setToolkitHook(ToolkitHook hook) { hooks().toolkit = std::move(hook); }

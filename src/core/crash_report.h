@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <exception>
@@ -17,6 +18,13 @@ public:
 
     // An exception that escaped a task started with spawn(): a crash record; the process goes on.
     static void recordUncaught(const std::exception_ptr& error);
+
+    // Where crash records are written: the diagnostic files set themselves here when the library
+    // loads (they sit above every floor that records a crash). Writing never fails towards the caller.
+    using CrashWriter = std::function<QCoro::Task<>(QString message, QString stackTrace)>;
+    static void setCrashWriter(CrashWriter writer);
+    // One crash record (nothing without a writer).
+    static QCoro::Task<> writeCrash(QString message, QString stackTrace);
 
     static void setToolkitHook(ToolkitHook hook);
     static void setPlatformHook(PlatformHook hook);

@@ -1,6 +1,8 @@
 #include "core/diagnostics/file_logger.h"
 
 #include "core/async/clock.h"
+#include "core/crash_report.h"
+#include "core/log/log.h"
 #include "core/platform/path_provider.h"
 #include "core/platform/platform.h"
 
@@ -22,6 +24,14 @@
 namespace qn {
 
 namespace {
+
+// The floors below hand their records to the files here: the log facade its error-log entries,
+// the crash record its crashes. Set as the library loads, before anything runs.
+const bool kWritersSet = [] {
+    Log::setErrorListWriter([](QString message, QString stackTrace) { return FileLogger::logError(std::move(message), std::move(stackTrace)); });
+    CrashReport::setCrashWriter([](QString message, QString stackTrace) { return FileLogger::logCrash(std::move(message), std::move(stackTrace)); });
+    return true;
+}();
 
 const QString kErrorLogFile = QStringLiteral("error_logs.json");
 

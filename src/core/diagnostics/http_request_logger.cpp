@@ -1,12 +1,19 @@
 #include "core/diagnostics/http_request_logger.h"
 
 #include "core/log/log.h"
+#include "core/network/network.h"
 
 #include <QRegularExpression>
 
 namespace qn {
 
 namespace {
+
+// Every HTTP client logs its calls through one of these, whole (set as the library loads).
+const bool kRequestLoggerSet = [] {
+    Network::setRequestLogger([] { return std::make_unique<HttpRequestLogger>(HttpLogLevel::body); });
+    return true;
+}();
 
 const QString kMaskText = QString::fromLatin1(HttpRequestLogger::kMask);
 

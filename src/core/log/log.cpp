@@ -1,7 +1,6 @@
 #include "core/log/log.h"
 
 #include "core/async/spawn.h"
-#include "core/diagnostics/file_logger.h"
 #include "core/stack_trace.h"
 #include "core/crash_report.h"
 
@@ -22,6 +21,12 @@ Log::RemoteSink& remoteSink()
 Log::ConsoleWriter& consoleWriter()
 {
     static Log::ConsoleWriter writer;
+    return writer;
+}
+
+Log::ErrorListWriter& errorListWriter()
+{
+    static Log::ErrorListWriter writer;
     return writer;
 }
 
@@ -99,7 +104,10 @@ void Log::error(const QString& message, std::optional<QString> trace)
 QCoro::Task<> Log::errorAsync(QString message, std::optional<QString> trace)
 {
     console(LogLevel::error, message, trace ? excerpt(*trace, 8) : excerpt(currentStackTrace(2), 8));
-    co_await FileLogger::logError(message, trace.value_or(QStringLiteral("null")));
+    if (const ErrorListWriter writer = errorListWriter()) {
+        const QString stackTrace = trace.value_or(QStringLiteral("null"));
+        co_await writer(message, stackTrace);
+    }
     // The remote log table (a sink installed at start-up once it exists).
     if (const RemoteSink& sink = remoteSink())
         sink(message, trace);
@@ -108,6 +116,8 @@ QCoro::Task<> Log::errorAsync(QString message, std::optional<QString> trace)
 void Log::setConsoleWriter(ConsoleWriter writer) { consoleWriter() = std::move(writer); }
 
 void Log::setRemoteSink(RemoteSink sink) { remoteSink() = std::move(sink); }
+
+void Log::setErrorListWriter(ErrorListWriter writer) { errorListWriter() = std::move(writer); }
 
 void Log::printToolkitError(const QString& error, const QString& stackTrace)
 {
@@ -118,7 +128,8 @@ void Log::configureLogger()
 {
     CrashReport::setToolkitHook([](const QString& error, const QString& stackTrace) {
         printToolkitError(error, stackTrace);
-        spawn(FileLogger::logError(error, stackTrace));
+        if (const ErrorListWriter& writer = errorListWriter())
+            spawn(writer(error, stackTrace));
     });
     // Errors outside every other route are reported as handled, without a log entry.
     CrashReport::setPlatformHook([](const QString&, const QString&) { return true; });

@@ -31,6 +31,11 @@ public:
     // Where error() queues its entries for the remote log table (none until the sink exists).
     static void setRemoteSink(RemoteSink sink);
 
+    // Where error() appends its entries to the error-log list: the diagnostic files set themselves
+    // here when the library loads (they sit above every floor that logs).
+    using ErrorListWriter = std::function<QCoro::Task<>(QString message, QString stackTrace)>;
+    static void setErrorListWriter(ErrorListWriter writer);
+
     // Where console entries go (standard error unless replaced; tests capture them here).
     using ConsoleWriter = std::function<void(const QString& block)>;
     static void setConsoleWriter(ConsoleWriter writer);

@@ -2,9 +2,8 @@
 
 #include "core/async/clock.h"
 #include "core/async/spawn.h"
+#include "core/crash_report.h"
 #include "core/env/app_env.h"
-#include "core/diagnostics/file_logger.h"
-#include "core/diagnostics/http_request_logger.h"
 #include "core/network/proxy_config.h"
 #include "core/stack_trace.h"
 #include "core/storage/secure_storage.h"
@@ -45,7 +44,7 @@ public:
             trace = currentStackTrace();
         }
         if (failed) {
-            co_await FileLogger::logCrash(QString::fromLatin1(kStoreFailureMessage), trace);
+            co_await CrashReport::writeCrash(QString::fromLatin1(kStoreFailureMessage), trace);
             if (m_network.m_observer)
                 m_network.m_observer->sessionEnded();
             m_network.runSignOut();
@@ -87,7 +86,8 @@ QCoro::Task<> Network::initialize()
     m_client = std::make_unique<QNetworkAccessManager>();
     m_client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     ProxyConfig::route(*m_client);
-    m_interceptors.push_back(std::make_unique<HttpRequestLogger>(HttpLogLevel::body));
+    if (const RequestLogger& logger = requestLogger())
+        m_interceptors.push_back(logger());
     m_interceptors.push_back(std::make_unique<SessionInterceptor>(*this));
     co_return;
 }

@@ -63,6 +63,11 @@ public:
     // Who hears of the calls (none by default).
     void setObserver(std::shared_ptr<HttpObserver> observer) { m_observer = std::move(observer); }
 
+    // What makes the first interceptor of every client: the HTTP request logger, which sets itself
+    // here when the library loads (it sits above the HTTP client).
+    using RequestLogger = std::function<std::unique_ptr<HttpInterceptor>()>;
+    static void setRequestLogger(RequestLogger logger) { requestLogger() = std::move(logger); }
+
     [[nodiscard]] QCoro::Task<HttpResponse> get(QString path, nlohmann::ordered_json query = nlohmann::ordered_json::object());
     [[nodiscard]] QCoro::Task<HttpResponse> post(QString path, nlohmann::ordered_json body);
     [[nodiscard]] QCoro::Task<HttpResponse> getBytes(QString path);
@@ -80,6 +85,12 @@ public:
 
 private:
     class SessionInterceptor;
+
+    static RequestLogger& requestLogger()
+    {
+        static RequestLogger logger;
+        return logger;
+    }
 
     [[nodiscard]] HttpRequest makeRequest(QByteArray method, QUrl url) const;
     [[nodiscard]] QUrl resolve(const QString& path) const;

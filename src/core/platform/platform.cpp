@@ -2,7 +2,6 @@
 
 #include "core/platform/app_info.h"
 #include "core/platform/start_at_login.h"
-#include "core/storage/app_settings.h"
 #include "core/platform/clipboard.h"
 #include "core/platform/deep_links.h"
 #include "core/platform/image_cache.h"
