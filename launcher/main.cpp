@@ -20,6 +20,7 @@
 #include "core/platform/qt_services.h"
 #include "core/platform/web_engine.h"
 #include "core/platform/start_at_login.h"
+#include "core/async/shutdown.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
 #include "core/storage/app_settings.h"
@@ -140,6 +141,8 @@ int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier
     }
     qn::runHeadless(std::move(notifier), options);
     const int status = app.exec();
+    // After the event loop, before the application object: what is open closes in order.
+    qn::Shutdown::run();
     qn::ServiceRegistry::instance().reset();
     qn::Platform::reset();
     return status;
@@ -161,6 +164,7 @@ int exportSession(qn::Application& app, const QString& path, const std::optional
         QCoreApplication::exit(0);
     }(path, *passphrase, status));
     app.exec();
+    qn::Shutdown::run();
     qn::Platform::reset();
     return status;
 }
@@ -274,6 +278,7 @@ int main(int argc, char** argv)
     // off as it goes); then the long-lived objects, before the window and the application object
     // they may refer to.
     delete window.takeCentralWidget();
+    qn::Shutdown::run();
     qn::ServiceRegistry::instance().reset();
     qn::Platform::reset();
     return status;

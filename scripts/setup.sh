@@ -22,7 +22,7 @@ packages_for() {
     cmake ninja-build g++ lld pkg-config ccache git ca-certificates curl
     # Qt 6
     qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools
-    qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+    qt6-webchannel-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     # libraries
     qcoro-qt6-dev qtkeychain-qt6-dev libpq-dev libssl-dev zlib1g-dev nlohmann-json3-dev libsqlite3-dev
     # tests (the proxy suite: real proxies, namespaces counted by nftables; the notification daemon's mock)

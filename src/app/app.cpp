@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "core/async/shutdown.h"
 #include "core/async/spawn.h"
 #include "app/configure_dependencies.h"
 #include "app/event_lines.h"
@@ -13,6 +14,7 @@
 #include "core/storage/proxy_store.h"
 #include "app/crash_capture.h"
 #include "core/injection/service_registry.h"
+#include "core/network/network.h"
 #include "feature/dashboard/presentation/views/reward_chart_accessible.h"
 #include "feature/widgets/quenlo_points.h"
 #include "core/navigation/navigator.h"
@@ -105,8 +107,34 @@ void MyApp::resizeEvent(QResizeEvent* event)
 
 void registerUrlSchemes() { webEngine::registerScheme(appEnv().deepLinkScheme()); }
 
+namespace {
+
+// The node's part of the way out: the node off (its channel closed, its jobs and their windows
+// ended), then the HTTP calls that still wait aborted. Added once, whatever runs the node.
+void addShutdownSteps()
+{
+    static const bool added = [] {
+        Shutdown::add(Shutdown::node, QStringLiteral("the node"), []() -> QCoro::Task<> {
+            ServiceRegistry& registry = ServiceRegistry::instance();
+            if (registry.isInstantiated<HomeController>())
+                co_await registry.get<HomeController>().setActive(false);
+        });
+        Shutdown::add(Shutdown::network, QStringLiteral("the HTTP calls"), []() -> QCoro::Task<> {
+            ServiceRegistry& registry = ServiceRegistry::instance();
+            if (registry.isInstantiated<Network>())
+                registry.get<Network>().abortAll();
+            co_return;
+        });
+        return true;
+    }();
+    (void)added;
+}
+
+} // namespace
+
 QCoro::Task<> initApp()
 {
+    addShutdownSteps();
     // The proxy setting first: in force before any connection is made (with a login, connections
     // wait for the keychain's answer; none goes direct meanwhile).
     spawn(ProxyStore::load(Platform::settings(), *Platform::secureStore()));

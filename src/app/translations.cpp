@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 
@@ -10,8 +11,14 @@ namespace qn {
 
 namespace {
 
-// The translator belongs to the application object and goes with it.
+// The translators belong to the application object and go with it.
 QPointer<QTranslator>& appTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
+QPointer<QTranslator>& qtTranslator()
 {
     static QPointer<QTranslator> translator;
     return translator;
@@ -38,6 +45,9 @@ bool install(QPointer<QTranslator>& slot, const QLocale& locale, const QString& 
 
 bool installTranslations(const QLocale& locale)
 {
+    // Qt's own texts (the buttons of its dialogs, the context menus of text fields), where the
+    // system has them.
+    install(qtTranslator(), locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     const bool found = install(appTranslator(), locale, QStringLiteral("quenlonetwork"), QStringLiteral(":/i18n"));
     if (!found && locale.language() != QLocale::English && locale.language() != QLocale::C)
         Log::debug(QStringLiteral("No translation for %1: the texts stay in English").arg(locale.name()));

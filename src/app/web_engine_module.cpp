@@ -47,6 +47,8 @@ public:
         co_return co_await BrowserProfiles::instance().addSessionCookies(std::move(folder), std::move(origin), std::move(cookies));
     }
 
+    void shutdown() override { BrowserProfiles::instance().unpinAll(); }
+
     bool runScript(QWidget* widget, const QString& script, std::function<void(const QString&)> done) override
     {
         auto* view = qobject_cast<QWebEngineView*>(widget);

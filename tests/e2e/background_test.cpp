@@ -464,6 +464,49 @@ TEST_F(HeadlessTest, SigintStopsTheHeadlessNodeInOrder)
     EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
 }
 
+TEST_F(HeadlessTest, ExportsAndStopsTwentyTimesEachWithoutACrashInALanguageWithQtsOwnTexts)
+{
+    startApp();
+    signInThroughTheScreens();
+    stopApp();
+    // German: Qt's own catalogue is loaded beside the app's.
+    QProcessEnvironment german = headlessEnvironment();
+    german.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    const QString sessionFile = home.path() + QStringLiteral("/node.session");
+
+    // The export reads the engine's cookie file without the engine: the loader never maps it.
+    QProcessEnvironment traced = german;
+    traced.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const auto [first, firstOutput] = runLauncher({QStringLiteral("--export-session"), sessionFile}, traced);
+    ASSERT_EQ(first, 0) << firstOutput.right(2000).toStdString();
+    EXPECT_TRUE(firstOutput.contains(QStringLiteral("libQt6Core"))) << "the loader's trace is there";
+    EXPECT_FALSE(firstOutput.contains(QStringLiteral("libQt6WebEngineCore"))) << "the engine is not loaded to export";
+    for (int i = 1; i < 20; ++i) {
+        const auto [code, output] = runLauncher({QStringLiteral("--export-session"), sessionFile}, german);
+        ASSERT_EQ(code, 0) << "export " << i + 1 << ": " << output.toStdString();
+    }
+
+    // The node with everything open at once: the engine and its connection guard, the pinned X
+    // profile of the restored session, and the remote log (an error is logged at every start: the
+    // chart cannot be had).
+    localnet->control("POST", QStringLiteral("/_control/faults"), {{"path", "/api/node/user/reward-history/chart"}, {"status", 500}});
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i + 1);
+        QProcess node;
+        QByteArray out;
+        startHeadless(node, out, sessionFile, german);
+        if (HasFatalFailure())
+            return;
+        node.terminate();
+        ASSERT_TRUE(node.waitForFinished(20000)) << out.toStdString();
+        ASSERT_EQ(node.exitStatus(), QProcess::NormalExit) << "stop " << i + 1 << " crashed:\n" << node.readAllStandardError().right(3000).toStdString();
+        ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().right(3000).toStdString();
+        ASSERT_TRUE(AutomationClient::eventually([&] { return openChannels() == 0; }, 5000));
+    }
+    localnet->control("DELETE", QStringLiteral("/_control/faults"));
+}
+
 TEST_F(HeadlessTest, AnExportWithoutAReachableKeychainFailsAtOnce)
 {
     QProcessEnvironment env = headlessEnvironment();

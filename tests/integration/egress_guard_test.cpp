@@ -227,6 +227,23 @@ qint64 whenStalled(const std::function<qint64()>& progress)
 
 // A reader that takes nothing, on either side: what the guard holds for it stays about a mebibyte,
 // the sender is held up, and once the reader reads, everything arrives whole.
+TEST(EgressGuardTest, AStoppedGuardHasJoinedItsThreadEndedItsTunnelsAndTakesNoSettings)
+{
+    Upstream upstream;
+    upstream.echo = true;
+    EgressGuard guard(AddressPolicy(QStringList{upstream.hostPort()}));
+    const std::unique_ptr<QTcpSocket> socket = tunnelTo(guard.port(), upstream.hostPort().toLatin1());
+    ASSERT_TRUE(guard.isRunning());
+
+    guard.stop();
+    EXPECT_FALSE(guard.isRunning()) << "quit and joined";
+    EXPECT_TRUE(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; })) << "its tunnel ended with it";
+    guard.setPolicy(AddressPolicy(QStringList{})); // returns at once: nothing left to take it
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, guard.port());
+    EXPECT_FALSE(late.waitForConnected(1000) && late.waitForReadyRead(500)) << "nothing is served after";
+}
+
 TEST(EgressGuardTest, ASideThatDoesNotReadHoldsUpTheOtherInsteadOfFillingMemory)
 {
     constexpr qsizetype kSent = 64 * 1024 * 1024;

@@ -251,6 +251,32 @@ TEST_F(NetworkTest, UnansweredCallsEndAfterTheirSilenceAndNoLongerHoldUpLaterCal
     EXPECT_FALSE(fineFailure.has_value()) << fineFailure->what();
 }
 
+TEST_F(NetworkTest, TheWayOutAbortsTheCallsStillWaitingAndEachEndsCancelled)
+{
+    server.route("/api/slow", {200, "application/json", "{}", true});
+    std::array<std::optional<HttpFailure>, 3> failures;
+    std::array<bool, 3> ended{};
+    const auto call = [](Network& n, std::optional<HttpFailure>& f, bool& done) -> QCoro::Task<> {
+        try {
+            (void)co_await n.get(QStringLiteral("/slow"));
+        } catch (const HttpFailure& e) {
+            f = e;
+        }
+        done = true;
+    };
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        spawn(call(*network, failures[i], ended[i]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3; }, 5000));
+    EXPECT_EQ(network->pendingCalls(), 3);
+    network->abortAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(ended.begin(), ended.end(), [](bool e) { return e; }); }, 5000));
+    for (const auto& f : failures) {
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->kind(), HttpFailureKind::cancel);
+    }
+    EXPECT_EQ(network->pendingCalls(), 0);
+}
+
 TEST_F(NetworkTest, TheConnectionPhaseEndsAfterThirtySeconds)
 {
     test::UnansweredPort port;

@@ -1,5 +1,6 @@
 #include "core/network/egress_guard.h"
 
+#include "core/async/shutdown.h"
 #include "core/log/log.h"
 #include "core/network/guard_request.h"
 #include "core/network/proxy_config.h"
@@ -575,6 +576,11 @@ EgressGuard& EgressGuard::instance()
         // The process's proxy setting, now and whenever it changes.
         made->setProxy(ProxyConfig::current().plan());
         QObject::connect(&ProxyConfig::current(), &ProxyConfig::changed, made, [made] { made->setProxy(ProxyConfig::current().plan()); });
+        // Its thread is quit and joined before the application object goes.
+        Shutdown::add(Shutdown::threads, QStringLiteral("the web engine's connection guard"), [made]() -> QCoro::Task<> {
+            made->stop();
+            co_return;
+        });
         return made;
     }();
     return *guard;
@@ -618,10 +624,18 @@ EgressGuard::EgressGuard(AddressPolicy policy, Resolver resolver, Limits limits,
 
 EgressGuard::~EgressGuard()
 {
-    m_thread->quit();
-    m_thread->wait();
+    stop();
     delete m_thread;
 }
+
+void EgressGuard::stop()
+{
+    // Its connections end with its thread (the server goes as the thread finishes).
+    m_thread->quit();
+    m_thread->wait();
+}
+
+bool EgressGuard::isRunning() const { return m_thread->isRunning(); }
 
 QStringList EgressGuard::engineSwitches() const
 {
@@ -632,6 +646,8 @@ QStringList EgressGuard::engineSwitches() const
 
 void EgressGuard::setPolicy(AddressPolicy policy)
 {
+    if (!m_thread->isRunning())
+        return; // stopped: nothing is served any more (and a blocking call would wait for good)
     auto* server = static_cast<GuardServer*>(m_server);
     QMetaObject::invokeMethod(
         server, [server, p = std::move(policy)]() mutable { server->setPolicy(std::move(p)); }, Qt::BlockingQueuedConnection);
@@ -639,6 +655,8 @@ void EgressGuard::setPolicy(AddressPolicy policy)
 
 void EgressGuard::setProxy(std::shared_ptr<const ProxyPlan> plan)
 {
+    if (!m_thread->isRunning())
+        return; // stopped: nothing is served any more (and a blocking call would wait for good)
     auto* server = static_cast<GuardServer*>(m_server);
     QMetaObject::invokeMethod(
         server, [server, p = std::move(plan)]() mutable { server->setProxy(std::move(p)); }, Qt::BlockingQueuedConnection);
@@ -646,6 +664,8 @@ void EgressGuard::setProxy(std::shared_ptr<const ProxyPlan> plan)
 
 void EgressGuard::setResolver(Resolver resolver)
 {
+    if (!m_thread->isRunning())
+        return; // stopped: nothing is served any more (and a blocking call would wait for good)
     auto* server = static_cast<GuardServer*>(m_server);
     QMetaObject::invokeMethod(
         server, [server, r = std::move(resolver)]() mutable { server->setResolver(std::move(r)); }, Qt::BlockingQueuedConnection);

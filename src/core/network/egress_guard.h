@@ -84,6 +84,10 @@ public:
     // a guard of its own connects direct until told otherwise).
     void setProxy(std::shared_ptr<const ProxyPlan> plan);
 
+    // Quits the guard's thread and waits for it: its connections end, and nothing is served after.
+    void stop();
+    [[nodiscard]] bool isRunning() const;
+
     // Connections served now.
     [[nodiscard]] int openConnections() const { return m_open.load(); }
     // The most bytes one side of a connection had queued for writing at any moment so far.

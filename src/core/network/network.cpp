@@ -92,6 +92,24 @@ QCoro::Task<> Network::initialize()
     co_return;
 }
 
+void Network::abortAll()
+{
+    // Each abort finishes its call at once, and its waiter may start another: taken one at a time.
+    while (!m_pending.isEmpty()) {
+        const QPointer<QNetworkReply> reply = m_pending.takeFirst();
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
+
+int Network::pendingCalls() const
+{
+    int count = 0;
+    for (const QPointer<QNetworkReply>& reply : m_pending)
+        count += reply && reply->isRunning() ? 1 : 0;
+    return count;
+}
+
 void Network::runSignOut()
 {
     // The caller gets its failure at once; the sign-out goes on without it.
@@ -233,6 +251,8 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
             qrequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
     }
     QNetworkReply* reply = m_client->sendCustomRequest(qrequest, request.method, payload);
+    m_pending.removeAll(nullptr);
+    m_pending.append(reply);
 
     // The connection phase is limited; after it, a slow answer is waited for as long as something of
     // it keeps arriving. An answer that never comes must end too: the platform's client keeps six
@@ -285,6 +305,7 @@ QCoro::Task<HttpResponse> Network::perform(HttpRequest request)
     }(pending));
 
     co_await qCoro(reply).waitForFinished();
+    m_pending.removeAll(reply);
     pending->finished = true;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
 

@@ -4,6 +4,8 @@
 #include "core/network/http_types.h"
 
 #include <QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace qn {
 
@@ -77,6 +80,12 @@ public:
     // Any request through the whole chain. Throws HttpFailure.
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Aborts every call still waiting for its answer (each fails as cancelled): the way out of the
+    // process, whose calls must not outlive the application object in the client's threads.
+    void abortAll();
+    // Calls waiting for their answer now.
+    [[nodiscard]] int pendingCalls() const;
+
     [[nodiscard]] const QString& baseUrl() const { return m_baseUrl; }
 
     // A response body as the readers get it: JSON when the content type says so and the bytes parse,
@@ -102,6 +111,7 @@ private:
     SignOut m_signOut;
     std::shared_ptr<HttpObserver> m_observer;
     std::unique_ptr<QNetworkAccessManager> m_client;
+    QList<QPointer<QNetworkReply>> m_pending; // the calls waiting for their answer
     std::vector<std::unique_ptr<HttpInterceptor>> m_interceptors;
 };
 

@@ -53,6 +53,9 @@ public:
     // profile of `folder`; cookies of other hosts and unreadable ones are left out. How many it took.
     QCoro::Task<int> addSessionCookies(QString folder, QUrl origin, QByteArrayList raw);
 
+    // Lets go of the profiles pinned by handed-over cookies: each ends once its pages have gone.
+    void unpinAll() { m_pinned.clear(); }
+
     // The policy the requests of the profiles' pages are checked against (the build's own unless
     // set; tests whose stand-in services listen on this machine widen it).
     void setPolicy(AddressPolicy policy) { m_policy = std::move(policy); }

@@ -1,5 +1,6 @@
 #include "core/platform/web_engine.h"
 
+#include "core/async/shutdown.h"
 #include "core/log/log.h"
 #include "core/platform/renderer_sandbox.h"
 
@@ -211,6 +212,10 @@ WebEngineModule& module()
 {
     if (!loaded) {
         loaded = load();
+        Shutdown::add(Shutdown::engine, QStringLiteral("the web engine"), []() -> QCoro::Task<> {
+            loaded->shutdown();
+            co_return;
+        });
         Log::debug(QStringLiteral("web engine loaded"));
     }
     return *loaded;

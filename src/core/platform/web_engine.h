@@ -54,6 +54,11 @@ public:
     // Runs `script` in `widget` when it is a web view and hands the value to `done` as text;
     // false when it is not one.
     virtual bool runScript(QWidget* widget, const QString& script, std::function<void(const QString& value)> done) = 0;
+
+    // The way out of the process: lets go of what the engine keeps for the process's life (the
+    // profiles pinned by a restored session), so that every profile ends before the application
+    // object, once its windows have gone.
+    virtual void shutdown() = 0;
 };
 
 // The engine could not be loaded (its library is missing or broken).

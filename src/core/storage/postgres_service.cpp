@@ -1,5 +1,6 @@
 #include "core/storage/postgres_service.h"
 
+#include "core/async/shutdown.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
 #include "core/async/timeout.h"
@@ -38,7 +39,13 @@ PgSettings PostgresService::environmentSettings()
 
 PostgresService& PostgresService::instance()
 {
-    static PostgresService* service = new PostgresService(environmentSettings(), Platform::secureStore(), true);
+    static PostgresService* service = [] {
+        auto* made = new PostgresService(environmentSettings(), Platform::secureStore(), true);
+        // Its connection (TLS, where the settings say so) is closed before the program's libraries
+        // clean up after it.
+        Shutdown::add(Shutdown::logSink, QStringLiteral("the remote log"), [made]() -> QCoro::Task<> { co_await made->close(); });
+        return made;
+    }();
     return *service;
 }
 
