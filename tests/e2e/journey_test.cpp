@@ -160,7 +160,6 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
         },
         180000))
         << results.size() << " results\n" << console.right(3000).toStdString();
-    localnet->control("DELETE", QStringLiteral("/_control/x/accounts"));
     const Json profileX = Json::parse(results["e2e-profile-x"]["data"].get<std::string>(), nullptr, false);
     EXPECT_EQ(profileX.dump(), profile.dump()) << "the profile's posts, field by field";
     EXPECT_EQ(results["e2e-post-x"]["data"].dump(), post.dump()) << "the post and its replies, field by field";
@@ -182,8 +181,9 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     ASSERT_FALSE(readBy("/ada_quenlo").empty());
     EXPECT_EQ(readBy("/ada_quenlo").back(), "ada_quenlo");
 
-    // X ends every session: the next job meets the login wall and fails without a result; the
-    // dashboard says so, with the way back.
+    // X ends every session: the next job meets X's signed-out page (x-web's, which shows the
+    // account's posts with ways to sign in) and fails without a result; the dashboard says so, with
+    // the way back.
     localnet->control("DELETE", QStringLiteral("/_control/x/sessions"));
     const auto resultFor = [&](const std::string& id) {
         for (const Json& frame : received("TWITTER_SCRAPE_RESULT"))
@@ -202,6 +202,7 @@ TEST_F(JourneyTest, FromStartToRewardsAndBackWithoutLeakingSecrets)
     EXPECT_EQ(ui.text(QStringLiteral("statusPill")), QStringLiteral("Connected")) << "the node stays on";
     EXPECT_FALSE(resultFor("e2e-walled"));
     EXPECT_TRUE(readBy("/ada_quenlo").back().is_null());
+    localnet->control("DELETE", QStringLiteral("/_control/x/accounts"));
     ASSERT_TRUE(ui.click(QStringLiteral("xSessionNoticeSignIn")));
     ASSERT_TRUE(AutomationClient::eventually([&] { return sheetShows(QStringLiteral("loginForm")); }));
     ASSERT_EQ(ui.js(QStringLiteral("xLoginWebView"), test::xSignInScript()), QStringLiteral("sent"));

@@ -30,7 +30,7 @@ TEST(XWebTest, XsAddressesAreItsHostAndSubdomainsOnItsSchemeAndPort)
     EXPECT_FALSE(XWeb(QUrl()).isX(QUrl(QStringLiteral("https://x.com/"))));
 }
 
-TEST(XWebTest, TheLoginWallIsXsLoginOrSignUpFlowOrItsLoginButton)
+TEST(XWebTest, TheLoginWallIsXsLoginOrSignUpFlowItsLoginButtonOrItsSignedOutPage)
 {
     const XWeb x(QUrl(QStringLiteral("https://x.com")));
     const std::pair<const char*, bool> cases[] = {
@@ -39,6 +39,17 @@ TEST(XWebTest, TheLoginWallIsXsLoginOrSignUpFlowOrItsLoginButton)
         {R"({"href":"https://x.com/login","login":false})", true},
         {R"({"href":"https://x.com/signup/extra","login":false})", true},
         {R"({"href":"https://x.com/ada_quenlo","login":true})", true}, // the wall over a page
+        {R"({"href":"https://x.com/i/premium_sign_up","login":false})", false}, // a page of a signed-in account
+        // x-web's signed-out page: ways to sign in, and none of a signed-in account's navigation.
+        {R"({"href":"https://x.com/ada_quenlo","login":false,"signIn":true,"account":false})", true},
+        {R"({"href":"https://x.com/ada_quenlo/status/7","signIn":true})", true},
+        {R"({"href":"https://x.com/ada_quenlo","login":false,"signIn":true,"account":true})", false}, // e.g. "add an account"
+        {R"({"href":"https://x.com/ada_quenlo","login":false,"signIn":false,"account":false})", false}, // an error page
+        {R"({"href":"https://x.com/ada_quenlo","signIn":"true","account":false})", false},
+        // Another site's login button or sign-in links are no lapse of the X session.
+        {R"({"href":"https://example.org/page","login":true})", false},
+        {R"({"href":"https://example.org/page","login":false,"signIn":true,"account":false})", false},
+        {R"({"href":"https://x.com.example.org/i/flow/login","login":true})", false},
         {R"({"href":"https://x.com/ada_quenlo","login":false})", false},
         {R"({"href":"https://x.com/loginless_user","login":false})", false}, // an account, not the flow
         {R"({"href":"https://x.com/ada/i/flow/login","login":false})", false},

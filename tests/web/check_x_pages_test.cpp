@@ -51,6 +51,10 @@ TEST(CheckXPagesTest, EachSavedPageGetsItsRowOffline)
                                                             "<div data-engagement-action=\"like\"><button>1.1k</button></div>"
                                                             "<a href=\"/bo/status/2125578293399491003/analytics\">83k</a></div></article></div></main>"));
     write(QStringLiteral("d_consent.html"), QByteArrayLiteral("<!doctype html><html><head><title>Before you continue</title></head><body><form><button>Accept</button></form></body></html>"));
+    // Saved signed out: x-web shows the post with a way to sign in, and no account's navigation.
+    write(QStringLiteral("e_signed_out.html"), QByteArrayLiteral("<nav><a href=\"/explore\">Explore</a></nav><main><div role=\"link\" data-href=\"/bo/status/2\"><article>"
+                                                                  "<div dir=\"auto\" lang=\"en\">Hello</div></article></div></main>"
+                                                                  "<div><a href=\"/i/flow/login?redirect_after_login=%2Fbo\">Log in</a></div>"));
     write(QStringLiteral("notes.txt"), QByteArrayLiteral("not a page"));
 
     QProcess tool;
@@ -64,12 +68,13 @@ TEST(CheckXPagesTest, EachSavedPageGetsItsRowOffline)
     for (const QString& line : table.split(u'\n'))
         if (line.startsWith(QStringLiteral("| ")) && !line.startsWith(QStringLiteral("|   |")))
             rows << line;
-    ASSERT_EQ(rows.size(), 5) << table.toStdString(); // the header and four pages
+    ASSERT_EQ(rows.size(), 6) << table.toStdString(); // the header and five pages
     EXPECT_EQ(rows[0], QStringLiteral("| page | markup | job | records | content | time | counts | views | failure |"));
     EXPECT_EQ(rows[1], QStringLiteral("| a_classic.html | classic | profile | 1 | 1 | 1 | 1 | 1 |  |"));
     EXPECT_EQ(rows[2], QStringLiteral("| b_quoted.html | classic | profile | 1 | 1 | 1 | 1 | 1 |  |")) << "decoded from its JSON string";
     EXPECT_EQ(rows[3], QStringLiteral("| c_xweb.html | x-web | profile | 1 | 1 | 1 | 1 | 1 |  |"));
     EXPECT_EQ(rows[4], QStringLiteral("| d_consent.html | none | profile | - | 0 | 0 | 0 | 0 | unknown page layout: \"Before you continue\" |"));
+    EXPECT_EQ(rows[5], QStringLiteral("| e_signed_out.html | x-web | profile | - | 0 | 0 | 0 | 0 | X's login wall |"));
     // The records as listed: the liked post's likes, the x-web post's time from its id.
     EXPECT_TRUE(table.contains(QStringLiteral("|   | 11 @ada | 2026-12-01T08:00:00.000Z | replies 2, reposts 3, likes 1500, views 2000000 |"))) << table.toStdString();
     EXPECT_TRUE(table.contains(QStringLiteral("|   | 2125578293399491003 @bo | 2026-11-25T13:12:11.138Z | replies 4, reposts 0, likes 1100, views 83000 |")))

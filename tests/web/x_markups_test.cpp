@@ -37,6 +37,19 @@ protected:
                 EXPECT_EQ(value, xweb[i].value(key, Json())) << "record " << i << ", " << key;
     }
 
+    // A job of `type` at `path` of localnet's X pages, with a budget of eight polls.
+    [[nodiscard]] ScrapJob jobAt(const char* type, const char* path, const QString& id) const
+    {
+        ScrapJob job;
+        job.type = QString::fromLatin1(type);
+        job.url = localnet.xWebOrigin() + QString::fromLatin1(path);
+        job.jobId = id;
+        job.limit = 20;
+        job.scrollPauseTime = 1000;
+        job.baseWaitSeconds = 8;
+        return job;
+    }
+
     static QStringList ids(const Json& records)
     {
         QStringList out;
@@ -207,9 +220,9 @@ TEST_F(XMarkupsTest, FollowListsReadTheSameInBothMarkups)
     EXPECT_EQ(classic.dump(), xweb.dump());
 }
 
-// An account that reads X in German: counts written "1.234", "1,2 Tsd.", "3,4 Mio.", and the
-// repost line in German.
-TEST_F(XMarkupsTest, AGermanAccountsCountsReadRight)
+// An account that reads X in German: counts written "1.234", "1,2 Tsd.", "3,4 Mio.", the repost
+// line in German, and hidden replies behind German buttons, which are found by their place.
+TEST_F(XMarkupsTest, AGermanAccountsCountsAndHiddenRepliesReadRight)
 {
     readXAs(QString::fromLatin1("lena_berlin"));
     for (const QString& markup : {QStringLiteral("classic"), QStringLiteral("x-web")}) {
@@ -228,6 +241,73 @@ TEST_F(XMarkupsTest, AGermanAccountsCountsReadRight)
         EXPECT_EQ(posts[1]["retweetsCount"], 1200);
         EXPECT_EQ(posts[1]["viewsCount"], 5100);
         EXPECT_TRUE(posts[2]["isRetweet"].get<bool>()) << "\"hat repostet\": its link to the reposting account tells";
+
+        const auto post = open(QStringLiteral("/ada_quenlo/status/77?replies=2&hidden=2&spam=1&markup=") + markup);
+        const QString buttons = await(post->evaluate(QStringLiteral("document.body.innerText"))).value_or(QString());
+        ASSERT_TRUE(buttons.contains(QStringLiteral("Antworten anzeigen")) && !buttons.contains(QStringLiteral("Show"))) << buttons.toStdString();
+        const Json replies = collect(post, QStringLiteral("getComments(20, 100);"));
+        EXPECT_EQ(ids(replies).join(u' ').toStdString(), "77 7700 7701 77h0 77h1 77s0") << "the Grok buttons left alone";
+        EXPECT_EQ(replies.back()["content"], "Probable spam 0 more of 77s0");
+    }
+}
+
+// The X session has ended: X's login flow, its classic login wall, or x-web's signed-out page,
+// which shows the page itself with ways to sign in instead of the account's navigation. Each ends
+// the job as the lapsed session, whatever the page's language, and nothing is sent.
+TEST_F(XMarkupsTest, ALapsedSessionMeetsXsWallInEitherMarkup)
+{
+    windows->setPageReuse(false);
+    const auto probe = [&](const std::shared_ptr<WebViewWindow>& window) {
+        const QString answer = await(window->evaluate(XWeb::probeScript())).value_or(QString());
+        return std::pair{Json::parse(answer.toStdString(), nullptr, false), xWeb().isLoginWall(answer)};
+    };
+    readXAs(QString::fromLatin1("lena_berlin"));
+    for (const char* markup : {"classic", "x-web"}) {
+        SCOPED_TRACE(markup);
+        const auto [answer, wall] = probe(open(QStringLiteral("/ada_quenlo/status/77?markup=") + QLatin1String(markup)));
+        EXPECT_FALSE(wall) << "signed in: " << answer.dump();
+        EXPECT_EQ(answer.value("signIn", true), false);
+    }
+    EXPECT_EQ(probe(open(QStringLiteral("/ada_quenlo?markup=x-web"))).first.value("account", false), true) << "x-web's navigation of the account";
+
+    // X ends every session; X renders lena_berlin's pages in x-web, in German.
+    localnet.control("DELETE", QStringLiteral("/_control/x/sessions"));
+    localnet.control("PUT", QStringLiteral("/_control/x/accounts/lena_berlin"), {{"markup", "x-web"}, {"language", "de"}});
+    {
+        const auto window = open(QStringLiteral("/ada_quenlo?posts=3"));
+        const QString page = await(window->evaluate(QStringLiteral("document.documentElement.lang + ' ' + document.querySelectorAll('div[role=\"link\"][data-href]').length"
+                                                                   " + ' ' + document.body.innerText")))
+                                 .value_or(QString());
+        EXPECT_TRUE(page.startsWith(QStringLiteral("de 3 ")) && page.contains(QStringLiteral("Anmelden")) && !page.contains(QStringLiteral("Log in")))
+            << "the page's posts, in German, with ways to sign in: " << page.left(200).toStdString();
+        const auto [answer, wall] = probe(window);
+        EXPECT_TRUE(wall) << answer.dump();
+    }
+
+    // The pages looked at are closed: a window left open would hold the clock as a page still loading.
+    for (const auto& w : opened)
+        w->close();
+    opened.clear();
+    DesktopScrapService service(store, windows, policy, xWeb());
+    const std::pair<const char*, const char*> cases[] = {
+        {"TWITTER_PROFILE", "/ada_quenlo?posts=3"},                  // x-web, the account's
+        {"TWITTER_POST", "/ada_quenlo/status/77"},                   // x-web, the account's
+        {"TWITTER_PROFILE", "/ada_quenlo?posts=3&markup=classic"},   // the login flow
+        {"TWITTER_POST", "/ada_quenlo/status/77?markup=classic"},    // the classic wall over the post
+        {"TWITTER_FOLLOW_LIST", "/ada_quenlo/following?cells=5"},    // the login flow
+        {"HTML", "/ada_quenlo/status/77?lang=en"},                   // x-web in English
+    };
+    for (const auto& [type, path] : cases) {
+        SCOPED_TRACE(path);
+        const ScrapJob job = jobAt(type, path, QStringLiteral("lapsed"));
+        bool delivered = false;
+        std::optional<std::pair<JobFailure, QString>> failure;
+        service.scrapper([&](const QString&, const QString&) { delivered = true; }, job,
+                         [&](JobFailure kind, const QString& reason) { failure.emplace(kind, reason); });
+        ASSERT_TRUE(waitUntil([&] { return failure || delivered; }, 40000, clock.get(), 25ms, test::jobPageLoading));
+        EXPECT_FALSE(delivered);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->first, JobFailure::loginWall) << failure->second.toStdString();
     }
 }
 
@@ -253,13 +333,7 @@ TEST_F(XMarkupsTest, AnUnreadablePageFailsWithItsOwnOutcomeWithinItsBudget)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ScrapJob job;
-        job.type = QString::fromLatin1(c.type);
-        job.url = localnet.xWebOrigin() + QString::fromLatin1(c.path);
-        job.jobId = QStringLiteral("unreadable");
-        job.limit = 20;
-        job.scrollPauseTime = 1000;
-        job.baseWaitSeconds = 8;
+        const ScrapJob job = jobAt(c.type, c.path, QStringLiteral("unreadable"));
         bool delivered = false;
         std::optional<std::pair<JobFailure, QString>> failure;
         QElapsedTimer real;

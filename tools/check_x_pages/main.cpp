@@ -8,7 +8,8 @@
 // decides the job, which the scraper runs exactly as for a job of the channel:
 // the same window, waits, injection, collector and polling. One row per page:
 // the markup found, the records, how many of them have content, a time, counts
-// and views, and the failure if any.
+// and views, and the failure if any (X's login wall among them: a page saved
+// signed out).
 // --records also lists every record's fields, to check them against the page by
 // eye.
 #include "core/async/spawn.h"
@@ -201,7 +202,8 @@ int main(int argc, char** argv)
     qn::EgressGuard::instance().setPolicy(policy);
     qn::BrowserProfiles::instance().setPolicy(policy);
     auto windows = std::make_shared<qn::QtWebViewWindowService>(policy);
-    qn::DesktopScrapService scraper(std::make_shared<EmptyStore>(), windows, policy, qn::XWeb(QUrl(QStringLiteral("https://x.com"))));
+    // The pages were X's: their host is X's to the scraper, whose check for X's login wall applies.
+    qn::DesktopScrapService scraper(std::make_shared<EmptyStore>(), windows, policy, qn::XWeb(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()))));
     scraper.setWindowLimit(4);
 
     std::vector<Page> pages;

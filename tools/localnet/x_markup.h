@@ -33,6 +33,12 @@ namespace web {
 [[nodiscard]] QString focalPost(const XPost& post, const XLanguage& language);
 [[nodiscard]] QString accountRow(const XAccount& account);
 [[nodiscard]] QString revealRow(const QString& target, const QString& label, bool besideGrokShare);
+// The side bar beside <main>: a signed-in account's navigation (`viewer`), or without one what
+// x-web shows a visitor who is not signed in.
+[[nodiscard]] QString navigation(const std::optional<QString>& viewer, const XLanguage& language);
+// What x-web adds below its pages for a visitor who is not signed in: ways into the login and
+// sign-up flows, the login coming back to `target`.
+[[nodiscard]] QString signInPrompt(const QString& target, const XLanguage& language);
 inline constexpr const char* kTimelineOpen = "<main role=\"main\" class=\"flex min-h-screen flex-col\"><div id=\"timeline\" class=\"flex flex-col\">";
 inline constexpr const char* kTimelineClose = "</div></main>";
 } // namespace web

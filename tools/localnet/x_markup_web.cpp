@@ -1,5 +1,7 @@
 #include "x_markup.h"
 
+#include <QUrl>
+
 namespace localnet::web {
 
 namespace {
@@ -150,6 +152,44 @@ QString revealRow(const QString& target, const QString& label, bool besideGrokSh
     const QString grok = besideGrokShare ? QStringLiteral("<a href=\"/i/grok/share/1\">Grok</a>") : QString();
     return QStringLiteral("<div data-timeline-entry=\"true\" class=\"px-horizontal py-vertical\">%1<button type=\"button\" class=\"x-button\" data-reveal=\"%2\"><span>%3</span></button></div>")
         .arg(grok, target, label.toHtmlEscaped());
+}
+
+QString navigation(const std::optional<QString>& viewer, const XLanguage& language)
+{
+    const auto item = [](const QString& href, const char* iconName, const QString& label) {
+        return QStringLiteral("<a class=\"x-link x-nav-item flex items-center gap-4 rounded-full p-3\" href=\"%1\" aria-label=\"%3\">%2<span class=\"text-xl\">%3</span></a>")
+            .arg(href, icon(iconName), label.toHtmlEscaped());
+    };
+    QString items = QStringLiteral("<a class=\"x-link p-3\" href=\"%1\" aria-label=\"X\">%2</a>").arg(viewer ? QStringLiteral("/home") : QStringLiteral("/"), icon("logo-x"));
+    if (viewer) {
+        items += item(QStringLiteral("/home"), "home", language.in("Home", "Startseite"));
+        items += item(QStringLiteral("/explore"), "search", language.in("Explore", "Entdecken"));
+        items += item(QStringLiteral("/notifications"), "bell", language.in("Notifications", "Mitteilungen"));
+        items += item(QStringLiteral("/i/chat"), "chat", language.in("Chat", "Chat"));
+        items += item(QStringLiteral("/i/grok"), "logo-grok", QStringLiteral("Grok"));
+        items += item(QLatin1Char('/') + *viewer, "user", language.in("Profile", "Profil"));
+        items += QStringLiteral("<a class=\"x-link x-button\" data-slot=\"xds-button\" href=\"/compose/post\">%1</a>").arg(language.in("Post", "Posten"));
+    } else {
+        items += item(QStringLiteral("/explore"), "search", language.in("Explore", "Entdecken"));
+        items += item(QStringLiteral("/settings"), "settings", language.in("Settings", "Einstellungen"));
+    }
+    return QStringLiteral("<header role=\"banner\" class=\"flex shrink-0 justify-end\"><nav aria-label=\"%1\" class=\"flex flex-col gap-1\">%2</nav></header>")
+        .arg(language.in("Primary", "Primär"), items);
+}
+
+QString signInPrompt(const QString& target, const XLanguage& language)
+{
+    const QString login = QStringLiteral("/i/flow/login?redirect_after_login=") + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    const auto button = [](const QString& href, const QString& label) {
+        return QStringLiteral("<a class=\"x-link x-button rounded-full px-4\" data-slot=\"xds-button\" href=\"%1\"><span>%2</span></a>").arg(href.toHtmlEscaped(), label.toHtmlEscaped());
+    };
+    return QStringLiteral("<aside class=\"rounded-2xl border border-divider p-4\"><h2 class=\"text-xl font-bold\">%1</h2>%2%3</aside>"
+                          "<div class=\"fixed inset-x-0 bottom-0 flex items-center justify-between bg-primary px-8 py-3\"><div class=\"flex flex-col\">"
+                          "<span class=\"text-2xl font-bold\">%4</span><span>%5</span></div><div class=\"flex gap-3\">%6%7</div></div>")
+        .arg(language.in("New to X?", "Neu bei X?"), button(QStringLiteral("/i/flow/signup"), language.in("Create account", "Account erstellen")),
+             button(login, language.in("Sign in", "Anmelden")), language.in("Don’t miss what’s happening", "Verpasse nicht, was los ist"),
+             language.in("People on X are the first to know.", "Die Leute auf X wissen es zuerst."), button(login, language.in("Log in", "Anmelden")),
+             button(QStringLiteral("/i/flow/signup"), language.in("Sign up", "Registrieren")));
 }
 
 } // namespace localnet::web

@@ -23,6 +23,8 @@ struct XLanguage {
     {
         return german() ? count(views, true) + QStringLiteral(" Aufrufe. Beitragsanalysen ansehen") : QString::number(views) + QStringLiteral(" views. View post analytics");
     }
+    // One of the page's other words, in English or German.
+    [[nodiscard]] QString in(const char* english, const char* germanWords) const { return QString::fromUtf8(german() ? germanWords : english); }
     [[nodiscard]] QString article() const { return german() ? QStringLiteral("Artikel") : QStringLiteral("Article"); }
     [[nodiscard]] QString quote() const { return german() ? QStringLiteral("Zitat") : QStringLiteral("Quote"); }
 };

@@ -36,6 +36,8 @@ QSet<int> indexes(const QUrlQuery& q, const char* name)
 struct Look {
     XMarkup markup = XMarkup::classic;
     XLanguage language;
+    QString top;    // what x-web shows beside <main>: the navigation
+    QString bottom; // and after it: the sign-in prompt of a visitor who is not signed in
 };
 
 Look lookFor(const QUrlQuery& q, const XSessions::Look& account)
@@ -63,7 +65,7 @@ QString page(const QString& title, const Look& look, const QStringList& rows, in
         (i < shown ? visible : pending) += rows[i];
     const bool xweb = look.markup == XMarkup::web;
     return QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>%2</title></head><body style=\"margin:0\">"
-                          "%3%4%5<template id=\"pending\">%6</template>"
+                          "%8%3%4%5%9<template id=\"pending\">%6</template>"
                           "<div style=\"height:200px\"></div>"
                           "<script>"
                           "(function(){var more=%7;function load(){var t=document.getElementById('pending').content;"
@@ -72,7 +74,8 @@ QString page(const QString& title, const Look& look, const QStringList& rows, in
                           "</script></body></html>")
         .arg(look.language.code, title.toHtmlEscaped(), QLatin1String(xweb ? web::kTimelineOpen : classic::kTimelineOpen), visible,
              QLatin1String(xweb ? web::kTimelineClose : classic::kTimelineClose), pending)
-        .arg(more);
+        .arg(more)
+        .arg(look.top, look.bottom);
 }
 
 // The counts of a post that many have seen.
@@ -181,15 +184,16 @@ QString postPage(const QString& user, const QString& id, const QUrlQuery& q, con
     QString spamHtml;
     for (int i = 0; i < spam; ++i)
         spamHtml += timelineRow(look, reply(QStringLiteral("%1s%2").arg(id).arg(i), QStringLiteral("Probable spam %1").arg(i)));
-    // Buttons that reveal more replies, and two the script must leave alone.
+    // Buttons that reveal more replies, and two the script must leave alone, in the page's language.
     const auto reveal = xweb ? &web::revealRow : &classic::revealRow;
-    html += reveal(QStringLiteral("hidden"), QStringLiteral("Show replies"), false);
-    html += reveal(QStringLiteral("grok1"), QStringLiteral("Show Grok analysis"), false);
-    html += reveal(QStringLiteral("grok2"), QStringLiteral("Show"), true);
-    html += reveal(QStringLiteral("spam"), QStringLiteral("Show probable spam"), false);
+    const XLanguage& words = look.language;
+    html += reveal(QStringLiteral("hidden"), words.in("Show replies", "Antworten anzeigen"), false);
+    html += reveal(QStringLiteral("grok1"), words.in("Show Grok analysis", "Grok-Analyse anzeigen"), false);
+    html += reveal(QStringLiteral("grok2"), words.in("Show", "Anzeigen"), true);
+    html += reveal(QStringLiteral("spam"), words.in("Show probable spam", "Wahrscheinlichen Spam anzeigen"), false);
     const QString grokReply = timelineRow(look, reply(QStringLiteral("grok"), QStringLiteral("must stay hidden")));
     return QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>Post / X</title></head><body>"
-                          "%2%3%4"
+                          "%8%2%3%4%9"
                           "<template id=\"hidden\">%5</template><template id=\"spam\">%6</template>"
                           "<template id=\"grok1\">%7</template><template id=\"grok2\">%7</template>"
                           "<script>document.addEventListener('click',function(e){var b=e.target.closest('button[data-reveal]');if(!b)return;"
@@ -197,7 +201,7 @@ QString postPage(const QString& user, const QString& id, const QUrlQuery& q, con
                           "var c=b.closest('[data-testid=\"cellInnerDiv\"], [data-timeline-entry]');"
                           "c.replaceWith(t.content.cloneNode(true));});</script></body></html>")
         .arg(look.language.code, QLatin1String(xweb ? web::kTimelineOpen : classic::kTimelineOpen), html,
-             QLatin1String(xweb ? web::kTimelineClose : classic::kTimelineClose), hiddenHtml, spamHtml, grokReply);
+             QLatin1String(xweb ? web::kTimelineClose : classic::kTimelineClose), hiddenHtml, spamHtml, grokReply, look.top, look.bottom);
 }
 
 QString followPage(const QUrlQuery& q, const Look& look)
@@ -325,7 +329,16 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& 
     sessions.recordVisit(path, viewer);
     if (!viewer) {
         const QString target = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
-        if (post) {
+        // The look of the account whose session the browser had, or the one the address asks for.
+        Look look = lookFor(query, sessions.lookOf(sessions.formerAccountOf(request).value_or(QString())));
+        if (look.markup == XMarkup::web && (post || profile) && path != QLatin1String("/home")) {
+            // x-web shows a visitor who is not signed in the page itself, with ways to sign in
+            // where a signed-in account's navigation would be.
+            look.top = web::navigation(std::nullopt, look.language);
+            look.bottom = web::signInPrompt(target, look.language);
+            const QString html = post ? postPage(parts[0], parts[2], query, look) : profilePage(parts[0], query, look);
+            reply = {200, "text/html; charset=utf-8", html.toUtf8(), {}};
+        } else if (post) {
             // X's wall over a post for a visitor who is not signed in: no post cells, a way to log in.
             reply = {200, "text/html; charset=utf-8", loginWallPage(target).toUtf8(), {}};
         } else {
@@ -334,19 +347,22 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& 
         }
         return true;
     }
+    Look look = lookFor(query, sessions.lookOf(*viewer));
+    if (look.markup == XMarkup::web)
+        look.top = web::navigation(viewer, look.language);
     QString html;
     if (path == QLatin1String("/home"))
         html = QStringLiteral("<!doctype html><html><head><title>Home / X</title></head><body><h1>Home</h1></body></html>");
     else if (query.hasQueryItem(QStringLiteral("error")))
-        html = errorPage(lookFor(query, sessions.lookOf(*viewer)));
+        html = errorPage(look);
     else if (post && query.hasQueryItem(QStringLiteral("gone")))
-        html = gonePage(lookFor(query, sessions.lookOf(*viewer)));
+        html = gonePage(look);
     else if (profile)
-        html = profilePage(parts[0], query, lookFor(query, sessions.lookOf(*viewer)));
+        html = profilePage(parts[0], query, look);
     else if (post)
-        html = postPage(parts[0], parts[2], query, lookFor(query, sessions.lookOf(*viewer)));
+        html = postPage(parts[0], parts[2], query, look);
     else
-        html = followPage(query, lookFor(query, sessions.lookOf(*viewer)));
+        html = followPage(query, look);
     reply = {200, "text/html; charset=utf-8", XSessions::forViewer(html, *viewer).toUtf8(), {}};
     return true;
 }

@@ -23,21 +23,34 @@ QString safeRedirect(const QString& target)
     return QStringLiteral("/home");
 }
 
-} // namespace
-
-std::optional<QString> XSessions::accountOf(const QHttpServerRequest& request) const
+// The account of the session token that `request` carries in its cookie, among `accounts`.
+std::optional<QString> sessionAccount(const QHttpServerRequest& request, const QHash<QString, QString>& accounts)
 {
     const QByteArray cookies = request.value("Cookie");
     for (const QByteArray& part : cookies.split(';')) {
         const QByteArray pair = part.trimmed();
         const qsizetype eq = pair.indexOf('=');
-        if (eq > 0 && pair.left(eq) == kCookie) {
-            const auto it = m_accounts.constFind(QString::fromLatin1(pair.mid(eq + 1)));
-            if (it != m_accounts.cend())
+        if (eq > 0 && pair.left(eq) == XSessions::kCookie) {
+            const auto it = accounts.constFind(QString::fromLatin1(pair.mid(eq + 1)));
+            if (it != accounts.cend())
                 return *it;
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> XSessions::accountOf(const QHttpServerRequest& request) const { return sessionAccount(request, m_accounts); }
+
+std::optional<QString> XSessions::formerAccountOf(const QHttpServerRequest& request) const { return sessionAccount(request, m_ended); }
+
+void XSessions::clear()
+{
+    if (m_ended.size() + m_accounts.size() > kVisitsKept)
+        m_ended.clear();
+    m_ended.insert(m_accounts);
+    m_accounts.clear();
 }
 
 XSessions::Look XSessions::lookOf(const QString& account) const

@@ -24,10 +24,13 @@ public:
 
     // The signed-in account of the browser that made `request`, if any.
     [[nodiscard]] std::optional<QString> accountOf(const QHttpServerRequest& request) const;
+    // The account whose session the browser that made `request` held before it ended, if any: X
+    // still knows the browser, and renders its signed-out pages as it rendered that account's.
+    [[nodiscard]] std::optional<QString> formerAccountOf(const QHttpServerRequest& request) const;
     // Signs `account` in; the Set-Cookie header value that carries the session.
     QByteArray signIn(const QString& account);
     // Every session ends (the user's X sessions expired).
-    void clear() { m_accounts.clear(); }
+    void clear();
     [[nodiscard]] int count() const { return static_cast<int>(m_accounts.size()); }
 
     // A page of X's that a browser asked for, and the account whose session it came with (none:
@@ -68,6 +71,7 @@ public:
 
 private:
     QHash<QString, QString> m_accounts; // session token → account
+    QHash<QString, QString> m_ended;    // ended sessions' tokens → account, the latest kVisitsKept
     QList<Visit> m_visits;
     QHash<QString, Look> m_looks;
     int m_next = 1;

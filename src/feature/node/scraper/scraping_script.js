@@ -112,32 +112,52 @@ function smoothScrollToBottom(step = 2000) {
   window.scrollTo({ top: window.scrollY + step, behavior: 'smooth' });
 }
 
-// Clicks the buttons of `selector` that show more, but none about Grok nor one beside a Grok share
-// link in the element around it (`around`).
-function clickShowButtons(selector, around) {
-  document.querySelectorAll(selector).forEach((button) => {
-    if (button.innerHTML.includes('Grok')) return;
-    const holder = button.closest(around);
-    if (holder && holder.querySelector('a[href*="i/grok/share"]')) return;
-    if (button.innerHTML.includes('Show')) {
-      console.log("clicking button to show");
-      button.click();
-    }
-  });
+// Whether a button is about Grok (its name, its icon) or sits beside a Grok share link in the element
+// around it (`around`): those are left alone.
+function isGrokButton(button, around) {
+  if (button.innerHTML.includes('Grok') || button.querySelector('[data-icon*="grok"]')) return true;
+  const holder = button.closest(around);
+  return !!(holder && holder.querySelector('a[href*="i/grok"]'));
+}
+
+// The buttons that reveal more replies, found by their place whatever the page's language: the one
+// button of a timeline row that holds no post, no account and no link (a row beside a Grok link
+// is Grok's), and neither a toggle nor a menu.
+function revealButtons() {
+  const xweb = pageMarkup() === XWEB;
+  const rows = document.querySelectorAll(xweb ? 'main [data-timeline-entry]' : 'div[data-testid="cellInnerDiv"]');
+  const found = [];
+  for (const row of rows) {
+    if (row.hasAttribute('data-href')) continue;
+    if (row.querySelector(xweb ? 'article, [data-href]' : 'article[data-testid="tweet"], [data-testid="UserCell"]')) continue;
+    if (row.querySelector('a[href]:not([href*="i/grok"])')) continue;
+    const buttons = Array.from(new Set(row.querySelectorAll('button, [role="button"]')));
+    if (buttons.length !== 1) continue;
+    const button = buttons[0];
+    if (button.hasAttribute('aria-pressed') || button.hasAttribute('aria-haspopup')) continue;
+    if (!isGrokButton(button, xweb ? '[data-timeline-entry]' : 'div[data-testid="cellInnerDiv"]')) found.push(button);
+  }
+  return found;
 }
 
 function showHiddenComments() {
-  if (pageMarkup() === XWEB) {
-    // The buttons of the page's rows and posts.
-    clickShowButtons('main [data-timeline-entry] button, article button', '[data-timeline-entry], article');
-    return;
-  }
-  clickShowButtons('article button[role="button"]', 'article');
+  const clicked = new Set();
+  const click = (button) => {
+    if (clicked.has(button)) return;
+    clicked.add(button);
+    console.log("clicking button to show");
+    button.click();
+  };
+  revealButtons().forEach(click);
+  // And, by their English words, the buttons inside posts that show more of them.
+  const xweb = pageMarkup() === XWEB;
+  const around = xweb ? '[data-timeline-entry], article' : 'article';
+  document.querySelectorAll(xweb ? 'main [data-timeline-entry] button, article button' : 'article button[role="button"]').forEach((button) => {
+    if (button.isConnected && button.innerHTML.includes('Show') && !isGrokButton(button, around)) click(button);
+  });
+  if (xweb) return;
   document.querySelectorAll('div[data-testid="cellInnerDiv"] button[role="button"]').forEach((button) => {
-    if (button.innerHTML.includes('Show probable spam')) {
-      console.log("clicking button to show");
-      button.click();
-    }
+    if (button.isConnected && button.innerHTML.includes('Show probable spam')) click(button);
   });
 }
 

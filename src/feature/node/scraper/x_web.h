@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
+
 namespace qn {
 
 // X's web pages as the node meets them: which addresses are X's (their job windows read X with the
@@ -19,12 +21,20 @@ public:
     // Whether `address` is on X's web host or a subdomain of it (same scheme and port).
     [[nodiscard]] bool isX(const QUrl& address) const;
 
-    // What a job window is asked to tell: the address its page is at, and whether X's login
-    // prompt is on it; as JSON text {"href": ..., "login": true|false}.
+    // What a job window is asked to tell, as JSON text: the address its page is at ("href"),
+    // whether the classic markup's login button is on it ("login"), whether the page links to X's
+    // login or sign-up flow ("signIn") and whether it shows the navigation only a signed-in
+    // account has ("account"). Links inside a post say nothing of the session and are not looked at.
     [[nodiscard]] static QString probeScript();
-    // Whether a probe's answer is X's login wall or login flow: X's login or sign-up flow as the
-    // address, or X's login button on the page. An answer that is not a probe's is not.
+    // Whether a probe's answer is X's login wall or login flow, on X only (another site's login
+    // button is no lapse of the X session): X's login or sign-up flow as the address, the classic
+    // login button, or the signed-out page of x-web: links to the login flow and no navigation of
+    // a signed-in account. An answer that is not a probe's is not.
     [[nodiscard]] bool isLoginWall(const QString& probeAnswer) const;
+    // X's login and sign-up flows (an address there, or below it, is one), and the addresses only a
+    // signed-in account's navigation links to.
+    static constexpr std::array<const char*, 4> kLoginFlows{"/i/flow/login", "/i/flow/signup", "/login", "/signup"};
+    static constexpr std::array<const char*, 3> kAccountNavigation{"/notifications", "/i/chat", "/messages"};
 
     // What the user is told when the X session has ended.
     static constexpr const char* kSessionEnded = QT_TRANSLATE_NOOP("Node", "Your X session on this computer has ended. Sign in to X again to keep earning.");
