@@ -50,6 +50,18 @@ protected:
         return job;
     }
 
+    // Runs `job` through the whole page scraper to its outcome (none when it has not ended in 40 s).
+    // The clock runs no faster than real time (it waits while the page loads): the script's waits
+    // are the page's, in real time, so an ending within the budget in real time is one within the
+    // polls the scraper gives it.
+    std::optional<JobOutcome> runToEnd(DesktopScrapService& service, const ScrapJob& job)
+    {
+        std::optional<JobOutcome> ended;
+        test::startJob(service, job, [&ended](const JobOutcome& outcome) { ended = outcome; });
+        waitUntil([&] { return ended.has_value(); }, 40000, clock.get(), 25ms, test::jobPageLoading);
+        return ended;
+    }
+
     static QStringList ids(const Json& records)
     {
         QStringList out;
@@ -299,15 +311,10 @@ TEST_F(XMarkupsTest, ALapsedSessionMeetsXsWallInEitherMarkup)
     };
     for (const auto& [type, path] : cases) {
         SCOPED_TRACE(path);
-        const ScrapJob job = jobAt(type, path, QStringLiteral("lapsed"));
-        bool delivered = false;
-        std::optional<std::pair<JobFailure, QString>> failure;
-        service.scrapper([&](const QString&, const QString&) { delivered = true; }, job,
-                         [&](JobFailure kind, const QString& reason) { failure.emplace(kind, reason); });
-        ASSERT_TRUE(waitUntil([&] { return failure || delivered; }, 40000, clock.get(), 25ms, test::jobPageLoading));
-        EXPECT_FALSE(delivered);
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->first, JobFailure::loginWall) << failure->second.toStdString();
+        const std::optional<JobOutcome> outcome = runToEnd(service, jobAt(type, path, QStringLiteral("lapsed")));
+        ASSERT_TRUE(outcome.has_value()) << "the job did not end";
+        ASSERT_FALSE(outcome->has_value()) << "nothing is sent: " << outcome->value().text.left(200).toStdString();
+        EXPECT_EQ(outcome->error().kind, JobFailure::loginWall) << outcome->error().reason.toStdString();
     }
 }
 
@@ -334,25 +341,14 @@ TEST_F(XMarkupsTest, AnUnreadablePageFailsWithItsOwnOutcomeWithinItsBudget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ScrapJob job = jobAt(c.type, c.path, QStringLiteral("unreadable"));
-        bool delivered = false;
-        std::optional<std::pair<JobFailure, QString>> failure;
         QElapsedTimer real;
         real.start();
-        test::startJob(service, job, [&](const JobOutcome& outcome) {
-            if (outcome)
-                delivered = true;
-            else
-                failure.emplace(outcome.error().kind, outcome.error().reason);
-        });
-        // The clock no faster than real time (it waits while the page loads): the script's waits
-        // are the page's, in real time, so a failure within the budget in real time is one within
-        // the polls the scraper gives it.
-        ASSERT_TRUE(waitUntil([&] { return failure || delivered; }, 40000, clock.get(), 25ms, test::jobPageLoading));
+        const std::optional<JobOutcome> outcome = runToEnd(service, job);
         const qint64 endedMs = real.elapsed();
-        EXPECT_FALSE(delivered);
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->first, c.kind);
-        EXPECT_EQ(failure->second, c.reason);
+        ASSERT_TRUE(outcome.has_value()) << "the job did not end";
+        ASSERT_FALSE(outcome->has_value()) << "nothing is sent";
+        EXPECT_EQ(outcome->error().kind, c.kind);
+        EXPECT_EQ(outcome->error().reason, c.reason);
         // The window opens, waits 5 s (and 3 more for a post's second injection), then polls 8 times.
         const qint64 budgetMs = (5 + (job.type == QLatin1String("TWITTER_POST") ? 3 : 0) + job.baseWaitSeconds) * 1000;
         EXPECT_LT(endedMs, budgetMs) << "it failed before its polls would have run out";
