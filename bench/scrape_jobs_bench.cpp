@@ -86,7 +86,10 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
     auto windows = std::make_shared<qn::QtWebViewWindowService>(policyFor(url));
-    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policyFor(url));
+    // A profile job reads its page as X's (X jobs run on X's hosts only); an HTML job's page is any site's.
+    const QUrl origin = QUrl(url).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const qn::XWeb x = type == QStringLiteral("html") ? qn::XWeb::fromEnv() : qn::XWeb(origin);
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windows, policyFor(url), x);
     if (windowLimit > 0)
         service.setWindowLimit(windowLimit);
     const qint64 self = ::getpid();

@@ -32,6 +32,7 @@ set(_quenlo_env_fields
   "QUENLO_ENVIRONMENT|environment|0"
   "QUENLO_TWITTER_API_HOST|twitterApiHost|0"
   "QUENLO_TWITTER_WEB_HOST|twitterWebHost|0"
+  "QUENLO_TWITTER_JOB_HOSTS|twitterJobHosts|0"
   "QUENLO_TWITTER_OAUTH_WEB_HOST|twitterOAuthWebHost|0"
   "QUENLO_IC_GATEWAY_HOST|icGatewayHost|0"
   "QUENLO_WEBVIEW_START_PAGE|webViewStartPage|0"

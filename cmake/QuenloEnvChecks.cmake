@@ -12,6 +12,18 @@ set(_quenlo_checked_addresses
   QUENLO_TWITTER_API_HOST QUENLO_TWITTER_OAUTH_WEB_HOST QUENLO_TWITTER_WEB_HOST)
 set(_quenlo_loopback "^(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?(/.*)?$")
 
+# X's other web hosts, each checked as an address of its own.
+string(REPLACE " " ";" _quenlo_x_job_hosts "${QUENLO_TWITTER_JOB_HOSTS}")
+set(_quenlo_x_job_host_index 0)
+foreach(host IN LISTS _quenlo_x_job_hosts)
+  if(host STREQUAL "")
+    continue()
+  endif()
+  math(EXPR _quenlo_x_job_host_index "${_quenlo_x_job_host_index} + 1")
+  set(QUENLO_TWITTER_JOB_HOST_${_quenlo_x_job_host_index} "${host}")
+  list(APPEND _quenlo_checked_addresses QUENLO_TWITTER_JOB_HOST_${_quenlo_x_job_host_index})
+endforeach()
+
 foreach(var IN LISTS _quenlo_checked_addresses)
   set(value "${${var}}")
   if(value MATCHES "^(https|wss)://[^/:]+")

@@ -22,6 +22,9 @@ set(QUENLO_IC_GATEWAY_HOST "http://127.0.0.1:18084")
 set(QUENLO_TWITTER_API_HOST "http://127.0.0.1:18082")
 set(QUENLO_TWITTER_OAUTH_WEB_HOST "http://127.0.0.1:18082")
 set(QUENLO_TWITTER_WEB_HOST "http://127.0.0.1:18083")
+# X's other web hosts (origins, separated by spaces) whose pages X jobs may read besides the web
+# host above and its subdomains: none here.
+set(QUENLO_TWITTER_JOB_HOSTS "")
 
 # Page the embedded web view of the home page starts on
 set(QUENLO_WEBVIEW_START_PAGE "http://127.0.0.1:18083/blank")

@@ -620,6 +620,14 @@ Gesamt</translation>
         <translation>die Seite konnte nicht geladen werden: %1</translation>
     </message>
     <message>
+        <source>not an address of X</source>
+        <translation>keine Adresse von X</translation>
+    </message>
+    <message>
+        <source>the page left X</source>
+        <translation>die Seite hat X verlassen</translation>
+    </message>
+    <message>
         <source>the browser&apos;s sandbox cannot run on this computer</source>
         <translation>die Sandbox des Browsers kann auf diesem Computer nicht laufen</translation>
     </message>

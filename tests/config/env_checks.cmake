@@ -32,6 +32,8 @@ set(cases
   "plain address off the loopback in the local profile|local|-DQUENLO_WS_URL=ws://192.168.1.5:18081|QUENLO_WS_URL = ws://192.168.1.5:18081: the local profile"
   "plain localhost in the local profile|local|-DQUENLO_BASE_URL=http://localhost:18080/api|ok"
   "a private host that is not host:port|local|-DQUENLO_JOB_PRIVATE_HOSTS=127.0.0.1|QUENLO_JOB_PRIVATE_HOSTS: '127.0.0.1' is not host:port"
+  "X's other hosts in production|production|-DQUENLO_TWITTER_JOB_HOSTS=https://twitter.com https://mobile.twitter.com|ok"
+  "a plain other X host in production|production|-DQUENLO_TWITTER_JOB_HOSTS=https://twitter.com http://twitter.com|QUENLO_TWITTER_JOB_HOST_2 = http://twitter.com"
 )
 
 set(failures 0)

@@ -91,6 +91,11 @@ public:
         if (!pageLetGoAt)
             pageLetGoAt = Clock::current().now();
     }
+    // How the page's own document came in: `document`, or `documentLater` from poll `documentFromPoll` on.
+    [[nodiscard]] DocumentOutcome documentOutcome() const override { return documentFromPoll && polls >= *documentFromPoll ? documentLater : document; }
+    DocumentOutcome document{DocumentOutcome::Kind::loaded, {}};
+    DocumentOutcome documentLater;
+    std::optional<int> documentFromPoll;
     // The renderer as measured: none until set, and none once the page is let go of.
     [[nodiscard]] std::optional<RendererReading> rendererReading() const override { return pageLetGoAt || closedAt ? std::nullopt : renderer; }
     std::optional<RendererReading> renderer;
@@ -510,6 +515,86 @@ TEST_F(ScrapServiceTest, ARefusedAddressOpensNoWindowAndSendsNothing)
     }
     EXPECT_TRUE(windows->created.empty()) << "no window for a refused job";
     EXPECT_TRUE(results.empty());
+}
+
+// A page that is no page of the job (its document refused, an error page, an HTTP error) is never
+// scraped: the job ends as refused or failed with the window's rule, and nothing is sent.
+TEST_F(ScrapServiceTest, AJobWhoseWindowShowsNoPageOfItsOwnSendsNothing)
+{
+    using Kind = WebViewWindow::DocumentOutcome::Kind;
+    struct Case {
+        const char* type;
+        WebViewWindow::DocumentOutcome document;
+        std::optional<int> fromPoll; // the document goes wrong only then
+        JobFailure failure;
+    };
+    const Case cases[] = {
+        {"HTML", {Kind::refused, QStringLiteral("private address")}, {}, JobFailure::refused},
+        {"HTML", {Kind::failed, QStringLiteral("the page answered with HTTP status 404")}, {}, JobFailure::failed},
+        {"TWITTER_PROFILE", {Kind::refused, QStringLiteral("private address")}, {}, JobFailure::refused},
+        {"TWITTER_POST", {Kind::failed, QStringLiteral("the page could not be loaded: net::ERR_TUNNEL_CONNECTION_FAILED")}, {}, JobFailure::failed},
+        {"TWITTER_PROFILE", {Kind::refused, QStringLiteral("the page left X")}, 1, JobFailure::refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + ": " + c.document.rule.toStdString());
+        failures.clear();
+        auto window = std::make_shared<ScriptedWindow>();
+        if (c.fromPoll) {
+            window->documentFromPoll = c.fromPoll;
+            window->documentLater = c.document;
+            window->posts = {std::nullopt, QStringLiteral("[{\"tweetId\":\"1\"}]")};
+        } else {
+            window->document = c.document;
+        }
+        windows->next = window;
+        launch(job(QString::fromLatin1(c.type)));
+        pass(30s);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, c.failure);
+        EXPECT_EQ(failures[0].second.toStdString(), c.document.rule.toStdString());
+        EXPECT_FALSE(window->htmlTakenAt) << "the page was not taken";
+        if (!c.fromPoll) {
+            EXPECT_TRUE(window->injections.isEmpty()) << "no script went into it";
+        }
+        EXPECT_TRUE(window->isClosed());
+    }
+    EXPECT_TRUE(results.empty());
+}
+
+// Jobs that read X read it on X's hosts only, and their windows' documents stay there.
+TEST_F(ScrapServiceTest, XJobsAreForXsHostsAndTheirWindowsStayOnThem)
+{
+    for (const char* type : {"TWITTER_PROFILE", "TWITTER_POST", "TWITTER_FOLLOW_LIST"}) {
+        SCOPED_TRACE(type);
+        failures.clear();
+        ScrapJob elsewhere = job(QString::fromLatin1(type));
+        elsewhere.url = QStringLiteral("https://example.org/ada_quenlo");
+        launch(elsewhere);
+        pass(5s);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, JobFailure::refused);
+        EXPECT_EQ(failures[0].second, QStringLiteral("not an address of X"));
+    }
+    EXPECT_TRUE(windows->created.empty()) << "no window for them";
+
+    // An X job's window (and a page job's on X) keeps to X; a page job elsewhere has no such scope.
+    launch(job(QStringLiteral("TWITTER_PROFILE")));
+    ScrapJob page = job(QStringLiteral("HTML"));
+    page.url = QStringLiteral("http://127.0.0.1:18083/plain");
+    launch(page);
+    ScrapJob other = job(QStringLiteral("HTML"));
+    other.url = QStringLiteral("http://93.184.216.34/"); // public, and no name to look up
+    launch(other);
+    pass(40s);
+    ASSERT_EQ(windows->options.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        const WebViewWindowOptions& options = windows->options[i];
+        ASSERT_TRUE(options.documentScope);
+        EXPECT_TRUE(options.documentScope(QUrl(QStringLiteral("http://127.0.0.1:18083/i/flow/login"))));
+        EXPECT_FALSE(options.documentScope(QUrl(QStringLiteral("https://example.org/ada_quenlo"))));
+        EXPECT_EQ(options.documentScopeRule, QStringLiteral("the page left X"));
+    }
+    EXPECT_FALSE(windows->options[2].documentScope);
 }
 
 TEST_F(ScrapServiceTest, XsLoginWallEndsTheJobAsALapsedSessionWithNothingSent)

@@ -8,8 +8,12 @@ namespace {
 
 TEST(XWebTest, XsAddressesAreItsHostAndSubdomainsOnItsSchemeAndPort)
 {
-    const XWeb x(QUrl(QStringLiteral("https://x.com")));
+    const XWeb x(QUrl(QStringLiteral("https://x.com")), {QUrl(QStringLiteral("https://twitter.com"))});
     const std::pair<const char*, bool> cases[] = {
+        {"https://twitter.com/ada_quenlo", true}, // X's other host, as the build names it
+        {"https://mobile.twitter.com/ada_quenlo", true},
+        {"http://twitter.com/ada_quenlo", false},
+        {"https://nottwitter.com/", false},
         {"https://x.com/ada_quenlo", true},
         {"https://X.COM/ada_quenlo", true},
         {"https://mobile.x.com/ada_quenlo/status/1", true},
@@ -54,6 +58,7 @@ TEST(XWebTest, TheLoginWallIsXsLoginOrSignUpFlowItsLoginButtonOrItsSignedOutPage
         {R"({"href":"https://x.com/loginless_user","login":false})", false}, // an account, not the flow
         {R"({"href":"https://x.com/ada/i/flow/login","login":false})", false},
         {R"({"href":"https://example.org/login","login":false})", false}, // another site's login page
+        {R"({"href":"https://example.org/ada","login":true})", false}, // a button of that name on another site's page
         {R"({"href":"https://x.com/i/flow/login"})", true},
         {R"({"login":true})", false},  // not a probe's answer
         {R"({"href":7,"login":true})", false},

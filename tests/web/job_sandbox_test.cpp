@@ -4,6 +4,7 @@
 #include "await.h"
 #include "await_advancing.h"
 #include "home/home_fakes.h"
+#include "home/node_on_channel.h"
 #include "job_pages.h"
 #include "localnet_process.h"
 #include "run_job.h"
@@ -16,6 +17,7 @@
 #include "core/storage/secure_storage.h"
 #include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
+#include "feature/node/activity/activity_log.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
 #include "feature/node/home_controller.h"
 
@@ -79,7 +81,7 @@ protected:
                 done({});
         });
         windows = std::make_shared<CountingWindows>(policy);
-        scraper = std::make_unique<DesktopScrapService>(store, windows, policy);
+        scraper = std::make_unique<DesktopScrapService>(store, windows, policy, XWeb(QUrl(localnet.xWebOrigin())));
     }
     void TearDown() override
     {
@@ -386,17 +388,9 @@ TEST_F(JobSandboxTest, APageKeptForTheNextWindowTakesNoSessionAlong)
 // in any frame the node sends back.
 TEST_F(JobSandboxTest, NoResultFrameCarriesPrivateContent)
 {
-    SecureStorage storage(store);
-    AuthLocalDataSource authLocal(storage);
-    test::FakeHomeRepository repository;
-    UserDataEntity user;
-    user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
-    repository.userData = user;
-    store->set(StorageKeys::principalId, user.userPrincipalId);
-    HomeController controller(repository, *scraper, authLocal, localnet.wsBase());
-    await(controller.getUserData());
-    await(controller.setActive(true, std::make_shared<test::FakeWebView>()));
-    ASSERT_TRUE(waitUntil([&] { return controller.channel().wsClientId().has_value(); }));
+    test::NodeOnChannel node(store, *scraper, localnet.wsBase());
+    ASSERT_TRUE(node.switchOn());
+    HomeController& controller = *node.controller;
 
     const QString urls[] = {
         secretAddress(),
@@ -427,6 +421,81 @@ TEST_F(JobSandboxTest, NoResultFrameCarriesPrivateContent)
     EXPECT_TRUE(controller.state().node.isConnected()) << "the node stays On";
     EXPECT_FALSE(secretRequested());
     expectSecretNowhereOnDisk();
+    await(controller.setActive(false));
+}
+
+// X's windows stay on X: a page of X's that sends its window to another site (a navigation of its
+// own, or a redirect) ends its job as refused, and that site's page never loads in the profile that
+// holds the user's X session (so none of its cookies or storage go there).
+TEST_F(JobSandboxTest, AnXJobsWindowStaysOnX)
+{
+    const QString elsewhere = siteAddress(QStringLiteral("/isolation"));
+    const std::pair<const char*, QString> cases[] = {
+        {"TWITTER_PROFILE", hostile(QStringLiteral("/hostile/navigate"), QStringLiteral("to"), elsewhere)},
+        {"HTML", hostile(QStringLiteral("/hostile/navigate"), QStringLiteral("to"), elsewhere)},
+        {"HTML", hostile(QStringLiteral("/hostile/redirect"), QStringLiteral("to"), elsewhere)},
+    };
+    for (const auto& [type, url] : cases) {
+        SCOPED_TRACE(std::string(type) + " " + url.toStdString());
+        const Outcome outcome = run(QString::fromLatin1(type), url);
+        EXPECT_FALSE(outcome.result) << outcome.result.value_or(QString()).left(300).toStdString();
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->first, JobFailure::refused);
+        EXPECT_EQ(outcome.failure->second.toStdString(), "the page left X");
+    }
+    for (const auto& request : site.requests)
+        EXPECT_NE(request.target, "/isolation") << "the other site's page was asked for";
+    // A window that keeps nothing goes wherever the policy allows.
+    EXPECT_TRUE(run(QStringLiteral("HTML"), elsewhere).result);
+}
+
+// DNS rebinding: a name that resolves to a public address when the job comes and to a private one
+// when the page connects. The egress guard refuses the connection; an HTML job and an X job on it
+// end as refused, nothing goes back to the backend, and the activity says "refused".
+TEST_F(JobSandboxTest, ANameThatTurnsPrivateAtTheConnectionSendsNothing)
+{
+    const quint16 web = static_cast<quint16>(QUrl(localnet.xWebOrigin()).port());
+    // As the job is checked, both names are a public host's; at the guard, localnet's loopback.
+    const AddressPolicy firstLook = policy.withLookup([](QString) -> QCoro::Task<QList<QHostAddress>> {
+        co_return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.216.34"))};
+    });
+    EgressGuard::instance().setResolver([](const QString& host, QObject*, std::function<void(QList<QHostAddress>)> done) {
+        done(host.endsWith(QLatin1String(".example")) ? QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.1"))} : QList<QHostAddress>());
+    });
+    // X's web host, for this test, by such a name.
+    const QString xOrigin = QStringLiteral("http://x-rebind.example:%1").arg(web);
+    DesktopScrapService rebound(store, windows, firstLook, XWeb(QUrl(xOrigin)));
+    test::NodeOnChannel node(store, rebound, localnet.wsBase());
+    HomeController& controller = *node.controller;
+    auto activity = std::make_shared<ActivityLog>(supportDir() + QStringLiteral("/activity.sqlite"));
+    controller.setActivityLog(activity);
+    ASSERT_TRUE(node.switchOn());
+
+    localnet.control("POST", QStringLiteral("/_control/ws/job"),
+                     {{"job", {{"type", "HTML"}, {"url", QStringLiteral("http://rebind.example:%1/plain").arg(web).toStdString()}, {"job_id", "rebound-html"}}}});
+    localnet.control("POST", QStringLiteral("/_control/ws/job"),
+                     {{"job", {{"type", "TWITTER_PROFILE"}, {"url", QString(xOrigin + QStringLiteral("/ada_quenlo")).toStdString()}, {"job_id", "rebound-x"}}}});
+    const auto ended = [&] {
+        QHash<QString, ActivityRecord> rows;
+        for (const ActivityRecord& r : await(activity->page(1, 100)).rows)
+            if (r.outcome != ActivityOutcome::running)
+                rows.insert(r.jobId, r);
+        return rows;
+    };
+    ASSERT_TRUE(waitUntil([&] { return ended().size() == 2; }, 60000, clock.get(), 50ms, test::jobPageLoading)) << ended().size() << " jobs ended";
+    for (const char* id : {"rebound-html", "rebound-x"}) {
+        SCOPED_TRACE(id);
+        const ActivityRecord record = ended().value(QString::fromLatin1(id));
+        EXPECT_EQ(record.outcome, ActivityOutcome::refused);
+        EXPECT_EQ(record.reason.toStdString(), "private address");
+    }
+    for (const auto& frame : localnet.control("GET", QStringLiteral("/_control/ws/received")))
+        EXPECT_FALSE(QString::fromStdString(frame.get<std::string>()).contains(QStringLiteral("TWITTER_SCRAPE_RESULT"))) << "nothing was sent";
+    const QStringList errors = errorLines();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Web engine: a connection to rebind.example:%1 was refused (private address)").arg(web)))
+        << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Web engine: a connection to x-rebind.example:%1 was refused (private address)").arg(web)))
+        << errors.join(QLatin1Char('\n')).toStdString();
     await(controller.setActive(false));
 }
 

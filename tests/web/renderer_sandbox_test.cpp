@@ -65,7 +65,7 @@ TEST_F(RendererSandboxTest, JobRenderersRunSandboxedAndStillDoTheJob)
     EgressGuard::instance().setPolicy(policy);
     BrowserProfiles::instance().setPolicy(policy);
     auto windows = std::make_shared<QtWebViewWindowService>(policy);
-    DesktopScrapService scraper(store, windows, policy);
+    DesktopScrapService scraper(store, windows, policy, XWeb(QUrl(localnet.xWebOrigin())));
     ScrapJob job;
     job.type = QStringLiteral("HTML");
     job.url = localnet.xWebOrigin() + QStringLiteral("/plain");

@@ -6,6 +6,7 @@
 #include "await.h"
 #include "await_advancing.h"
 #include "home/home_fakes.h"
+#include "home/node_on_channel.h"
 #include "job_pages.h"
 #include "localnet_process.h"
 #include "run_job.h"
@@ -309,19 +310,10 @@ TEST_F(ScraperEngineTest, ScrapServiceRunsAProfileJobAndAnHtmlJob)
 // separates the post from its replies.
 TEST_F(ScraperEngineTest, PostJobFromTheChannelIsAnsweredWithThePostAndItsReplies)
 {
-    SecureStorage storage(store);
-    AuthLocalDataSource authLocal(storage);
-    test::FakeHomeRepository repository;
-    UserDataEntity user;
-    user.userPrincipalId = QStringLiteral("em77e-bvlzu-aq");
-    repository.userData = user;
-    store->set(StorageKeys::principalId, user.userPrincipalId);
     DesktopScrapService scraper(store, windows, policy, xWeb());
-    HomeController controller(repository, scraper, authLocal, localnet.wsBase());
-    await(controller.getUserData());
-    auto webView = std::make_shared<test::FakeWebView>();
-    await(controller.setActive(true, webView));
-    ASSERT_TRUE(waitUntil([&] { return controller.channel().wsClientId().has_value(); }));
+    test::NodeOnChannel node(store, scraper, localnet.wsBase());
+    ASSERT_TRUE(node.switchOn());
+    HomeController& controller = *node.controller;
 
     const QString url = localnet.xWebOrigin() + QStringLiteral("/ada_quenlo/status/77?replies=5&hidden=2&spam=1");
     localnet.control("POST", QStringLiteral("/_control/ws/job"),

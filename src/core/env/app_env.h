@@ -35,6 +35,8 @@ public:
     // Origins (scheme://host[:port]) of the outside services, and the home web view's start page.
     [[nodiscard]] virtual QString twitterApiHost() const = 0;
     [[nodiscard]] virtual QString twitterWebHost() const = 0;
+    // X's other web hosts whose pages X jobs may read (origins, separated by spaces).
+    [[nodiscard]] virtual QString twitterJobHosts() const = 0;
     [[nodiscard]] virtual QString twitterOAuthWebHost() const = 0;
     [[nodiscard]] virtual QString icGatewayHost() const = 0;
     [[nodiscard]] virtual QString webViewStartPage() const = 0;

@@ -26,6 +26,7 @@ public:
     [[nodiscard]] QString postgresSslRootCert() const override { return m_postgresSslRootCert; }
     [[nodiscard]] QString twitterApiHost() const override { return m_twitterApiHost; }
     [[nodiscard]] QString twitterWebHost() const override { return m_twitterWebHost; }
+    [[nodiscard]] QString twitterJobHosts() const override { return m_twitterJobHosts; }
     [[nodiscard]] QString twitterOAuthWebHost() const override { return m_twitterOAuthWebHost; }
     [[nodiscard]] QString icGatewayHost() const override { return m_icGatewayHost; }
     [[nodiscard]] QString webViewStartPage() const override { return m_webViewStartPage; }
@@ -50,6 +51,7 @@ private:
     QString m_postgresSslRootCert;
     QString m_twitterApiHost;
     QString m_twitterWebHost;
+    QString m_twitterJobHosts;
     QString m_twitterOAuthWebHost;
     QString m_icGatewayHost;
     QString m_webViewStartPage;

@@ -27,6 +27,7 @@ QString postgresSslRootCert();
 QString environment();
 QString twitterApiHost();
 QString twitterWebHost();
+QString twitterJobHosts();
 QString twitterOAuthWebHost();
 QString icGatewayHost();
 QString webViewStartPage();

@@ -312,18 +312,32 @@ QCoro::Task<AddressPolicy::Refusal> AddressPolicy::checkJobAddress(QUrl url) con
     const QString host = canonicalHost(url);
     if (!QHostAddress(host).isNull() || mayBePrivate(url, host))
         co_return std::nullopt;
-    QHostInfo info;
-    try {
-        info = co_await withTimeout(lookUp(host), kLookupLimit, "host lookup");
-    } catch (const TimeoutError&) {
-        co_return QString::fromLatin1(kHostNotFound);
+    QList<QHostAddress> addresses;
+    if (m_lookup) {
+        addresses = co_await m_lookup(host);
+    } else {
+        QHostInfo info;
+        try {
+            info = co_await withTimeout(lookUp(host), kLookupLimit, "host lookup");
+        } catch (const TimeoutError&) {
+            co_return QString::fromLatin1(kHostNotFound);
+        }
+        if (info.error() == QHostInfo::NoError)
+            addresses = info.addresses();
     }
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+    if (addresses.isEmpty())
         co_return QString::fromLatin1(kHostNotFound);
-    for (const QHostAddress& address : info.addresses())
+    for (const QHostAddress& address : std::as_const(addresses))
         if (Refusal refused = checkResolved(url, address))
             co_return refused;
     co_return std::nullopt;
+}
+
+AddressPolicy AddressPolicy::withLookup(Lookup lookup) const
+{
+    AddressPolicy other = *this;
+    other.m_lookup = std::move(lookup);
+    return other;
 }
 
 } // namespace qn

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace qn {
@@ -59,6 +60,10 @@ public:
     // The job's address before any window opens: check() and then every address its host
     // resolves to (a name that resolves to nothing is refused too).
     [[nodiscard]] QCoro::Task<Refusal> checkJobAddress(QUrl url) const;
+    // Where checkJobAddress looks a name up: the system's resolver unless given (tests, whose
+    // names are their own).
+    using Lookup = std::function<QCoro::Task<QList<QHostAddress>>(QString host)>;
+    [[nodiscard]] AddressPolicy withLookup(Lookup lookup) const;
 
     // Whether `address` lies in a range that is not the public internet.
     [[nodiscard]] static bool isNonPublic(const QHostAddress& address);
@@ -84,6 +89,7 @@ private:
     QStringList m_privateHosts;
     QStringList m_documentSchemes;
     std::shared_ptr<const OwnNetworks> m_own;
+    Lookup m_lookup;
 };
 
 } // namespace qn

@@ -231,7 +231,6 @@ public:
     [[nodiscard]] bool isClosed() const override { return !m_view && !m_pageLetGo; }
 
     void setRefusalHandler(RefusalHandler handler) override { m_refusals->handler = std::move(handler); }
-    [[nodiscard]] std::optional<QString> documentRefusal() const override { return m_refusals->document; }
 
     [[nodiscard]] DocumentOutcome documentOutcome() const override
     {

@@ -65,11 +65,8 @@ public:
     // file chooser) and the rule. Windows that refuse nothing never call it.
     using RefusalHandler = std::function<void(const QUrl& address, const QString& rule)>;
     virtual void setRefusalHandler(RefusalHandler handler) { (void)handler; }
-    // The rule that refused the page's own document (its address, a redirect, a navigation of the
-    // window), or none: such a page is no page of the job.
-    [[nodiscard]] virtual std::optional<QString> documentRefusal() const { return std::nullopt; }
-
-    // How the page's own document came in (the one the window loaded, or where the page went since).
+    // How the page's own document came in (the one the window loaded, or where the page went since):
+    // a page refused or failed is no page of the job.
     struct DocumentOutcome {
         enum class Kind {
             loading, // not in yet

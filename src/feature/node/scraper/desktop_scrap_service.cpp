@@ -213,11 +213,18 @@ QCoro::Task<JobOutcome> DesktopScrapService::runJob(ScrapJob job, Visit& visit)
     // No window where the browser's sandbox cannot run (the log says why, once).
     if (const std::optional<QString> refusal = m_windows->pagesRefused())
         co_return failedOutcome(JobFailure::refused, *refusal);
-    if (const AddressPolicy::Refusal refusal = co_await m_policy.checkJobAddress(address)) {
+    const JobKind& kind = jobKindOf(job.type);
+    // A kind that reads X reads it on X's hosts only: anywhere else, X's scraper would run on a page
+    // of anybody's making, in the profile that holds the user's X session.
+    std::optional<QString> refusal;
+    if (kind.readsX && !m_x.isX(address))
+        refusal = QString::fromLatin1(XWeb::kNotX);
+    else
+        refusal = co_await m_policy.checkJobAddress(address);
+    if (refusal) {
         Log::error(QStringLiteral("Job %1 refused: %2 (%3)").arg(job.jobId, AddressPolicy::forLog(address), *refusal));
         co_return failedOutcome(JobFailure::refused, *refusal);
     }
-    const JobKind& kind = jobKindOf(job.type);
     if (!kind.runsScript())
         co_return co_await scrapHtml(std::move(job), visit);
     co_return co_await runDesktopScrap(std::move(job), kind, visit);
@@ -226,8 +233,16 @@ QCoro::Task<JobOutcome> DesktopScrapService::runJob(ScrapJob job, Visit& visit)
 QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
 {
     const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
-    // X's pages are read with the user's X session; other sites' in a window that keeps nothing.
-    std::shared_ptr<WebViewWindow> window = co_await createDesktopWebview(*m_windows, visible, m_x.isX(QUrl(job.url)));
+    // X's pages are read with the user's X session, in a window whose documents stay on X (no page
+    // of another site writes into the profile that holds that session); other sites' in a window
+    // that keeps nothing.
+    const bool onX = m_x.isX(QUrl(job.url));
+    WebViewWindowOptions options = desktopWebviewOptions(visible, onX);
+    if (onX) {
+        options.documentScope = [x = m_x](const QUrl& address) { return x.isX(address); };
+        options.documentScopeRule = QString::fromLatin1(XWeb::kLeftX);
+    }
+    std::shared_ptr<WebViewWindow> window = co_await m_windows->create(std::move(options));
     // What the page is refused is logged once per job for each address and rule (a page may try
     // the same thing hundreds of times), at most a few lines per job; the job goes on.
     window->setRefusalHandler([jobId = job.jobId, logged = QSet<QString>()](const QUrl& address, const QString& rule) mutable {
@@ -274,7 +289,7 @@ QCoro::Task<JobOutcome> DesktopScrapService::runDesktopScrap(ScrapJob job, const
         debugPrint(QStringLiteral("Running Desktop Scrap"));
     }
     std::optional<CaughtError> caught;
-    std::optional<QString> refusal;
+    std::optional<JobOutcome> ended;
     bool atLoginWall = false;
     try {
         visit.window = co_await openJobWindow(job);
@@ -282,10 +297,11 @@ QCoro::Task<JobOutcome> DesktopScrapService::runDesktopScrap(ScrapJob job, const
         if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
             window.openDevTools();
         co_await Clock::current().sleep(5s);
-        refusal = window.documentRefusal();
-        if (!refusal && !window.isClosed())
+        // A document refused, an error page or an HTTP error is no page of the job: never scraped.
+        ended = endedWithoutPage(window);
+        if (!ended && !window.isClosed())
             atLoginWall = co_await showsLoginWall(window);
-        if (!refusal && !atLoginWall && !window.isClosed()) {
+        if (!ended && !atLoginWall && !window.isClosed()) {
             co_await window.evaluate(first);
             if (kind.prepareCall) {
                 co_await Clock::current().sleep(3s);
@@ -299,10 +315,10 @@ QCoro::Task<JobOutcome> DesktopScrapService::runDesktopScrap(ScrapJob job, const
     const std::shared_ptr<WebViewWindow>& window = visit.window;
     if (window && window->isClosed())
         co_return stoppedOutcome(); // the node was switched while the job ran
-    if (refusal) {
-        // Logged when it happened (the window's refusal line); what the window shows is no page of the job.
+    if (ended) {
+        // What the window shows is no page of the job (a refusal was logged when it happened).
         window->close();
-        co_return failedOutcome(JobFailure::refused, *refusal);
+        co_return *ended;
     }
     if (atLoginWall) {
         window->close();
@@ -414,6 +430,12 @@ QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visi
         }
         if (stoppedMeanwhile)
             co_return stoppedOutcome();
+        // The page may have gone where it should not since the script began (a navigation the
+        // guard refused, an error page): what the polls read of it is no result of the job.
+        if (std::optional<JobOutcome> noPage = endedWithoutPage(window)) {
+            window.close();
+            co_return *noPage;
+        }
         // The script's collector starts as null and stays so until it has something, and the
         // engine gives a null back as nothing: polls that ran out with nothing (or an empty text)
         // read the collector's empty start, and the job ends with the empty result.
@@ -453,6 +475,17 @@ QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visi
     co_return *outcome;
 }
 
+std::optional<JobOutcome> DesktopScrapService::endedWithoutPage(const WebViewWindow& window)
+{
+    using Kind = WebViewWindow::DocumentOutcome::Kind;
+    const WebViewWindow::DocumentOutcome document = window.documentOutcome();
+    if (document.kind == Kind::refused)
+        return failedOutcome(JobFailure::refused, document.rule);
+    if (document.kind == Kind::failed)
+        return failedOutcome(JobFailure::failed, document.rule);
+    return std::nullopt;
+}
+
 void DesktopScrapService::closeAfterResult(std::shared_ptr<WebViewWindow> window)
 {
     window->letGoOfPage();
@@ -469,7 +502,7 @@ void DesktopScrapService::closeAfterResult(std::shared_ptr<WebViewWindow> window
 QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit)
 {
     const qint64 deadline = Clock::current().steadyMs() + limit.count();
-    while (!window.documentRefusal()) {
+    while (!endedWithoutPage(window)) {
         // The window's first, blank document is complete at once: until the job's page has been
         // answered, that is what a "complete" state would describe.
         if (co_await window.evaluate(QString::fromLatin1(kPageLoadedCheck)) == QStringLiteral("true"))
@@ -483,7 +516,7 @@ QCoro::Task<> DesktopScrapService::waitUntilLoaded(WebViewWindow& window, std::c
 QCoro::Task<JobOutcome> DesktopScrapService::scrapHtml(ScrapJob job, Visit& visit)
 {
     std::optional<CaughtError> caught;
-    std::optional<QString> refusal;
+    std::optional<JobOutcome> ended;
     bool atLoginWall = false;
     std::optional<JobOutcome> outcome;
     try {
@@ -493,13 +526,13 @@ QCoro::Task<JobOutcome> DesktopScrapService::scrapHtml(ScrapJob job, Visit& visi
         // The fixed wait is the least: a page still loading is taken whole once it has loaded, and
         // one that does not finish in time fails (never a cut-off page reported as a result).
         co_await waitUntilLoaded(window, kPageLoadLimit);
-        // A refused address (the job's own, a redirect, a navigation) leaves an error page in the
-        // window: no page of the job.
-        refusal = window.documentRefusal();
+        // A refused address (the job's own, a redirect, a navigation, a connection the guard
+        // refused), an error page or an HTTP error of the document: no page of the job.
+        ended = endedWithoutPage(window);
         // A page of X's that X would not show without a session is no page of the job either.
-        if (!refusal && m_x.isX(QUrl(job.url)))
+        if (!ended && m_x.isX(QUrl(job.url)))
             atLoginWall = co_await showsLoginWall(window);
-        if (!refusal && !atLoginWall) {
+        if (!ended && !atLoginWall) {
             std::optional<QString> html = co_await window.evaluate(QStringLiteral("document.documentElement.outerHTML"));
             if (html) {
                 QString cleaned = cleanHtml(*html);
@@ -519,14 +552,15 @@ QCoro::Task<JobOutcome> DesktopScrapService::scrapHtml(ScrapJob job, Visit& visi
     if (caught && window && window->isClosed())
         co_return stoppedOutcome();
     if (caught) {
-        refusal = window ? window->documentRefusal() : std::nullopt;
-        if (!refusal)
+        if (window)
+            ended = endedWithoutPage(*window);
+        if (!ended)
             Log::error(QString::fromLatin1(jobKindOf(job.type).failureLine) + caught->text, caught->trace);
         if (window)
             window->close();
     }
-    if (refusal)
-        co_return failedOutcome(JobFailure::refused, *refusal);
+    if (ended)
+        co_return *ended;
     if (atLoginWall)
         co_return failedOutcome(JobFailure::loginWall, QString::fromLatin1(kLoginWallReason));
     QString reason; // only an error comes this far

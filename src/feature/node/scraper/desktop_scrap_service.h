@@ -71,8 +71,13 @@ public:
     static constexpr std::chrono::seconds kPageLoadLimit{60};
     // True once the job's own page (not the window's first, blank document) has finished loading.
     static constexpr const char* kPageLoadedCheck = "document.readyState === 'complete' && location.href !== 'about:blank'";
-    // Waits until the page's document has loaded; throws std::runtime_error after `limit`.
+    // Waits until the page's document has loaded (or ended without a page of its own); throws
+    // std::runtime_error after `limit`.
     static QCoro::Task<> waitUntilLoaded(WebViewWindow& window, std::chrono::milliseconds limit);
+    // How a job ends whose window shows no page of the job: its document refused (by the policy,
+    // the window's scope or the egress guard) or failed (an error page, an HTTP error); none while
+    // the window shows the job's page, or loads it.
+    [[nodiscard]] static std::optional<JobOutcome> endedWithoutPage(const WebViewWindow& window);
     // A job of a kind that runs the scraping script: the window opened, the kind's calls injected
     // (the preparing one first, the scraping one 3 seconds later), and the result polled for.
     QCoro::Task<JobOutcome> runDesktopScrap(ScrapJob job, const JobKind& kind, Visit& visit);

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+
 namespace qn {
 
 namespace {
@@ -40,20 +43,30 @@ bool flag(const nlohmann::json& answer, const char* key)
 
 } // namespace
 
-XWeb::XWeb(QUrl origin)
+XWeb::XWeb(QUrl origin, QList<QUrl> others)
     : m_origin(std::move(origin))
+    , m_others(std::move(others))
 {
 }
 
-XWeb XWeb::fromEnv() { return XWeb(QUrl(appEnv().twitterWebHost())); }
+XWeb XWeb::fromEnv()
+{
+    QList<QUrl> others;
+    for (const QString& host : appEnv().twitterJobHosts().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        others << QUrl(host);
+    return XWeb(QUrl(appEnv().twitterWebHost()), others);
+}
 
 bool XWeb::isX(const QUrl& address) const
 {
     const QString host = address.host().toLower();
-    const QString xHost = m_origin.host().toLower();
-    if (xHost.isEmpty() || address.scheme().toLower() != m_origin.scheme().toLower() || portOf(address) != portOf(m_origin))
-        return false;
-    return host == xHost || host.endsWith(QLatin1Char('.') + xHost);
+    const auto on = [&](const QUrl& origin) {
+        const QString xHost = origin.host().toLower();
+        if (xHost.isEmpty() || address.scheme().toLower() != origin.scheme().toLower() || portOf(address) != portOf(origin))
+            return false;
+        return host == xHost || host.endsWith(QLatin1Char('.') + xHost);
+    };
+    return on(m_origin) || std::ranges::any_of(m_others, on);
 }
 
 QString XWeb::probeScript()

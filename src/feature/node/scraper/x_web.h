@@ -13,12 +13,13 @@ namespace qn {
 // session instead of the page (its login wall or its login flow). The one place both are decided.
 class XWeb {
 public:
-    // `origin`: X's web host, as the settings name it ("https://x.com").
-    explicit XWeb(QUrl origin);
-    // The build's own X web host.
+    // `origin`: X's web host, as the settings name it ("https://x.com"); `others`: X's other web
+    // hosts whose pages are X's too ("https://twitter.com").
+    explicit XWeb(QUrl origin, QList<QUrl> others = {});
+    // The build's own X web hosts.
     [[nodiscard]] static XWeb fromEnv();
 
-    // Whether `address` is on X's web host or a subdomain of it (same scheme and port).
+    // Whether `address` is on one of X's web hosts or a subdomain of one (same scheme and port).
     [[nodiscard]] bool isX(const QUrl& address) const;
 
     // What a job window is asked to tell, as JSON text: the address its page is at ("href"),
@@ -36,11 +37,17 @@ public:
     static constexpr std::array<const char*, 4> kLoginFlows{"/i/flow/login", "/i/flow/signup", "/login", "/signup"};
     static constexpr std::array<const char*, 3> kAccountNavigation{"/notifications", "/i/chat", "/messages"};
 
+    // A job that reads X whose address is not on X's hosts, and an X job's window whose page
+    // went off them.
+    static constexpr const char* kNotX = QT_TRANSLATE_NOOP("Reasons", "not an address of X");
+    static constexpr const char* kLeftX = QT_TRANSLATE_NOOP("Reasons", "the page left X");
+
     // What the user is told when the X session has ended.
     static constexpr const char* kSessionEnded = QT_TRANSLATE_NOOP("Node", "Your X session on this computer has ended. Sign in to X again to keep earning.");
 
 private:
     QUrl m_origin;
+    QList<QUrl> m_others;
 };
 
 } // namespace qn
