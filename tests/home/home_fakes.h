@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/async/wakeup.h"
 #include "core/platform/embedded_web_view.h"
 #include "core/platform/system_events.h"
 #include "feature/node/data/home_repository.h"
@@ -9,6 +8,7 @@
 
 #include <QList>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,7 +72,7 @@ public:
             co_return *answerAtOnce;
         const auto pending = std::make_shared<Pending>();
         outcomes.push_back(pending);
-        co_await pending->given.wait();
+        co_await Given{*pending};
         co_return *pending->outcome;
     }
     void deliver(size_t index, const QString& text) { give(index, JobRecords{text, QStringLiteral("application/json")}); }
@@ -87,15 +87,23 @@ public:
     std::optional<JobOutcome> answerAtOnce;
 
 private:
+    // A job's outcome, once the test gives it; the job goes on at once, inside deliver() or fail().
     struct Pending {
-        Wakeup given;
         std::optional<JobOutcome> outcome;
+        std::coroutine_handle<> waiter;
+    };
+    struct Given {
+        Pending& pending;
+        [[nodiscard]] bool await_ready() const noexcept { return pending.outcome.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { pending.waiter = waiter; }
+        void await_resume() const noexcept {}
     };
     void give(size_t index, JobOutcome outcome)
     {
         Pending& pending = *outcomes.at(index);
         pending.outcome = std::move(outcome);
-        pending.given.notify();
+        if (const std::coroutine_handle<> waiter = std::exchange(pending.waiter, {}))
+            waiter.resume();
     }
     std::vector<std::shared_ptr<Pending>> outcomes;
 };

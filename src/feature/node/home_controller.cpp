@@ -22,9 +22,13 @@ HomeController::HomeController(HomeRepository& repository, ScrapService& scrapSe
     connect(&m_channel, &JobChannel::statusChanged, this, [this](const NodeStatus& status) { update({.node = status}); });
     connect(&m_channel, &JobChannel::registrationAccepted, this, &HomeController::channelRegistered);
     connect(&m_channel, &JobChannel::notice, this, [this](const QString& text) { update({.snackbarMessage = text}); });
-    // Like any update, a change of the jobs clears a pending notice.
     connect(&m_earnings, &EarningsRefresher::changed, this, [this](const HomeStateChanges& changes) { update(changes); });
-    connect(&m_jobs, &JobRunner::changed, this, [this] { update({.xSessionLapsed = m_jobs.xSessionLapsed()}); });
+    // Like any update, a change of the jobs clears a pending notice. (Most changes of the jobs change
+    // nothing of the state: those cost no copy of it.)
+    connect(&m_jobs, &JobRunner::changed, this, [this] {
+        if (state().snackbarMessage || state().xSessionLapsed != m_jobs.xSessionLapsed())
+            update({.xSessionLapsed = m_jobs.xSessionLapsed()});
+    });
     connect(&m_jobs, &JobRunner::jobStarted, this, &HomeController::jobStarted);
     connect(&m_jobs, &JobRunner::jobEnded, this, &HomeController::jobEnded);
     connect(&m_jobs, &JobRunner::jobDeclined, this, &HomeController::jobDeclined);
