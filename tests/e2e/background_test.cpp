@@ -371,7 +371,7 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
 
 // A node run as root with nothing turning the browser's sandbox off: the engine would end the
 // process at its first page (it does not run its sandbox for root), so it is never started; the
-// node stays on and refuses every job, saying why.
+// node stays on the channel, paused for that reason, and declines every job.
 TEST_F(HeadlessTest, WhereTheBrowsersSandboxCannotRunJobsAreRefusedAndTheNodeSaysWhy)
 {
     if (::geteuid() != 0)
@@ -398,10 +398,12 @@ TEST_F(HeadlessTest, WhereTheBrowsersSandboxCannotRunJobsAreRefusedAndTheNodeSay
         ActivityLog activity(databases.next());
         int count = 0;
         for (const ActivityRecord& r : test::await(activity.page(1, 100)).rows)
-            count += r.outcome == ActivityOutcome::refused && r.reason == QStringLiteral("the browser's sandbox cannot run on this computer") ? 1 : 0;
+            count += r.outcome == ActivityOutcome::paused && r.reason == QStringLiteral("the browser's sandbox cannot run on this computer") ? 1 : 0;
         return count;
     };
     ASSERT_TRUE(AutomationClient::eventually([&] { return refused() == 2; }, 60000)) << out.toStdString();
+    // The node says why it takes no job: its status, which the dashboard shows under its switch.
+    EXPECT_TRUE(out.contains("paused: the browser's sandbox cannot run on this computer")) << out.toStdString();
     // The log says why, once, on the console of a development build.
     const QByteArray console = node.readAllStandardError();
     EXPECT_TRUE(console.contains("the browser's sandbox cannot run here (the app runs as root")) << console.right(3000).toStdString();

@@ -79,8 +79,11 @@ public:
     void fail(size_t index, JobFailure kind, const QString& reason) { give(index, failedOutcome(kind, reason)); }
     void stopAll() override { ++stops; }
     void setWindowLimit(int windows) override { windowLimit = windows; }
+    [[nodiscard]] std::optional<QString> jobsRefused() const override { return refusesJobs; }
 
     std::vector<ScrapJob> jobs;
+    // Set: no job can run here, for this reason.
+    std::optional<QString> refusesJobs;
     int stops = 0;
     int windowLimit = 0;
     // Set: every job ends with this outcome at once, instead of when the test gives one.

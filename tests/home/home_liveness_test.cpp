@@ -178,15 +178,21 @@ TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysCo
         NodeLimits limits;
         bool onBattery, metered;
         std::optional<QString> reason;
+        std::optional<QString> jobsRefused = std::nullopt; // why no job can run here at all
     } cases[] = {
         {{}, true, true, std::nullopt}, // no limit set: nothing pauses
         {{.pauseOnBattery = true}, false, true, std::nullopt},
         {{.pauseOnBattery = true}, true, false, QStringLiteral("on battery power")},
         {{.pauseOnMetered = true}, true, false, std::nullopt},
         {{.pauseOnMetered = true}, false, true, QStringLiteral("on a metered connection")},
+        // Where no job can run (the browser's sandbox cannot), the node says so above any limit.
+        {{.pauseOnBattery = true}, true, false, QStringLiteral("the browser's sandbox cannot run on this computer"),
+         QStringLiteral("the browser's sandbox cannot run on this computer")},
+        {{}, false, false, QStringLiteral("the browser's sandbox cannot run on this computer"), QStringLiteral("the browser's sandbox cannot run on this computer")},
         {{.pauseOnBattery = true, .pauseOnMetered = true}, true, true, QStringLiteral("on battery power")},
     };
     for (const auto& c : cases) {
+        scraper.refusesJobs = c.jobsRefused;
         system.setOnBattery(c.onBattery);
         system.setMetered(c.metered);
         controller->setLimits(c.limits);

@@ -90,7 +90,9 @@ void HomeController::setLimits(const NodeLimits& limits)
 void HomeController::refreshPause()
 {
     std::optional<QString> reason;
-    if (m_draining)
+    if (const std::optional<QString> refused = m_scrapService.jobsRefused())
+        reason = refused; // no job can run here (the log says why): the screens say so under the switch
+    else if (m_draining)
         reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the node is stopping"));
     else if (m_events && m_limits.pauseOnBattery && m_events->onBattery())
         reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on battery power"));

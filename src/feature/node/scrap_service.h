@@ -4,6 +4,9 @@
 #include "feature/node/scrap_job.h"
 
 #include <QCoroTask>
+#include <QString>
+
+#include <optional>
 
 namespace qn {
 
@@ -21,6 +24,9 @@ public:
     // At most `windows` jobs run at once (at least 1); a job beyond them waits its turn, in order,
     // and its timings start when its window opens.
     virtual void setWindowLimit(int windows) = 0;
+    // Why no job can run here at all (a rule text, such as a browser sandbox that cannot run),
+    // or none: the node then takes no job, and says why.
+    [[nodiscard]] virtual std::optional<QString> jobsRefused() const { return std::nullopt; }
 };
 
 } // namespace qn

@@ -34,6 +34,7 @@ public:
                         AddressPolicy policy = AddressPolicy::forJobs(), XWeb x = XWeb::fromEnv());
 
     QCoro::Task<JobOutcome> run(ScrapJob job) override;
+    [[nodiscard]] std::optional<QString> jobsRefused() const override { return m_windows->pagesRefused(); }
     void stopAll() override;
     // The user's limit (0: none but the machine's): an upper bound of the windows at once, which the
     // machine's cores and memory and the renderers' measured memory decide within it (JobWindowBudget).
