@@ -12,7 +12,7 @@ QUENLO_ROOTS="${QUENLO_ROOTS:-/var/cache/quenlo-roots}"
 _quenlo_root_recipe=1
 
 quenlo_require_root_user() {
-  [ "$(id -u)" -eq 0 ] || { echo "roots are made and entered as root (debootstrap, chroot, mounts)" >&2; return 1; }
+  [ "$(id -u)" -eq 0 ] || { echo "roots are made and entered as root (debootstrap, mount namespaces, pivot_root)" >&2; return 1; }
 }
 
 quenlo_check_release() {
@@ -75,20 +75,30 @@ _quenlo_root_host_files() {
 # Runs a command in a root, in a mount namespace of its own (the mounts go with it): /proc, /sys,
 # /dev and a private /dev/shm. With --offline it also gets a network namespace with only a loopback,
 # so its fixed ports meet no other run's. The environment is the root's own plus a few variables.
+# The root becomes the namespace's own root (pivot_root, the machine's tree detached), not a chroot:
+# the kernel lets no chrooted process make a user namespace, and the web engine's sandbox, run by
+# the tests as an unprivileged user, needs them.
 #   quenlo_in_root [--offline] DIR COMMAND...
 quenlo_in_root() {
   local net=()
   if [ "$1" = "--offline" ]; then net=(-n); shift; fi
   local dir="$1"; shift
   _quenlo_root_host_files "$dir"
-  unshare -m "${net[@]}" bash -euc '
+  unshare -m --propagation private "${net[@]}" bash -euc '
     dir="$1"; shift
+    # pivot_root takes a mount point: the root bound onto itself, with the others mounted on it.
+    mount --bind "$dir" "$dir"
     mount -t proc proc "$dir/proc"
     mount -t sysfs sysfs "$dir/sys"
     mount --rbind /dev "$dir/dev"
     mount -t tmpfs -o mode=1777,size=4g tmpfs "$dir/dev/shm"
     ip link set lo up 2>/dev/null || true
-    exec chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+    # The old tree ends up stacked on the new root and is detached from there (by the umount of the root).
+    cd "$dir"
+    pivot_root . .
+    umount -l .
+    cd /
+    exec /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       ${CI:+CI="$CI"} ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL"} \
       "$@"

@@ -166,7 +166,10 @@ ScrapJob JobRunner::jobFromMessage(const Json& message, const QDateTime& receive
 {
     const auto typeIt = message.find("type");
     const bool typeIsText = typeIt != message.end() && typeIt->is_string();
-    const JobKind& kind = jobKindOf(typeIsText ? QString::fromStdString(typeIt->get<std::string>()) : QString());
+    // The type in a local of its own: GCC 14 takes a reference from a call given a temporary for a
+    // dangling one (the kinds are a table that lives as long as the program).
+    const QString type = typeIsText ? QString::fromStdString(typeIt->get<std::string>()) : QString();
+    const JobKind& kind = jobKindOf(type);
     int limit = 20;
     for (const JobKind& each : jobKinds()) {
         if (!each.limitField)
