@@ -25,7 +25,7 @@ std::string text(const Json& json, const char* key)
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
         return "none";
-    return it->is_string() ? it->get<std::string>() : it->dump();
+    return it->is_string() ? it->get<std::string>() : it->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 int usage()
@@ -53,19 +53,7 @@ int status(const QStringList& options)
         std::printf("%s\n", out.dump().c_str());
         return 0;
     }
-    const Json& s = *answer;
-    const Json today = s.value("today", Json::object());
-    const Json jobs = s.value("jobs", Json::object());
-    std::printf("Quenlo Network node %s (pid %s)\n", text(s, "version").c_str(), text(s, "pid").c_str());
-    std::printf("  status:     %s\n", text(s, "status").c_str());
-    std::printf("  channel:    %s%s\n", text(s, "channel").c_str(), s.value("ready", false) ? " (ready)" : "");
-    std::printf("  principal:  %s\n", text(s, "principal").c_str());
-    std::printf("  jobs:       %s running, %s results waiting for the channel\n", text(jobs, "running").c_str(),
-                text(jobs, "waitingForChannel").c_str());
-    std::printf("  today:      %s sent, %s failed, %s declined\n", text(today, "sent").c_str(), text(today, "failed").c_str(),
-                text(today, "declined").c_str());
-    std::printf("  reconnects: %s\n", text(s, "reconnects").c_str());
-    std::printf("  last error: %s\n", text(s, "lastError").c_str());
+    std::fputs(describeStatus(*answer).c_str(), stdout);
     return 0;
 }
 
@@ -82,7 +70,7 @@ int health(const QStringList& options)
         std::puts("live");
         return 0;
     }
-    if (answer->value("ready", false)) {
+    if (statusIsReady(*answer)) {
         std::puts("ready");
         return 0;
     }
@@ -119,6 +107,33 @@ int drain(const QStringList& options)
 }
 
 } // namespace
+
+std::string describeStatus(const nlohmann::ordered_json& s)
+{
+    const auto member = [&s](const char* key) {
+        const auto it = s.find(key);
+        return it != s.end() && it->is_object() ? *it : Json::object();
+    };
+    const Json today = member("today");
+    const Json jobs = member("jobs");
+    std::string out;
+    const auto line = [&out](const std::string& text) { out += text + '\n'; };
+    line("Quenlo Network node " + text(s, "version") + " (pid " + text(s, "pid") + ")");
+    line("  status:     " + text(s, "status"));
+    line("  channel:    " + text(s, "channel") + (statusIsReady(s) ? " (ready)" : ""));
+    line("  principal:  " + text(s, "principal"));
+    line("  jobs:       " + text(jobs, "running") + " running, " + text(jobs, "waitingForChannel") + " results waiting for the channel");
+    line("  today:      " + text(today, "sent") + " sent, " + text(today, "failed") + " failed, " + text(today, "declined") + " declined");
+    line("  reconnects: " + text(s, "reconnects"));
+    line("  last error: " + text(s, "lastError"));
+    return out;
+}
+
+bool statusIsReady(const nlohmann::ordered_json& status)
+{
+    const auto ready = status.find("ready");
+    return ready != status.end() && ready->is_boolean() && ready->get<bool>();
+}
 
 bool isNodeCommand(const char* first)
 {

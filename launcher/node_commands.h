@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
+#include <string>
 
 namespace qn {
 
@@ -19,5 +22,10 @@ namespace qn {
 [[nodiscard]] std::optional<int> runNodeCommand(const QStringList& arguments);
 // Whether `first` (the first argument) names one of these commands.
 [[nodiscard]] bool isNodeCommand(const char* first);
+
+// What `status` prints of a node's status ("none" for what it does not say), and whether it says
+// the node is ready; whatever the status holds.
+[[nodiscard]] std::string describeStatus(const nlohmann::ordered_json& status);
+[[nodiscard]] bool statusIsReady(const nlohmann::ordered_json& status);
 
 } // namespace qn

@@ -22,7 +22,8 @@ dict_for() {
     principal_text) echo "-x fuzz/dict/principal.dict" ;;
     clean_html) echo "-x fuzz/dict/html.dict" ;;
     single_instance) echo "-x fuzz/dict/link.dict" ;;
-    egress_request) echo "-x fuzz/dict/http.dict" ;;
+    egress_request|metrics_request) echo "-x fuzz/dict/http.dict" ;;
+    status_request) echo "-x fuzz/dict/status.dict -x fuzz/dict/json.dict" ;;
   esac
 }
 

@@ -245,3 +245,43 @@ for name, head in (
                            b"Proxy-Connection: close\r\n\r\nrefused by the node's address policy: private address\n"),
 ):
     write("egress_request", name, head)
+
+# --- the status socket (src/core/supervision/status_socket.h, launcher/node_commands.cpp): request
+# lines as the commands send them and odd ones; answers as the node gives them
+for name, line in (
+        ("status", b"status\n"),
+        ("drain", b"drain\n"),
+        ("crlf-blanks", b"  status \r\n"),
+        ("unknown", b"shutdown now\n"),
+        ("no-end", b"status"),
+        ("two-lines", b"drain\nstatus\n"),
+        ("drain-odd-bytes", b"drain\n\xff\xfe\x00\xc3"),
+        ("at-the-bound", b"status" + b" " * 58 + b"\n"),
+        ("past-the-bound", b"drain" + b" " * 60 + b"x\n"),
+        ("not-utf8", b"st\xc3atus\xff\n"),
+        ("answer", dump({"version": "4.0.6", "pid": 4242, "status": "On, 1 job running, 12 sent today", "switchedOn": True,
+                         "channel": "registered", "live": True, "ready": True, "draining": False, "paused": None,
+                         "principal": "2chl6-4hpzw-vqaaa-aaaaa-c", "jobs": {"running": 1, "waitingForChannel": 0},
+                         "today": {"sent": 12, "failed": 0, "declined": 1}, "reconnects": 2, "lastError": None}).encode() + b"\n"),
+        ("answer-odd-types", dump({"ready": "yes", "today": 3, "jobs": [1, 2], "status": {"a": 1}, "lastError": "x\ny"}).encode() + b"\n"),
+        ("answer-error", dump({"error": "unknown request (known: status, drain)"}).encode() + b"\n"),
+        ("answer-not-object", b"[true]\n"),
+):
+    write("status_request", name, line)
+
+# --- the metrics endpoint (src/core/supervision/metrics_server.h); first byte: the size of the
+# pieces the request arrives in (0: at once)
+for name, piece, head in (
+        ("prometheus", 0, b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9464\r\nUser-Agent: Prometheus/2.42.0\r\n"
+                          b"Accept: application/openmetrics-text;version=1.0.0,text/plain;version=0.0.4;q=0.5\r\n"
+                          b"Accept-Encoding: gzip\r\nX-Prometheus-Scrape-Timeout-Seconds: 10\r\n\r\n"),
+        ("head", 3, b"HEAD /metrics?x=1 HTTP/1.0\r\n\r\n"),
+        ("post-body", 7, b"POST /metrics HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"),
+        ("other-path", 1, b"GET /metrics/../etc HTTP/1.1\r\n\r\n"),
+        ("absolute", 0, b"GET http://127.0.0.1/metrics HTTP/1.1\r\n\r\n"),
+        ("version", 0, b"GET /metrics HTTP/1.1x\r\n\r\n"),
+        ("bare-lf", 0, b"GET /metrics HTTP/1.1\n\n"),
+        ("tls", 0, b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03"),
+        ("too-large", 255, b"GET /metrics HTTP/1.1\r\nX: " + b"a" * 8200 + b"\r\n\r\n"),
+):
+    write("metrics_request", name, bytes([piece]) + head)

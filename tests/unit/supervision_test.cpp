@@ -10,6 +10,7 @@
 #include "feature/node/node_metrics.h"
 #include "feature/node/node_report.h"
 #include "feature/node/scrap_job.h"
+#include "node_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,8 @@ TEST(MetricsServerTest, AnswersOnlyAGetOfTheMetricsPath)
         {"GET /metrics/../etc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
         {"GET http://example.org/metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         {"GET /metrics\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /metrics HTTP/1.1x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /metrics HTTP/1.2\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", "HTTP/1.1 400 Bad Request"},
         {"", "HTTP/1.1 400 Bad Request"},
     };
@@ -150,6 +153,15 @@ TEST(MetricsServerTest, AnswersOnlyAGetOfTheMetricsPath)
     EXPECT_TRUE(get.contains("Content-Length: 17\r\n"));
     EXPECT_TRUE(get.endsWith("\r\n\r\nquenlo_node_up 1\n"));
     EXPECT_TRUE(MetricsServer::respond("HEAD /metrics HTTP/1.1\r\n\r\n", provider).endsWith("Content-Length: 17\r\nConnection: close\r\n\r\n"));
+
+    // What has arrived so far: nothing to answer before the head's end, the head alone answered.
+    EXPECT_EQ(MetricsServer::answerFor("GET /metrics HTTP/1.1\r\n", provider), std::nullopt);
+    EXPECT_EQ(MetricsServer::answerFor(QByteArray(MetricsServer::kMaxHead, 'a'), provider), std::nullopt);
+    EXPECT_EQ(statusOf(MetricsServer::answerFor(QByteArray(MetricsServer::kMaxHead + 1, 'a'), provider).value()), "HTTP/1.1 431 Request Header Fields Too Large");
+    EXPECT_EQ(MetricsServer::answerFor("GET /metrics HTTP/1.1\r\n\r\nPOST / HTTP/1.1\r\n\r\n", provider), get);
+    // A head whose end comes only after the bound is refused, however it ends.
+    const QByteArray late = "GET /metrics HTTP/1.1\r\nX: " + QByteArray(MetricsServer::kMaxHead, 'a') + "\r\n\r\n";
+    EXPECT_EQ(statusOf(MetricsServer::answerFor(late, provider).value()), "HTTP/1.1 431 Request Header Fields Too Large");
 }
 
 // Runs `work` on a thread of its own while this thread's event loop serves (the clients block).
@@ -241,6 +253,65 @@ TEST(StatusSocketTest, AnswersKnownRequestsOnceAndRefusesTheRest)
     const auto refused = second.listen();
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().contains(QStringLiteral("another node"))) << refused.error().toStdString();
+}
+
+TEST(StatusSocketTest, ARequestIsOneShortLineAndEveryAnswerIsOneJsonLine)
+{
+    using State = StatusSocket::Request::State;
+    struct Case {
+        QByteArray received;
+        State state;
+        QString name;
+    };
+    const Case cases[] = {
+        {"", State::incomplete, {}},
+        {"stat", State::incomplete, {}},
+        {"status\n", State::complete, QStringLiteral("status")},
+        {"  drain \r\n", State::complete, QStringLiteral("drain")},
+        {"status\nmore", State::complete, QStringLiteral("status")},
+        {"\n", State::complete, {}},
+        {"status" + QByteArray(58, ' ') + '\n', State::complete, QStringLiteral("status")}, // 64 bytes before the line end
+        {"drain" + QByteArray(60, ' ') + "x\n", State::tooLong, {}},                        // not "drain", cut off at 64
+        {QByteArray(65, 'x'), State::tooLong, {}},
+        {QByteArray(64, 'x'), State::incomplete, {}},
+    };
+    for (const Case& c : cases) {
+        const StatusSocket::Request request = StatusSocket::readRequest(c.received);
+        EXPECT_EQ(request.state, c.state) << c.received.toStdString();
+        EXPECT_EQ(request.name, c.name) << c.received.toStdString();
+    }
+
+    // A handler's error whose message is not UTF-8 is still an answer.
+    const StatusServer::Handler failing = [](const QString&) -> Json { throw std::runtime_error("bad \xff\xfe bytes"); };
+    const auto failed = StatusSocket::readAnswer(StatusServer::answer(QStringLiteral("status"), failing));
+    ASSERT_TRUE(failed) << failed.error().toStdString();
+    EXPECT_EQ((*failed)["error"], "bad \uFFFD\uFFFD bytes");
+
+    const auto none = StatusSocket::readAnswer("{\"ready\": true}");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), QStringLiteral("no line end"));
+    EXPECT_EQ(StatusSocket::readAnswer("[1]\n").error(), QStringLiteral("not a JSON object"));
+    EXPECT_EQ(StatusSocket::readAnswer("{\n").error(), QStringLiteral("not JSON"));
+}
+
+TEST(StatusSocketTest, TheCommandsReadAnyStatusWithoutFailing)
+{
+    const Json odd = Json::parse(R"({"ready": "yes", "today": 3, "jobs": [1, 2], "status": {"a": 1}, "version": "4.0.6"})");
+    EXPECT_FALSE(statusIsReady(odd));
+    EXPECT_EQ(describeStatus(odd),
+              "Quenlo Network node 4.0.6 (pid none)\n"
+              "  status:     {\"a\":1}\n"
+              "  channel:    none\n"
+              "  principal:  none\n"
+              "  jobs:       none running, none results waiting for the channel\n"
+              "  today:      none sent, none failed, none declined\n"
+              "  reconnects: none\n"
+              "  last error: none\n");
+    const Json ready = Json::parse(R"({"ready": true, "channel": "registered", "jobs": {"running": 1, "waitingForChannel": 0}})");
+    EXPECT_TRUE(statusIsReady(ready));
+    EXPECT_NE(describeStatus(ready).find("  channel:    registered (ready)\n"), std::string::npos);
+    EXPECT_NE(describeStatus(ready).find("  jobs:       1 running, 0 results waiting for the channel\n"), std::string::npos);
+    EXPECT_FALSE(statusIsReady(Json::parse(R"({"ready": 1})")));
 }
 
 TEST(StatusSocketTest, ASocketLeftByANodeThatIsGoneIsReplacedAndNoNodeIsAClearError)

@@ -44,7 +44,7 @@ QByteArray MetricsServer::respond(const QByteArray& head, const Provider& provid
     const QByteArray text = "text/plain; charset=utf-8";
     const qsizetype end = head.indexOf("\r\n");
     const QList<QByteArray> parts = head.left(end < 0 ? head.size() : end).split(' ');
-    if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.") || !parts[1].startsWith('/'))
+    if (parts.size() != 3 || (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0") || !parts[1].startsWith('/'))
         return httpAnswer(400, "Bad Request", text, "bad request\n");
     if (parts[0] != "GET" && parts[0] != "HEAD")
         return httpAnswer(405, "Method Not Allowed", text, "only GET\n", "Allow: GET, HEAD\r\n");
@@ -67,22 +67,28 @@ void MetricsServer::onConnection()
     }
 }
 
+std::optional<QByteArray> MetricsServer::answerFor(const QByteArray& received, const Provider& provider)
+{
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0 || end + 4 > kMaxHead) {
+        if (received.size() <= kMaxHead)
+            return std::nullopt;
+        return httpAnswer(431, "Request Header Fields Too Large", "text/plain; charset=utf-8", "request head too large\n");
+    }
+    // The request head is all that is read; a body (which GET has none of) is ignored.
+    return respond(received.left(end + 4), provider);
+}
+
 void MetricsServer::onReadable(QTcpSocket* socket)
 {
-    // The request head is all that is read; a body (which GET has none of) is ignored.
-    QByteArray head = socket->property("head").toByteArray() + socket->read(kMaxHead + 1);
-    if (head.size() > kMaxHead) {
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        socket->write(httpAnswer(431, "Request Header Fields Too Large", "text/plain; charset=utf-8", "request head too large\n"));
-        socket->disconnectFromHost();
-        return;
-    }
-    if (!head.contains("\r\n\r\n")) {
-        socket->setProperty("head", head);
+    const QByteArray received = socket->property("head").toByteArray() + socket->read(kMaxHead + 1);
+    const std::optional<QByteArray> answer = answerFor(received, m_provider);
+    if (!answer) {
+        socket->setProperty("head", received);
         return;
     }
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    socket->write(respond(head, m_provider));
+    socket->write(*answer);
     socket->disconnectFromHost();
 }
 

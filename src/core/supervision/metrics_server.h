@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -27,6 +28,9 @@ public:
 
     // The answer (status line, headers, body) to the request head `head`; public for tests.
     [[nodiscard]] static QByteArray respond(const QByteArray& head, const Provider& provider);
+    // The answer to a peer that has sent `received` so far: none while its head is still coming,
+    // a refusal once more than kMaxHead bytes came without the head's end, else respond()'s.
+    [[nodiscard]] static std::optional<QByteArray> answerFor(const QByteArray& received, const Provider& provider);
 
     static constexpr qsizetype kMaxHead = 8 * 1024;
 

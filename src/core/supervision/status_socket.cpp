@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,10 +71,33 @@ std::expected<StatusSocket::Json, QString> StatusSocket::ask(const QString& path
     }
     if (!answer.contains('\n'))
         return std::unexpected(QStringLiteral("the node at %1 did not answer in time").arg(path));
-    const QByteArray line = answer.left(answer.indexOf('\n'));
+    auto status = readAnswer(answer);
+    if (!status)
+        return std::unexpected(QStringLiteral("the node at %1 answered something that is not a status (%2)").arg(path, status.error()));
+    return status;
+}
+
+StatusSocket::Request StatusSocket::readRequest(const QByteArray& received)
+{
+    const qsizetype end = received.indexOf('\n');
+    if (end > kMaxRequest || (end < 0 && received.size() > kMaxRequest))
+        return {Request::State::tooLong, {}};
+    if (end < 0)
+        return {Request::State::incomplete, {}};
+    return {Request::State::complete, QString::fromUtf8(received.left(end)).trimmed()};
+}
+
+std::expected<StatusSocket::Json, QString> StatusSocket::readAnswer(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf('\n');
+    if (end < 0)
+        return std::unexpected(QStringLiteral("no line end"));
+    const QByteArray line = answer.left(end);
     Json json = Json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+    if (json.is_discarded())
+        return std::unexpected(QStringLiteral("not JSON"));
     if (!json.is_object())
-        return std::unexpected(QStringLiteral("the node at %1 answered something that is not a status").arg(path));
+        return std::unexpected(QStringLiteral("not a JSON object"));
     return json;
 }
 
@@ -127,28 +152,40 @@ void StatusServer::onConnection()
 
 void StatusServer::onReadable(QLocalSocket* socket)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > StatusSocket::kMaxRequest)
-            socket->abort();
+    const StatusSocket::Request request = StatusSocket::readRequest(socket->peek(StatusSocket::kMaxRequest + 1));
+    switch (request.state) {
+    case StatusSocket::Request::State::incomplete:
         return;
+    case StatusSocket::Request::State::tooLong:
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        socket->abort();
+        return;
+    case StatusSocket::Request::State::complete:
+        break;
     }
-    const QString request = QString::fromUtf8(socket->readLine(StatusSocket::kMaxRequest + 1)).trimmed();
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    Json answer;
-    if (std::find(std::begin(kRequests), std::end(kRequests), request.toStdString()) == std::end(kRequests)) {
-        answer = Json::object();
-        answer["error"] = "unknown request (known: status, drain)";
-    } else {
-        try {
-            answer = m_handler(request);
-        } catch (const std::exception& e) {
-            answer = Json::object();
-            answer["error"] = e.what();
-        }
-    }
-    socket->write(QByteArray::fromStdString(answer.dump()) + '\n');
+    socket->readAll();
+    socket->write(answer(request.name, m_handler));
     socket->flush(); // at once: a request may end the process (a drain)
     socket->disconnectFromServer();
+}
+
+QByteArray StatusServer::answer(const QString& request, const Handler& handler)
+{
+    Json json;
+    if (std::find(std::begin(kRequests), std::end(kRequests), request.toStdString()) == std::end(kRequests)) {
+        json = Json::object();
+        json["error"] = "unknown request (known: status, drain)";
+    } else {
+        try {
+            json = handler(request);
+        } catch (const std::exception& e) {
+            json = Json::object();
+            json["error"] = e.what();
+        }
+    }
+    // Text that is not UTF-8 (an error's message) is replaced, never a reason to throw here.
+    return QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace)) + '\n';
 }
 
 } // namespace qn

@@ -28,6 +28,24 @@ public:
     // Asks the node at `path` (blocking, at most `timeout`): its answer, or why there is none.
     [[nodiscard]] static std::expected<Json, QString> ask(const QString& path, const QString& request, std::chrono::milliseconds timeout);
 
+    // A peer's request as read from the bytes it has sent so far: one line of at most kMaxRequest
+    // bytes before its line feed.
+    struct Request {
+        enum class State {
+            incomplete, // no line feed yet, and room for one
+            tooLong,    // more than kMaxRequest bytes before a line feed: the peer is let go
+            complete,
+        };
+        State state = State::incomplete;
+        // Complete: the line without its end and the blanks around it.
+        QString name;
+    };
+    [[nodiscard]] static Request readRequest(const QByteArray& received);
+
+    // The node's answer line (`answer`'s bytes up to their first line feed) as the status it is:
+    // a JSON object, or why it is none.
+    [[nodiscard]] static std::expected<Json, QString> readAnswer(const QByteArray& answer);
+
     static constexpr qsizetype kMaxRequest = 64;
 };
 
@@ -45,6 +63,10 @@ public:
     // running node answers on is not. Returns why it cannot listen.
     [[nodiscard]] std::expected<void, QString> listen();
     [[nodiscard]] QString path() const { return m_path; }
+
+    // The answer line (one JSON object and a line feed) to a complete request: the handler's for a
+    // request it knows, else an error; a handler that throws gives its error.
+    [[nodiscard]] static QByteArray answer(const QString& request, const Handler& handler);
 
     // Requests the handler knows; others are refused.
     static constexpr const char* kRequests[] = {"status", "drain"};
