@@ -3,9 +3,9 @@
 #include "core/async/timeout.h"
 #include "core/async/wakeup.h"
 #include "core/env/app_env.h"
+#include "core/network/host_lookup.h"
 
 #include <QCoreApplication>
-#include <QHostInfo>
 
 #include <array>
 #include <chrono>
@@ -134,18 +134,19 @@ int defaultPort(const QString& scheme)
 
 struct Lookup {
     Wakeup done;
-    QHostInfo info;
+    QList<QHostAddress> addresses;
 };
 
-QCoro::Task<QHostInfo> lookUp(QString host)
+// Not Qt's lookups: one still waiting for the resolver would hold up the program's end.
+QCoro::Task<QList<QHostAddress>> lookUp(QString host)
 {
     auto lookup = std::make_shared<Lookup>();
-    QHostInfo::lookupHost(host, QCoreApplication::instance(), [lookup](const QHostInfo& info) {
-        lookup->info = info;
+    HostLookup::start(host, QCoreApplication::instance(), [lookup](QList<QHostAddress> addresses) {
+        lookup->addresses = std::move(addresses);
         lookup->done.notify();
     });
     co_await lookup->done.wait();
-    co_return lookup->info;
+    co_return lookup->addresses;
 }
 
 } // namespace
@@ -316,14 +317,11 @@ QCoro::Task<AddressPolicy::Refusal> AddressPolicy::checkJobAddress(QUrl url) con
     if (m_lookup) {
         addresses = co_await m_lookup(host);
     } else {
-        QHostInfo info;
         try {
-            info = co_await withTimeout(lookUp(host), kLookupLimit, "host lookup");
+            addresses = co_await withTimeout(lookUp(host), kLookupLimit, "host lookup");
         } catch (const TimeoutError&) {
             co_return QString::fromLatin1(kHostNotFound);
         }
-        if (info.error() == QHostInfo::NoError)
-            addresses = info.addresses();
     }
     if (addresses.isEmpty())
         co_return QString::fromLatin1(kHostNotFound);

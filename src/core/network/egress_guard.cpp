@@ -3,11 +3,11 @@
 #include "core/async/shutdown.h"
 #include "core/log/log.h"
 #include "core/network/guard_request.h"
+#include "core/network/host_lookup.h"
 #include "core/network/proxy_config.h"
 #include "core/platform/socket_peer.h"
 
 #include <QElapsedTimer>
-#include <QHostInfo>
 #include <QPointer>
 #include <QSet>
 #include <QTcpServer>
@@ -136,10 +136,9 @@ public:
     {
         m_resolver = std::move(resolver);
         if (!m_resolver) {
+            // Not Qt's lookups: one still waiting for the resolver would hold up the program's end.
             m_resolver = [](const QString& host, QObject* context, std::function<void(QList<QHostAddress>)> done) {
-                QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo& info) {
-                    done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
-                });
+                HostLookup::start(host, context, std::move(done));
             };
         }
     }
