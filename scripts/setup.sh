@@ -34,8 +34,8 @@ packages_for() {
     # packaging and its checks
     dpkg-dev file desktop-file-utils appstream xdg-utils lintian
     # running many nodes: the units' check, the container image (built from a debootstrap root, run
-    # by podman) and the metrics (a real Prometheus scrapes the nodes)
-    systemd debootstrap podman buildah runc catatonit python3-yaml prometheus
+    # by podman and podman-compose) and the metrics (a real Prometheus scrapes the nodes)
+    systemd debootstrap podman podman-compose buildah runc catatonit python3-yaml prometheus
     # tools the setup itself uses
     openssl
   )

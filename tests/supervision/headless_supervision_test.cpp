@@ -58,10 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        localnet = std::make_unique<LocalnetProcess>(
-            QStringList{QStringLiteral("--port"), QStringLiteral("18080"), QStringLiteral("--ws-port"), QStringLiteral("18081"),
-                        QStringLiteral("--x-port"), QStringLiteral("18082"), QStringLiteral("--x-web-port"), QStringLiteral("18083"),
-                        QStringLiteral("--ic-port"), QStringLiteral("18084"), QStringLiteral("--auto-register")});
+        startLocalnet();
         ASSERT_TRUE(localnet->isRunning());
         QDir().mkpath(home.path() + QStringLiteral("/run"));
         QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -86,6 +83,14 @@ protected:
             std::fprintf(stderr, "--- the node's output ---\n%s\n", out.right(6000).constData());
     }
 
+    // localnet on the local profile's ports, which the launcher is built for.
+    void startLocalnet()
+    {
+        localnet = std::make_unique<LocalnetProcess>(
+            QStringList{QStringLiteral("--port"), QStringLiteral("18080"), QStringLiteral("--ws-port"), QStringLiteral("18081"),
+                        QStringLiteral("--x-port"), QStringLiteral("18082"), QStringLiteral("--x-web-port"), QStringLiteral("18083"),
+                        QStringLiteral("--ic-port"), QStringLiteral("18084"), QStringLiteral("--auto-register")});
+    }
     [[nodiscard]] QString session() const { return home.path() + QStringLiteral("/node.session"); }
     [[nodiscard]] QString passphrase() const { return home.path() + QStringLiteral("/node.passphrase"); }
     [[nodiscard]] QProcessEnvironment environment() const
@@ -251,6 +256,22 @@ TEST_F(HeadlessSupervisionTest, TheDrainCommandStopsTheNodeAndEveryBadStartEndsW
         EXPECT_EQ(code, c.code) << c.arguments.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.says))) << text.toStdString();
     }
+}
+
+TEST_F(HeadlessSupervisionTest, ANodeStartedBeforeItsBackendRegistersOnceTheBackendIsUp)
+{
+    // A machine that starts its nodes before the backend can be reached: the node's first calls and
+    // channel attempts fail; it keeps trying, and registers once the backend answers.
+    localnet.reset();
+    startNode();
+    ASSERT_TRUE(eventually([&] { return out.contains("node status: retrying: the job channel could not be opened"); })) << out.toStdString();
+    startLocalnet();
+    ASSERT_TRUE(localnet->isRunning());
+    ASSERT_TRUE(eventually([&] { return out.contains("node registered on the job channel: ready"); })) << out.toStdString();
+    EXPECT_EQ(registered(), 1);
+    node.terminate();
+    ASSERT_TRUE(node.waitForFinished(30000));
+    EXPECT_EQ(node.exitCode(), 0);
 }
 
 } // namespace

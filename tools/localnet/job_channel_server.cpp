@@ -82,6 +82,8 @@ void JobChannelServer::onConnection()
     while (QWebSocket* socket = m_server.nextPendingConnection()) {
         const QString bearer = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("principalId"), QUrl::FullyDecoded);
         const QString principal = bearer.startsWith(QStringLiteral("Bearer ")) ? bearer.mid(7) : QString();
+        if (m_autoRegister && !principal.isEmpty() && !m_state.users.contains(principal))
+            m_state.users.insert(principal, BackendState::newUser(principal));
         if (principal.isEmpty() || !m_state.users.contains(principal)) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown principal"));
             socket->deleteLater();

@@ -17,7 +17,8 @@ namespace localnet {
 
 // The WebSocket job channel. As strict servers do, it answers 400 to a handshake whose request
 // target is not in origin form (it must start with "/"). A connection must ask for
-// "?principalId=Bearer <id>" of a known user; any other is closed at once with a policy-violation code.
+// "?principalId=Bearer <id>" of a known user (with auto-registration, any principal becomes one);
+// any other is closed at once with a policy-violation code.
 class JobChannelServer final : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,9 @@ public:
     void setSilent(bool silent);
     // Closing on open: each connection is closed right after its handshake.
     void setClosingOnOpen(bool closing) { m_closeOnOpen = closing; }
+    // Auto-registration: an unknown principal is a new user, as on the REST API (a node that
+    // started before localnet has made no REST call that localnet saw).
+    void setAutoRegister(bool autoRegister) { m_autoRegister = autoRegister; }
     // A black hole: the open connections stay open, but nothing they send is read or answered
     // (pongs included), as when the other end has gone away without a word. Frames pushed with
     // broadcast() still go out.
@@ -71,6 +75,7 @@ private:
     QList<QTcpSocket*> m_held; // silent handshakes
     QList<QPointer<QTcpSocket>> m_handedOver; // the sockets under the WebSocket connections
     bool m_silent = false;
+    bool m_autoRegister = false;
     bool m_closeOnOpen = false;
     quint16 m_port = 0;
     QList<QWebSocket*> m_clients;

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     const QCommandLineOption downloadOption(QStringLiteral("download-size"), QStringLiteral("Bytes of /speed_check/download"),
                                             QStringLiteral("bytes"), QStringLiteral("1000000"));
     const QCommandLineOption autoRegisterOption(QStringLiteral("auto-register"),
-                                                QStringLiteral("Treat an unknown principal as a new user instead of answering 401"));
+                                                QStringLiteral("Treat an unknown principal as a new user (REST and job channel) instead of refusing it"));
     const QCommandLineOption jobsOption(QStringLiteral("job-every"), QStringLiteral("Send a profile job to every registered node every N seconds"),
                                         QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption xPortOption(QStringLiteral("x-port"), QStringLiteral("X stand-in port (0: any free)"), QStringLiteral("port"),
@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         return false;
     };
     localnet::JobChannelServer channel(state);
+    channel.setAutoRegister(parser.isSet(autoRegisterOption));
     if (!listen(wsPortOption, "job channel", [&](quint16 p) { return channel.listen(p); }))
         return 1;
     localnet::OAuthServer oauth(parser.value(keyOption), parser.value(secretOption));
