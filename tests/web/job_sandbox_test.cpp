@@ -67,16 +67,19 @@ protected:
         site.route("/isolation", {200, "text/html", isolationPage(site.port())});
         site.route("/third", {200, "text/html", kThirdPartyFrame});
         site.route("/sw.js", {200, "application/javascript", "self.addEventListener('fetch', () => {});"});
-        policy = AddressPolicy(QStringList{localnet.xWebHostPort(), siteHostPort(), QStringLiteral("localhost:%1").arg(site.port())});
+        // gone.example is a server that refuses every connection: a port of the loopback where nothing
+        // listens, let through as the test's own. (Not a public address that "nothing answers": on a
+        // machine whose outbound connections an intercepting proxy answers, something does.)
+        gonePort = test::closedPort();
+        policy = AddressPolicy(QStringList{localnet.xWebHostPort(), siteHostPort(), QStringLiteral("localhost:%1").arg(site.port()),
+                                           QStringLiteral("gone.example:%1").arg(gonePort)});
         EgressGuard::instance().setPolicy(policy);
         BrowserProfiles::instance().setPolicy(policy);
         // Names of the test's own at the guard: the second site, one that looks public and stands for
-        // the loopback, one for an address no route reaches here.
+        // the loopback, and the server that refuses.
         EgressGuard::instance().setResolver([](const QString& host, QObject*, std::function<void(QList<QHostAddress>)> done) {
-            if (host == QLatin1String("localhost") || host == QLatin1String("rebind.example"))
+            if (host == QLatin1String("localhost") || host == QLatin1String("rebind.example") || host == QLatin1String("gone.example"))
                 done({QHostAddress(QStringLiteral("127.0.0.1"))});
-            else if (host == QLatin1String("gone.example"))
-                done({QHostAddress(QStringLiteral("203.0.113.7"))});
             else
                 done({});
         });
@@ -191,6 +194,7 @@ parent.postMessage('third-party cookie ' + (document.cookie.indexOf('tracker=1')
     test::LocalnetProcess localnet;
     test::TestHttpServer site;
     AddressPolicy policy;
+    quint16 gonePort = 0;
     std::shared_ptr<CountingWindows> windows;
     std::unique_ptr<DesktopScrapService> scraper;
 
@@ -310,8 +314,10 @@ TEST_F(JobSandboxTest, AWindowKnowsHowItsDocumentCameIn)
         // Refused at the connection: the guard's own answer (a plain page) or the engine's error page (https).
         {QStringLiteral("http://rebind.example:%1/plain").arg(web), Kind::refused, QStringLiteral("private address")},
         {QStringLiteral("https://rebind.example/"), Kind::refused, QStringLiteral("private address")},
-        {QStringLiteral("http://gone.example/"), Kind::failed, QStringLiteral("the page answered with HTTP status 502")},
-        {QStringLiteral("https://gone.example/"), Kind::failed, QStringLiteral("the page could not be loaded: net::ERR_TUNNEL_CONNECTION_FAILED")},
+        // Failed at the connection: the server refused it.
+        {QStringLiteral("http://gone.example:%1/").arg(gonePort), Kind::failed, QStringLiteral("the page answered with HTTP status 502")},
+        {QStringLiteral("https://gone.example:%1/").arg(gonePort), Kind::failed,
+         QStringLiteral("the page could not be loaded: net::ERR_TUNNEL_CONNECTION_FAILED")},
         // Refused by the policy, on the way (a redirect).
         {hostile(QStringLiteral("/hostile/redirect"), QStringLiteral("to"), secretAddress()), Kind::refused, QStringLiteral("private address")},
     };
