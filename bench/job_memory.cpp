@@ -6,7 +6,8 @@
 // as anonymous memory. PSS falls when other programs map the same libraries (a build, tests); the
 // anonymous memory shows the processes' own growth whatever else runs.
 //
-//   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME]
+//   bench_job_memory [--jobs 10000] [--windows 4] [--hurry 10] [--every 500] [--experiment NAME] [--html-bytes N]
+//   --html-bytes N   every job an HTML job on a page of N bytes (localnet's /plain?bytes=N): big pages
 //
 // Experiments change one thing of the job profile at a time:
 //   none             as the node runs (one job profile; a closed window's page kept for the next window)
@@ -157,6 +158,8 @@ int main(int argc, char** argv)
     const int hurry = option(args, QStringLiteral("--hurry"), QStringLiteral("10")).toInt();
     const int every = std::max(100, option(args, QStringLiteral("--every"), QStringLiteral("500")).toInt());
     const QString experiment = option(args, QStringLiteral("--experiment"), QStringLiteral("none"));
+    // Every job an HTML job on a page of this many bytes (0: jobs of every kind on small pages).
+    const qint64 htmlBytes = option(args, QStringLiteral("--html-bytes"), QStringLiteral("0")).toLongLong();
     const QStringList known{QStringLiteral("none"),         QStringLiteral("new-pages"),    QStringLiteral("renew-500"),    QStringLiteral("renew-100"),
                             QStringLiteral("no-cache"),     QStringLiteral("memory-cache"), QStringLiteral("clear-every-100"),
                             QStringLiteral("renderers-2"),  QStringLiteral("low-end")};
@@ -216,7 +219,8 @@ int main(int argc, char** argv)
     if (experiment == QStringLiteral("renew-100"))
         service.setProfileRenewal(100);
 
-    std::printf("bench_job_memory: %d jobs, %d windows, waits shortened %d times, experiment %s\n", totalJobs, windows, hurry, qPrintable(experiment));
+    std::printf("bench_job_memory: %d jobs, %d windows, waits shortened %d times, experiment %s%s\n", totalJobs, windows, hurry, qPrintable(experiment),
+                htmlBytes > 0 ? qPrintable(QStringLiteral(", HTML jobs on pages of %1 bytes").arg(htmlBytes)) : "");
     std::printf("   jobs  minutes  app PSS MiB  tree PSS MiB  app anon MiB  tree anon MiB  processes  app heap MiB\n");
     std::fflush(stdout);
     const qint64 self = ::getpid();
@@ -258,7 +262,7 @@ int main(int argc, char** argv)
             job.limit = 5;
             job.baseWaitSeconds = 10;
             // Each job its own address, as jobs name different accounts and posts.
-            switch (started % 4) {
+            switch (htmlBytes > 0 ? 3 : started % 4) {
             case 0:
                 job.type = QStringLiteral("TWITTER_PROFILE");
                 job.url = origin + QStringLiteral("/user%1?posts=12&shown=12").arg(started);
@@ -273,7 +277,7 @@ int main(int argc, char** argv)
                 break;
             default:
                 job.type = QStringLiteral("HTML");
-                job.url = origin + QStringLiteral("/plain?n=%1").arg(started);
+                job.url = origin + QStringLiteral("/plain?n=%1").arg(started) + (htmlBytes > 0 ? QStringLiteral("&bytes=%1").arg(htmlBytes) : QString());
                 break;
             }
             qn::test::startJob(service, job, [&](const qn::JobOutcome& outcome) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a test program as a user's node runs: not as root, with nothing in the environment turning
-# the browser's sandbox off. As root it becomes the user nobody (65534), in a home of its own; as
+# the browser's sandbox off (the sanitizers' settings of a sanitized build are kept). As root it becomes the user nobody (65534), in a home of its own; as
 # any other user it stays that user.
 # Usage: run_unprivileged.sh PROGRAM [ARGUMENTS...]
 set -euo pipefail
@@ -26,4 +26,5 @@ fi
 exec setpriv --reuid=65534 --regid=65534 --clear-groups \
   env -i PATH="$PATH" HOME="$home" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime" \
   XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-  LANG="${LANG:-C.UTF-8}" QT_QPA_PLATFORM=offscreen "$program" "$@"
+  LANG="${LANG:-C.UTF-8}" QT_QPA_PLATFORM=offscreen \
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} "$program" "$@"

@@ -120,6 +120,9 @@ TEST_F(ScraperEngineTest, ABusyPageIsWaitedForAndAnEndedRendererFailsAtOnce)
     ASSERT_TRUE(busy.done);
     EXPECT_EQ(busy.value, QStringLiteral("worked")) << busy.error.toStdString();
     EXPECT_GT(busySteps, 6) << "more than the 30 s an idle page gets passed on the clock";
+    // The answer came after many steps: nothing of them still waits for it, or holds it.
+    EXPECT_TRUE(waitUntil([] { return QtWebViewWindowService::pendingEvaluations() == 0; }, 2000))
+        << QtWebViewWindowService::pendingEvaluations() << " evaluations still held";
 
     // The renderer ends in the middle of an answer (it crashed, or the system ended it).
     QWebEngineView* view = nullptr;

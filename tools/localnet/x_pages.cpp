@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace localnet {
 
 namespace {
@@ -315,7 +317,18 @@ bool XPages::handle(const QHttpServerRequest& request, Reply& reply, XSessions& 
         return true;
     }
     if (path == QLatin1String("/plain")) {
-        reply = {200, "text/html; charset=utf-8", QByteArray(kPlainPage), {}};
+        // "bytes=N": the page padded with paragraphs to about N bytes (at most 64 MiB), a big page.
+        const qint64 bytes = std::clamp<qint64>(query.queryItemValue(QStringLiteral("bytes")).toLongLong(), 0, 64LL << 20);
+        QByteArray page(kPlainPage);
+        if (bytes > page.size()) {
+            const QByteArray paragraph = "    <p>A paragraph of a big page, one of many, with words enough to fill a line of text.</p>\n";
+            QByteArray padding;
+            padding.reserve(bytes);
+            while (page.size() + padding.size() < bytes)
+                padding += paragraph;
+            page.insert(page.indexOf("  </body>"), padding);
+        }
+        reply = {200, "text/html; charset=utf-8", page, {}};
         return true;
     }
     if (sessions.handleLoginFlow(request, reply))

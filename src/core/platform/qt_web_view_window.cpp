@@ -2,7 +2,6 @@
 
 #include "core/async/clock.h"
 #include "core/async/spawn.h"
-#include "core/async/timeout.h"
 #include "core/async/wakeup.h"
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
@@ -50,15 +49,20 @@ constexpr std::chrono::milliseconds kRemovalPause = 50ms;
 // The engine's code for a load cut short (net::ERR_ABORTED).
 constexpr int kAborted = -3;
 
+// One evaluation's answer: given by the engine's callback, waited for by the evaluation alone (its
+// one waiter, woken by the answer or by a step of the clock).
 struct PendingEvaluation {
-    Wakeup done;
-    QVariant value;
-};
+    PendingEvaluation() { ++live; }
+    ~PendingEvaluation() { --live; }
+    PendingEvaluation(const PendingEvaluation&) = delete;
+    PendingEvaluation& operator=(const PendingEvaluation&) = delete;
 
-QCoro::Task<> answerOf(std::shared_ptr<PendingEvaluation> pending)
-{
-    co_await pending->done.wait();
-}
+    Wakeup wakeup;
+    QVariant value;
+    bool answered = false;
+
+    static inline int live = 0;
+};
 
 class QtWebViewWindow final : public WebViewWindow {
 public:
@@ -178,22 +182,30 @@ public:
         m_view->page()->runJavaScript(QtWebViewWindowService::evaluationWrapper(script), QWebEngineScript::MainWorld,
                                       [pending](const QVariant& value) {
                                           pending->value = value;
-                                          pending->done.notify();
+                                          pending->answered = true;
+                                          pending->wakeup.notify();
                                       });
         // Waited for in steps: each step without an answer asks whether the renderer worked meanwhile.
+        // One waiter for the whole evaluation, woken by the answer or by the step's tick: a step that
+        // ends without the answer leaves nothing behind that would hold it (a page of megabytes) when
+        // it comes.
         const qint64 renderer = m_view->page()->renderProcessPid();
         std::optional<qint64> lastTicks = process::cpuTicks(renderer);
         std::chrono::milliseconds waited{0};
         std::chrono::milliseconds idle{0};
-        while (true) {
-            bool answered = true;
-            try {
-                co_await withTimeout(answerOf(pending), kAnswerCheck, "evaluation");
-            } catch (const TimeoutError&) {
-                answered = false;
+        bool stepEnded = false;
+        TimerHandle steps = Clock::current().periodic(kAnswerCheck, [weak = std::weak_ptr<PendingEvaluation>(pending), &stepEnded] {
+            if (const auto alive = weak.lock()) {
+                stepEnded = true;
+                alive->wakeup.notify();
             }
-            if (answered)
+        });
+        while (!pending->answered) {
+            co_await pending->wakeup.wait();
+            if (pending->answered)
                 break;
+            if (!std::exchange(stepEnded, false))
+                continue;
             if (!m_view)
                 throw ScriptError(QT_TRANSLATE_NOOP("Reasons", "the window is closed"));
             waited += kAnswerCheck;
@@ -201,7 +213,8 @@ public:
             if (verdict)
                 throw ScriptError(verdict->toStdString());
         }
-        const QVariant value = pending->value;
+        // The answer taken, the engine's callback lets go of its share; only this copy remains.
+        const QVariant value = std::exchange(pending->value, QVariant());
         if (!value.isValid() || value.isNull())
             co_return std::nullopt;
         const QVariantList tagged = value.toList();
@@ -361,6 +374,8 @@ bool QtWebViewWindowService::keepsProfileOf(const SandboxedPage& page) const
     // session of every origin it showed.
     return std::ranges::any_of(m_kept, [&page](const std::shared_ptr<QWebEngineProfile>& p) { return p.get() == page.profile(); });
 }
+
+int QtWebViewWindowService::pendingEvaluations() { return PendingEvaluation::live; }
 
 QString QtWebViewWindowService::evaluationWrapper(const QString& script)
 {

@@ -38,6 +38,8 @@ public:
     // The evaluation wrapper: runs `script` in the page's main world and returns a tagged value
     // (null, ["s", text], ["j", json] or ["e", error]).
     [[nodiscard]] static QString evaluationWrapper(const QString& script);
+    // Evaluations whose answer is still held somewhere (waited for, or not yet let go of).
+    [[nodiscard]] static int pendingEvaluations();
 
     // Whether a closed window's page is kept for the next window of its profile (see WebPagePool).
     // Off: every window gets a new page.
