@@ -427,10 +427,16 @@ int main(int argc, char** argv)
         std::printf(" %s %d,", outcome.c_str(), count);
     std::printf("\n");
     std::fflush(stdout);
+    QElapsedTimer stopping;
+    stopping.start();
     node.terminate();
-    node.waitForFinished(30000);
-    if (node.state() != QProcess::NotRunning)
+    if (!node.waitForFinished(30000)) {
         node.kill();
-    std::printf("node exit: %s, code %d\n", node.exitStatus() == QProcess::NormalExit ? "normal" : "crash", node.exitCode());
+        node.waitForFinished(10000);
+        std::printf("node exit: it did not end within 30 s of SIGTERM and was killed\n");
+    } else {
+        std::printf("node exit: %s, code %d, %.1f s after SIGTERM\n", node.exitStatus() == QProcess::NormalExit ? "normal" : "crash", node.exitCode(),
+                    stopping.elapsed() / 1000.0);
+    }
     return 0;
 }

@@ -56,6 +56,10 @@
         <translation>Pausiert</translation>
     </message>
     <message>
+        <source>Declined</source>
+        <translation>Nicht angenommen</translation>
+    </message>
+    <message>
         <source>Not sent</source>
         <translation>Nicht gesendet</translation>
     </message>
@@ -599,6 +603,22 @@ Gesamt</translation>
 </context>
 <context>
     <name>Reasons</name>
+    <message>
+        <source>too many jobs at once</source>
+        <translation>zu viele Aufträge auf einmal</translation>
+    </message>
+    <message>
+        <source>the job waited for a window past its deadline</source>
+        <translation>der Auftrag wartete über seine Frist hinaus auf ein Fenster</translation>
+    </message>
+    <message>
+        <source>the job ran past its deadline</source>
+        <translation>der Auftrag lief über seine Frist hinaus</translation>
+    </message>
+    <message>
+        <source>the browser profile is being erased</source>
+        <translation>das Browserprofil wird gelöscht</translation>
+    </message>
     <message>
         <source>scheme not allowed</source>
         <translation>Schema nicht erlaubt</translation>

@@ -20,9 +20,11 @@ EventLines::EventLines(HomeController& home, AppController* session, QObject* pa
             onNode(state);
         else
             onStatus(state);
-        onJobs();
+        onLapse();
     });
-    connect(&home.jobRunner(), &JobRunner::changed, this, [this] { onJobs(); });
+    connect(&home.jobRunner(), &JobRunner::changed, this, [this] { onLapse(); });
+    connect(&home.jobRunner(), &JobRunner::jobChanged, this, [this](const QString& jobId) { onJob(jobId); });
+    connect(&home.jobRunner(), &JobRunner::jobsCleared, this, [this] { onJobsCleared(); });
     connect(&home, &HomeController::channelRegistered, this, [this] {
         if (m_session)
             onNode(m_home.state());
@@ -80,23 +82,39 @@ void EventLines::onStatus(const HomeState& state)
     line(QStringLiteral("node status: ") + m_status.text());
 }
 
-void EventLines::onJobs()
+void EventLines::onJob(const QString& jobId)
 {
-    QSet<QString> now;
-    for (const ScrapJob& job : m_home.jobs()) {
-        now.insert(job.jobId);
-        if (!m_seen.contains(job.jobId))
-            line(QStringLiteral("job %1 received: %2 %3").arg(job.jobId, job.type, job.url));
-        if (job.completed && !m_sent.contains(job.jobId)) {
-            m_sent.insert(job.jobId);
-            line(QStringLiteral("job %1 result sent").arg(job.jobId));
-        }
+    // One job at a time, as its entry changes: a node with thousands of jobs pays for each change
+    // once, not for the whole table at every change.
+    const ScrapJob* job = m_home.jobs().find(jobId);
+    if (!job) {
+        if (m_seen.remove(jobId))
+            line(QStringLiteral("job %1 completed").arg(jobId));
+        m_sent.remove(jobId);
+        return;
     }
+    // A new job, or one whose id came again once its result went (a new run of it).
+    const bool again = !job->completed && m_sent.remove(jobId);
+    if (!m_seen.contains(jobId) || again) {
+        m_seen.insert(jobId);
+        line(QStringLiteral("job %1 received: %2 %3").arg(job->jobId, job->type, job->url));
+    }
+    if (job->completed && !m_sent.contains(jobId)) {
+        m_sent.insert(jobId);
+        line(QStringLiteral("job %1 result sent").arg(jobId));
+    }
+}
+
+void EventLines::onJobsCleared()
+{
     for (const QString& id : std::as_const(m_seen))
-        if (!now.contains(id))
-            line(QStringLiteral("job %1 completed").arg(id));
-    m_seen = now;
-    m_sent.intersect(now);
+        line(QStringLiteral("job %1 completed").arg(id));
+    m_seen.clear();
+    m_sent.clear();
+}
+
+void EventLines::onLapse()
+{
     // Once per lapse; the node goes on. A headless node's X session is the browser data of a
     // desktop sign-in on this account, or the one its session file carried: sign in to X in
     // the desktop app again (and export the session again).

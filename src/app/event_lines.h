@@ -29,7 +29,9 @@ public:
 private:
     void onSession(const AppState& state);
     void onNode(const HomeState& state);
-    void onJobs();
+    void onJob(const QString& jobId);
+    void onJobsCleared();
+    void onLapse();
     void onStatus(const HomeState& state);
 
     QSet<QString> m_seen;

@@ -3,6 +3,7 @@
 
 #include "core/overlay/loading_overlay.h"
 #include "feature/node/activity/activity_log.h"
+#include "feature/node/job_runner.h"
 
 #include <QDir>
 
@@ -274,7 +275,7 @@ void sendRawJob(test::LocalnetProcess& localnet, const Json& job)
     localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", message.dump()}});
 }
 
-TEST_F(HomeControllerTest, InvalidResultsAreSentAndStoredAsAnEmptyList)
+TEST_F(HomeControllerTest, InvalidResultsAreSentAsAnEmptyList)
 {
     switchOn();
     const char* texts[] = {"null", "[]", ""};
@@ -286,7 +287,7 @@ TEST_F(HomeControllerTest, InvalidResultsAreSentAndStoredAsAnEmptyList)
         waitFor([&] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == i + 1; });
         EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[i]["data"], "[]") << texts[i];
         waitFor([&] { return controller->jobs().find(jobId) && controller->jobs().find(jobId)->completed; });
-        EXPECT_EQ(controller->jobs().find(jobId)->result, QStringLiteral("[]"));
+        EXPECT_TRUE(controller->jobs().find(jobId)->resultAt.has_value()) << "the table keeps that there is a result, not its text";
     }
     EXPECT_TRUE(readLog(QStringLiteral("2025-03-07_scrap.log")).contains(QStringLiteral("WARNING: sendScrapResult: Invalid data for jobId: raw-0, data: null")));
 }
@@ -515,6 +516,76 @@ TEST_F(HomeControllerTest, AResultThatWaitsForTheChannelIsRecordedAsWaitingThenA
     await(controller->signOut());
     waitFor([&] { return await(activity->page(1, 30)).rows.value(0).outcome == ActivityOutcome::lost; });
     EXPECT_EQ(await(activity->page(1, 30)).rows.value(0).records, 3);
+}
+
+// A backend that sends a job again while it runs, or more jobs than the node takes at once: the
+// job runs once, the ones beyond the bound are declined and recorded, nothing is sent for them.
+TEST_F(HomeControllerTest, AJobIdThatRunsAlreadyIsDeclinedAndTheJobRunsOnce)
+{
+    switchOn();
+    const Json job = {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "twice"}};
+    sendRawJob(localnet, job);
+    sendRawJob(localnet, job);
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    waitFor([this] { return readLog(QStringLiteral("2025-03-07_scrap.log")).contains(QStringLiteral("Job twice declined: a job with this id runs already")); });
+    EXPECT_EQ(scraper.jobs.size(), 1u) << "not run twice";
+    scraper.deliver(0, QStringLiteral(R"([{"tweetId":"1"}])"));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    // Once it has ended, the backend may ask for it again.
+    sendRawJob(localnet, job);
+    waitFor([this] { return scraper.jobs.size() == 2; });
+    scraper.deliver(1, QStringLiteral(R"([{"tweetId":"1"}])"));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 2; });
+    EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[1]["job_id"], "twice");
+}
+
+TEST_F(HomeControllerTest, JobsBeyondTheMostAtOnceAreDeclinedAndRecorded)
+{
+    auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));
+    controller->setActivityLog(activity);
+    switchOn();
+    const int most = JobRunner::kMostJobsAtOnce;
+    for (int i = 0; i < most + 3; ++i)
+        sendRawJob(localnet, {{"type", "HTML"}, {"url", "http://x/p"}, {"job_id", QStringLiteral("j%1").arg(i).toStdString()}});
+    const auto declined = [&] {
+        int count = 0;
+        for (const ActivityRecord& r : await(activity->page(1, 200)).rows)
+            count += r.outcome == ActivityOutcome::declined ? 1 : 0;
+        return count;
+    };
+    waitFor([&] { return declined() == 3; });
+    EXPECT_EQ(scraper.jobs.size(), static_cast<size_t>(most));
+    EXPECT_EQ(controller->jobs().size(), most);
+    for (const ActivityRecord& r : await(activity->page(1, 200)).rows) {
+        if (r.outcome == ActivityOutcome::declined) {
+            EXPECT_EQ(r.reason, QString::fromLatin1(JobRunner::kTooManyJobsReason));
+        }
+    }
+    // A place comes free: the next job runs.
+    scraper.deliver(0, QStringLiteral("<html></html>"));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    sendRawJob(localnet, {{"type", "HTML"}, {"url", "http://x/p"}, {"job_id", "after"}});
+    waitFor([&] { return scraper.jobs.size() == static_cast<size_t>(most) + 1; });
+    EXPECT_EQ(declined(), 3);
+}
+
+// The table keeps that a job has its result, not the result; one the backend never confirms goes
+// after an hour.
+TEST_F(HomeControllerTest, AResultTheBackendNeverConfirmsLeavesTheTableAfterAnHour)
+{
+    switchOn();
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "unconfirmed"}});
+    waitFor([this] { return scraper.jobs.size() == 1; });
+    scraper.deliver(0, QString(QStringLiteral(R"([{"tweetId":"1","content":"%1"}])")).arg(QString(100000, QLatin1Char('x'))));
+    waitFor([this] { return receivedOf("TWITTER_SCRAPE_RESULT").size() == 1; });
+    const ScrapJob* kept = controller->jobs().find(QStringLiteral("unconfirmed"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->completed);
+    ASSERT_TRUE(kept->resultAt.has_value());
+    pass(std::chrono::minutes(59), std::chrono::minutes(1));
+    EXPECT_TRUE(controller->jobs().contains(QStringLiteral("unconfirmed"))) << "within the hour it waits for its confirmation";
+    pass(std::chrono::minutes(2), std::chrono::minutes(1));
+    EXPECT_FALSE(controller->jobs().contains(QStringLiteral("unconfirmed")));
 }
 
 } // namespace

@@ -53,6 +53,23 @@ TEST_F(WebSocketTest, FramesReachEveryListenerOnALaterTurn)
     EXPECT_EQ(first.at(0).at(0).toString(), QStringLiteral(R"({"type":"REGISTERED","clientId":"c-1"})"));
 }
 
+TEST_F(WebSocketTest, AMessageOfMoreThanAMebibyteClosesTheChannelUnread)
+{
+    connectService();
+    QSignalSpy messages(service.stream(), &WebSocketStream::message);
+    QSignalSpy ended(service.stream(), &WebSocketStream::done);
+    // Just within the limit (the JSON text of the control call adds nothing to the frame).
+    const std::string fits(static_cast<size_t>(WebSocketService::kMaxIncomingMessage) - 2, 'a');
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", "\"" + fits + "\""}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.count() == 1; }, 10000));
+    EXPECT_EQ(messages.at(0).at(0).toString().size(), WebSocketService::kMaxIncomingMessage);
+    // One byte beyond it: not read, and the channel ends (the node opens a new one).
+    localnet.control("POST", QStringLiteral("/_control/ws/send"), {{"text", "\"" + fits + "a\""}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_FALSE(service.isConnected());
+}
+
 TEST_F(WebSocketTest, SendWritesTheLogLineOnlyWhenAsked)
 {
     connectService();

@@ -1,4 +1,5 @@
 #include "feature/node/home_state.h"
+#include "core/utc.h"
 #include "feature/node/job_table.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +75,12 @@ TEST(JobTableTest, ReplacingAJobKeepsItsPlace)
     JobTable jobs;
     jobs.insert(job(QStringLiteral("a")));
     jobs.insert(job(QStringLiteral("b")));
-    jobs.insert(job(QStringLiteral("a")).copyWith(QStringLiteral("[]"), true));
+    const QDateTime at = utcAt(QDate(2026, 3, 1), QTime(12, 0));
+    jobs.insert(job(QStringLiteral("a")).copyWith(at, true));
     ASSERT_EQ(jobs.size(), 2);
     EXPECT_EQ(jobs.begin()->jobId, QStringLiteral("a"));
     EXPECT_TRUE(jobs.find(QStringLiteral("a"))->completed);
-    EXPECT_EQ(jobs.find(QStringLiteral("a"))->result, QStringLiteral("[]"));
+    EXPECT_EQ(jobs.find(QStringLiteral("a"))->resultAt, at);
     EXPECT_TRUE(jobs.remove(QStringLiteral("a")));
     EXPECT_FALSE(jobs.remove(QStringLiteral("a")));
     EXPECT_EQ(jobs.size(), 1);
@@ -94,7 +96,7 @@ TEST(JobTableTest, CopiesAreValuesThatShareUntilOneChanges)
     // Each kind of change leaves the snapshot as it was, and the changed table finds its own jobs.
     JobTable replaced = original;
     EXPECT_FALSE(replaced.insert(job(QStringLiteral("a")))) << "the same job again changes nothing";
-    EXPECT_TRUE(replaced.insert(job(QStringLiteral("a")).copyWith(QStringLiteral("[1]"), true)));
+    EXPECT_TRUE(replaced.insert(job(QStringLiteral("a")).copyWith(utcAt(QDate(2026, 3, 1), QTime(12, 0)), true)));
     EXPECT_TRUE(replaced.find(QStringLiteral("a"))->completed);
     EXPECT_EQ(replaced.begin()->jobId, QStringLiteral("a")) << "in place";
 
@@ -133,13 +135,13 @@ TEST(JobTableTest, CopiesAreValuesThatShareUntilOneChanges)
 TEST(ScrapJobTest, CopyWithChangesOnlyResultCompletedAndWait)
 {
     const ScrapJob j = job(QStringLiteral("x"));
-    EXPECT_FALSE(j.result.has_value());
+    EXPECT_FALSE(j.resultAt.has_value());
     EXPECT_FALSE(j.completed);
     const ScrapJob c = j.copyWith(std::nullopt, std::nullopt, 90);
     EXPECT_EQ(c.baseWaitSeconds, 90);
     EXPECT_EQ(c.limit, 20);
     EXPECT_EQ(c.url, j.url);
-    EXPECT_FALSE(c.result.has_value());
+    EXPECT_FALSE(c.resultAt.has_value());
 }
 
 } // namespace

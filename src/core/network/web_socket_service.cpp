@@ -79,6 +79,8 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     m_messages = new WebSocketStream(this); // a previous stream is replaced, not closed
 
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessage);
     QPointer<WebSocketService> self(this);
     QString failure;
     bool opened = false;

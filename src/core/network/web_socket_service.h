@@ -72,6 +72,9 @@ public:
 
     // How long a handshake may go unanswered (a server that accepts the connection and stays silent).
     static constexpr std::chrono::seconds kHandshakeLimit{30};
+    // The most a message (and a frame) from the server may hold: the backend's messages are a few
+    // hundred bytes; a larger one closes the channel (as too big) before it is read into memory.
+    static constexpr qint64 kMaxIncomingMessage = 1024 * 1024;
     // While open, a ping goes out every kPingInterval; a ping that neither a pong nor any frame
     // answers before the next one is due means the line is dead (a laptop that slept, a network
     // that changed, a NAT that forgot the connection): the connection is closed and its listeners

@@ -97,6 +97,8 @@ QString outcomeText(const ActivityRecord& r)
         return QCoreApplication::translate("Activity", "Stopped");
     case ActivityOutcome::paused:
         return withReason(QCoreApplication::translate("Activity", "Paused"));
+    case ActivityOutcome::declined:
+        return withReason(QCoreApplication::translate("Activity", "Declined"));
     case ActivityOutcome::lost:
         return withReason(QCoreApplication::translate("Activity", "Not sent"));
     }

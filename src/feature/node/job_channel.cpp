@@ -270,7 +270,8 @@ QCoro::Task<> JobChannel::onFrame(QString frame)
 {
     if (frame.isEmpty())
         co_return;
-    if (!frame.contains(QStringLiteral("SpeedTestComplete")))
+    // The line is built only where a console takes it (a flood of frames costs no copies otherwise).
+    if (Log::consoleEnabled() && !frame.contains(QStringLiteral("SpeedTestComplete")))
         Log::info(QStringLiteral("WebSocket Message: ") + frame);
     const QByteArray utf8 = frame.toUtf8();
     Json message = Json::parse(utf8.constBegin(), utf8.constEnd()); // throws on garbage: a crash record

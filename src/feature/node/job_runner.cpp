@@ -140,7 +140,41 @@ JobRunner::JobRunner(ScrapService& scraper, JobChannel& channel, Refresh refresh
     : m_scraper(scraper)
     , m_channel(channel)
     , m_refreshAfterReward(std::move(refreshAfterReward))
+    , m_confirmationSweep(Clock::current().periodic(std::chrono::minutes(1), [this] { dropUnconfirmed(); }))
 {
+}
+
+JobRunner::Place::Place(JobRunner& runner, QString id)
+    : m_runner(runner)
+    , m_id(std::move(id))
+{
+    ++m_runner.m_running;
+    if (!m_id.isEmpty())
+        m_runner.m_idsRunning.insert(m_id);
+}
+
+JobRunner::Place::~Place()
+{
+    --m_runner.m_running;
+    if (!m_id.isEmpty())
+        m_runner.m_idsRunning.remove(m_id);
+}
+
+void JobRunner::dropUnconfirmed()
+{
+    const QDateTime before = Clock::current().now().addSecs(-std::chrono::duration_cast<std::chrono::seconds>(kConfirmationWait).count());
+    QStringList expired;
+    for (const ScrapJob& job : m_jobs)
+        if (job.resultAt && *job.resultAt <= before)
+            expired << job.jobId;
+    if (expired.isEmpty())
+        return;
+    for (const QString& jobId : std::as_const(expired))
+        Log::warning(QStringLiteral("Job %1 leaves the table: its result was taken %2 minutes ago and the backend has not confirmed it")
+                         .arg(jobId)
+                         .arg(kConfirmationWait.count()));
+    for (const QString& jobId : std::as_const(expired))
+        updateJob(jobId, [&](JobTable& jobs) { return jobs.remove(jobId); });
 }
 
 QString JobRunner::mapText(const Json& value)
@@ -199,7 +233,10 @@ void JobRunner::restart(const QString& why, std::shared_ptr<EmbeddedWebView> web
     m_scraper.stopAll();
     dropWaitingResults(why);
     m_webView = std::move(webView);
-    updateJobs([](JobTable& jobs) { return !std::exchange(jobs, {}).isEmpty(); });
+    if (!std::exchange(m_jobs, {}).isEmpty()) {
+        emit jobsCleared();
+        emit changed();
+    }
 }
 
 void JobRunner::signOut(const QString& why)
@@ -213,8 +250,32 @@ QCoro::Task<> JobRunner::handleJobMessage(Json message)
 {
     // Counts are checked before anything is logged; type, url and job id after.
     checkCounts(message);
+    // A job holds its place among those at once from the moment its frame is read, before any wait:
+    // a flood of frames read in one turn meets the bound, and the same id twice is seen as such.
+    const auto idIt = message.find("job_id");
+    const QString id = idIt != message.end() && idIt->is_string() ? QString::fromStdString(idIt->get<std::string>()) : QString();
+    const bool duplicate = !id.isEmpty() && m_idsRunning.contains(id);
+    const bool tooMany = !duplicate && m_running >= kMostJobsAtOnce;
+    std::optional<Place> place;
+    if (!duplicate && !tooMany)
+        place.emplace(*this, id);
     co_await FileLogger::logScrap(QStringLiteral("Received TWITTER_SCRAPE job: ") + mapText(message));
     const ScrapJob job = jobFromMessage(message, Clock::current().now());
+    if (duplicate) {
+        // The same job again while it runs: it is not run twice (nor recorded again: its record is
+        // the running one's).
+        co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: a job with this id runs already").arg(job.jobId), QStringLiteral("WARNING"));
+        Log::warning(QStringLiteral("A job with an id that runs already was declined: ") + job.jobId);
+        co_return;
+    }
+    if (tooMany) {
+        const QString reason = QString::fromLatin1(kTooManyJobsReason);
+        co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: %2 (%3 run or wait)").arg(job.jobId, reason).arg(kMostJobsAtOnce), QStringLiteral("WARNING"));
+        if (m_activity)
+            m_activity->jobDeclined(job, ActivityOutcome::declined, reason);
+        emit jobDeclined(job, ActivityOutcome::declined, reason);
+        co_return;
+    }
     if (const std::optional<QString> paused = m_channel.pausedReason()) {
         // Declined the way a failed job ends: nothing is sent, and the job is not kept.
         co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: the node is paused (%2)").arg(job.jobId, *paused), QStringLiteral("WARNING"));
@@ -230,7 +291,7 @@ QCoro::Task<> JobRunner::startScraping(ScrapJob job)
 {
     if (m_webView)
         co_await m_webView->clearCache();
-    updateJobs([&](JobTable& jobs) { return jobs.insert(job); });
+    updateJob(job.jobId, [&](JobTable& jobs) { return jobs.insert(job); });
     if (m_activity)
         m_activity->jobStarted(job);
     emit jobStarted(job);
@@ -266,7 +327,7 @@ QCoro::Task<> JobRunner::jobFailed(QString jobId, JobFailure kind, QString reaso
     const ScrapJob* job = m_jobs.find(jobId);
     if (kind == JobFailure::stopped)
         recordEnd(jobId, ActivityOutcome::stopped);
-    if (kind == JobFailure::stopped || !job || job->result)
+    if (kind == JobFailure::stopped || !job || job->resultAt)
         co_return;
     const ActivityOutcome outcome = kind == JobFailure::refused ? ActivityOutcome::refused
         : kind == JobFailure::loginWall                        ? ActivityOutcome::loginWall
@@ -276,9 +337,9 @@ QCoro::Task<> JobRunner::jobFailed(QString jobId, JobFailure kind, QString reaso
     // The scraper has logged what went wrong; the job holds nothing more and leaves the table.
     const QString what = kind == JobFailure::refused ? QStringLiteral("refused") : QStringLiteral("failed");
     co_await FileLogger::logScrap(QStringLiteral("Job %1 %2 without a result: %3").arg(jobId, what, reason), QStringLiteral("WARNING"));
-    updateJobs([&](JobTable& jobs) {
+    updateJob(jobId, [&](JobTable& jobs) {
         const ScrapJob* current = jobs.find(jobId);
-        return current && !current->result && jobs.remove(jobId);
+        return current && !current->resultAt && jobs.remove(jobId);
     });
     if (kind == JobFailure::loginWall && !m_xSessionLapsed) {
         Log::warning(QStringLiteral("The X session on this computer has ended: X's pages need a new sign-in"));
@@ -327,7 +388,7 @@ void JobRunner::sendWaitingResults()
         m_channel.send(resultFrame(result.jobId, result.payload));
         Log::info(QStringLiteral("sendScrapResult: the result of jobId: %1 was sent after the channel came back").arg(result.jobId));
         recordEnd(result.jobId, ActivityOutcome::sent, result.records);
-        updateJobs([&](JobTable& jobs) {
+        updateJob(result.jobId, [&](JobTable& jobs) {
             const ScrapJob* current = jobs.find(result.jobId);
             return current && jobs.insert(current->copyWith(std::nullopt, true));
         });
@@ -392,9 +453,9 @@ QCoro::Task<> JobRunner::sendScrapResult(QString data, QString jobId)
             Log::info(QStringLiteral("Scraping Time: %1 minutes %2 seconds").arg(minutes).arg(seconds));
             co_await FileLogger::logScrap(
                 QStringLiteral("sendScrapResult: Scraping Time for jobId: %1 is %2 minutes %3 seconds").arg(jobId).arg(minutes).arg(seconds));
-            updateJobs([&](JobTable& jobs) { // the table as it is now, after the waits above
+            updateJob(jobId, [&](JobTable& jobs) { // the table as it is now, after the waits above
                 const ScrapJob* current = jobs.find(jobId);
-                return current && jobs.insert(current->copyWith(data, sent));
+                return current && jobs.insert(current->copyWith(Clock::current().now(), sent));
             });
             recordEnd(jobId, sent ? ActivityOutcome::sent : ActivityOutcome::waiting, records);
         } else {
@@ -417,8 +478,8 @@ QCoro::Task<> JobRunner::updateUserBalance(QString jobId)
 {
     try {
         const ScrapJob* job = m_jobs.find(jobId);
-        if (job && job->result) {
-            updateJobs([&](JobTable& jobs) { return jobs.remove(jobId); });
+        if (job && job->resultAt) {
+            updateJob(jobId, [&](JobTable& jobs) { return jobs.remove(jobId); });
         }
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Failed to Update User Balance ") + exceptionText(e), currentStackTrace());

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "core/async/clock.h"
 #include "feature/node/job_outcome.h"
 #include "feature/node/job_table.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +40,16 @@ public:
     using Refresh = std::function<QCoro::Task<>()>;
 
     JobRunner(ScrapService& scraper, JobChannel& channel, Refresh refreshAfterReward);
+
+    // At most this many jobs run (or wait for a window) at once: a job beyond them is declined,
+    // recorded as such, and nothing is sent for it. A backend that floods the node meets this.
+    static constexpr int kMostJobsAtOnce = 64;
+    // A job with its result that the backend never confirms (its "JobComplete" lost, or without a
+    // floating-point reward) leaves the table after this.
+    static constexpr std::chrono::minutes kConfirmationWait{60};
+    static constexpr const char* kTooManyJobsReason = QT_TRANSLATE_NOOP("Reasons", "too many jobs at once");
+    // Jobs that run now (or wait for a window).
+    [[nodiscard]] int jobsRunning() const { return m_running; }
 
     // The job a "TWITTER_SCRAPE" message describes, received at `receivedAt`. Throws on wrong types.
     [[nodiscard]] static ScrapJob jobFromMessage(const Json& message, const QDateTime& receivedAt);
@@ -80,6 +94,10 @@ public:
 signals:
     // The table changed, X's session lapsed or came back, or a result was handled.
     void changed();
+    // The table's entry of one job changed (added, given its result, removed); the whole table was
+    // emptied. What follows the jobs one by one follows these, without walking the table.
+    void jobChanged(const QString& jobId);
+    void jobsCleared();
     // A job began to run; it ended (an outcome of `waiting` is followed by another); it was
     // declined without running.
     void jobStarted(const qn::ScrapJob& job);
@@ -87,11 +105,13 @@ signals:
     void jobDeclined(const qn::ScrapJob& job, qn::ActivityOutcome outcome, const QString& reason);
 
 private:
-    // Changes the table; the node's state follows (and, like any change of it, drops a pending notice).
+    // Changes the table's entry of `jobId`; the node's state follows (and, like any change of it,
+    // drops a pending notice).
     template <typename Change>
-    void updateJobs(Change&& change)
+    void updateJob(const QString& jobId, Change&& change)
     {
-        std::forward<Change>(change)(m_jobs);
+        if (std::forward<Change>(change)(m_jobs))
+            emit jobChanged(jobId);
         emit changed();
     }
     void dropWaitingResults(const QString& why);
@@ -104,6 +124,23 @@ private:
         int records = 0;
     };
 
+    // A job's place among those at once, from its frame to its end.
+    class Place {
+    public:
+        Place(JobRunner& runner, QString id);
+        ~Place();
+        Place(const Place&) = delete;
+        Place& operator=(const Place&) = delete;
+
+    private:
+        JobRunner& m_runner;
+        QString m_id;
+    };
+
+    // Confirmations that did not come: the jobs whose results were taken before `kConfirmationWait`
+    // ago leave the table.
+    void dropUnconfirmed();
+
     ScrapService& m_scraper;
     JobChannel& m_channel;
     Refresh m_refreshAfterReward;
@@ -112,6 +149,9 @@ private:
     std::shared_ptr<EmbeddedWebView> m_webView;
     std::shared_ptr<ActivityLog> m_activity;
     bool m_xSessionLapsed = false;
+    int m_running = 0;
+    QSet<QString> m_idsRunning; // the ids of the jobs that hold a place
+    TimerHandle m_confirmationSweep;
 };
 
 } // namespace qn

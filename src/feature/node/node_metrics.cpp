@@ -43,6 +43,7 @@ std::optional<int> outcomeIndex(ActivityOutcome outcome)
     case ActivityOutcome::stopped:
         return 4;
     case ActivityOutcome::paused:
+    case ActivityOutcome::declined:
         return 5;
     case ActivityOutcome::lost:
         return 6;

@@ -13,7 +13,10 @@ struct ScrapJob {
     QString url;
     QString jobId;
     QDateTime receivedAt;
-    std::optional<QString> result;
+    // When the job's result was taken (sent, or waiting for the channel); none while it runs. The
+    // table keeps this, not the result's text: a page's result can be megabytes, and a job stays
+    // in the table until the backend confirms it (or an hour after its result).
+    std::optional<QDateTime> resultAt;
     bool completed = false;
     // The three numbers are at most 2^31 - 1: a larger value from the server is held there.
     int limit = 0;
@@ -23,12 +26,12 @@ struct ScrapJob {
     bool operator==(const ScrapJob&) const = default;
 
     // Only these three change after the job was created.
-    [[nodiscard]] ScrapJob copyWith(std::optional<std::optional<QString>> newResult = std::nullopt, std::optional<bool> newCompleted = std::nullopt,
+    [[nodiscard]] ScrapJob copyWith(std::optional<std::optional<QDateTime>> newResultAt = std::nullopt, std::optional<bool> newCompleted = std::nullopt,
                                     std::optional<int> newBaseWaitSeconds = std::nullopt) const
     {
         ScrapJob copy = *this;
-        if (newResult)
-            copy.result = *newResult;
+        if (newResultAt)
+            copy.resultAt = *newResultAt;
         if (newCompleted)
             copy.completed = *newCompleted;
         if (newBaseWaitSeconds)

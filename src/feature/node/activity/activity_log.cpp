@@ -32,7 +32,7 @@ struct OutcomeName {
 constexpr OutcomeName kOutcomes[] = {
     {ActivityOutcome::running, "running"}, {ActivityOutcome::sent, "sent"},       {ActivityOutcome::waiting, "waiting"},
     {ActivityOutcome::failed, "failed"},   {ActivityOutcome::refused, "refused"}, {ActivityOutcome::loginWall, "login wall"},
-    {ActivityOutcome::stopped, "stopped"}, {ActivityOutcome::paused, "paused"},   {ActivityOutcome::lost, "lost"},
+    {ActivityOutcome::stopped, "stopped"}, {ActivityOutcome::paused, "paused"}, {ActivityOutcome::declined, "declined"},   {ActivityOutcome::lost, "lost"},
     {ActivityOutcome::unknownLayout, "unknown layout"},
 };
 

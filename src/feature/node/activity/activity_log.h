@@ -28,6 +28,7 @@ enum class ActivityOutcome {
     unknownLayout, // the page showed neither of X's markups: nothing on it could be read
     stopped,   // the node was switched off while it ran
     paused,    // declined: the node was paused by one of the user's limits
+    declined,  // declined: too many jobs at once (a backend that floods the node)
     lost,      // its records waited for a channel that did not come back
 };
 
