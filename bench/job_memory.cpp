@@ -20,6 +20,9 @@
 //   (these three keep one job profile, whose settings they change, for the whole run)
 //   renderers-2      at most two renderer processes (a Chromium switch)
 //   low-end          Chromium's low-end-device mode (a Chromium switch)
+//   other-sites      page jobs of a site that is not X's: they run in the profile that keeps
+//                    nothing, made afresh whenever none of its windows is open (with --windows 1,
+//                    one profile per job), and their pages are never kept
 #include "fakes.h"
 #include "memory_store.h"
 #include "bench_localnet.h"
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
     const qint64 htmlBytes = option(args, QStringLiteral("--html-bytes"), QStringLiteral("0")).toLongLong();
     const QStringList known{QStringLiteral("none"),         QStringLiteral("new-pages"),    QStringLiteral("renew-500"),    QStringLiteral("renew-100"),
                             QStringLiteral("no-cache"),     QStringLiteral("memory-cache"), QStringLiteral("clear-every-100"),
-                            QStringLiteral("renderers-2"),  QStringLiteral("low-end")};
+                            QStringLiteral("renderers-2"),  QStringLiteral("low-end"),      QStringLiteral("other-sites")};
     // The experiments that change the job profile keep it for the whole run.
     const bool changesProfile = QStringList{QStringLiteral("no-cache"), QStringLiteral("memory-cache"), QStringLiteral("clear-every-100")}.contains(experiment);
     if (!known.contains(experiment)) {
@@ -211,7 +214,10 @@ int main(int argc, char** argv)
     }
 
     auto windowService = std::make_shared<qn::QtWebViewWindowService>(policy);
-    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, qn::XWeb(QUrl(origin)));
+    // Other sites: localnet's pages are not X's, so the page jobs on them run outside the X session.
+    const bool otherSites = experiment == QStringLiteral("other-sites");
+    const qn::XWeb x = otherSites ? qn::XWeb(QUrl(QStringLiteral("https://x.invalid"))) : qn::XWeb(QUrl(origin));
+    qn::DesktopScrapService service(std::make_shared<qn::test::MemoryStore>(), windowService, policy, x);
     service.setWindowLimit(windows);
     windowService->setPageReuse(experiment != QStringLiteral("new-pages"));
     if (experiment == QStringLiteral("renew-500"))
@@ -262,7 +268,7 @@ int main(int argc, char** argv)
             job.limit = 5;
             job.baseWaitSeconds = 10;
             // Each job its own address, as jobs name different accounts and posts.
-            switch (htmlBytes > 0 ? 3 : started % 4) {
+            switch (htmlBytes > 0 || otherSites ? 3 : started % 4) {
             case 0:
                 job.type = QStringLiteral("TWITTER_PROFILE");
                 job.url = origin + QStringLiteral("/user%1?posts=12&shown=12").arg(started);
@@ -313,6 +319,7 @@ int main(int argc, char** argv)
                 service.profileRenewals());
     for (const auto& [reason, count] : reasons)
         std::printf("  %5d  %s\n", count, qPrintable(reason));
+    std::printf("profiles that keep nothing made: %d; pages made: %d\n", windowService->freshProfiles(), windowService->pagesMade());
     std::printf("growth per 1,000 jobs after the first 500 (least squares over %zu samples): app PSS %+.2f MiB, tree PSS %+.2f MiB, "
                 "app anonymous %+.2f MiB, tree anonymous %+.2f MiB, app heap in use %+.2f MiB\n",
                 afterWarmUp.size(), slopePerThousand(afterWarmUp, &Sample::appKiB), slopePerThousand(afterWarmUp, &Sample::treeKiB),
