@@ -1,10 +1,13 @@
 // The egress guard's reading of what the web engine sends it (request heads a page shapes: its
-// addresses, its header values) and of what servers answer (response heads). Input: the bytes of
-// one head, read as a request and as an answer.
+// addresses, its header values) and of what servers answer (response heads), and where a head ends
+// within the guard's limit of its size. Input: the bytes of one head, read as a request and as an
+// answer; and, after its first byte (which sets the limit), as what a side sent so far.
 #include "fuzz_support.h"
 
 #include "core/network/address_policy.h"
 #include "core/network/guard_request.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -97,6 +100,39 @@ void checkAnswer(const QByteArray& input)
         FUZZ_CHECK(head.head.endsWith("\r\nConnection: close\r\nProxy-Connection: close\r\n\r\n"));
 }
 
+// Where the head ends, within a limit of 0 to 1020 bytes, in the whole and in the pieces a socket
+// hands over: nothing is decided before its time, and what is decided stays so.
+void checkHeadEnd(const QByteArray& input)
+{
+    using namespace qn;
+    using State = HeadEnd::State;
+    if (input.isEmpty())
+        return;
+    const qsizetype most = static_cast<unsigned char>(input[0]) * 4;
+    const QByteArrayView data = QByteArrayView(input).sliced(1);
+    const qsizetype first = data.indexOf("\r\n\r\n");
+    const HeadEnd whole = HeadEnd::in(data, most);
+    switch (whole.state) {
+    case State::complete:
+        FUZZ_CHECK(first >= 0 && whole.size == first + 4 && whole.size <= most);
+        break;
+    case State::tooLarge:
+        FUZZ_CHECK((first < 0 || first + 4 > most) && data.size() >= most && whole.size == 0);
+        break;
+    case State::incomplete:
+        FUZZ_CHECK(first < 0 && data.size() < most && whole.size == 0);
+        break;
+    }
+    const qsizetype step = std::max<qsizetype>(1, data.size() / 64);
+    for (qsizetype n = 0; n <= data.size(); n += step) {
+        const HeadEnd part = HeadEnd::in(data.first(n), most);
+        if (part.state != State::incomplete) {
+            FUZZ_CHECK_MSG(part.state == whole.state && part.size == whole.size, QStringLiteral("decided after %1 bytes").arg(n));
+            break;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -104,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input = qn::fuzz::bytes(data, size);
     checkRequest(input);
     checkAnswer(input);
+    checkHeadEnd(input);
     return 0;
 }

@@ -241,6 +241,8 @@ for name, head in (
         ("answer-chunked", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
         ("answer-continue", b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n"),
         ("answer-two-lengths", b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n"),
+        # As what came so far: "G" sets a limit of 284 bytes, which this head's end lies beyond.
+        ("head-beyond-limit", b"GET http://example.org/ HTTP/1.1\r\nX-Padding: " + b"a" * 400 + b"\r\n\r\n"),
         ("answer-refused", b"HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 56\r\nConnection: close\r\n"
                            b"Proxy-Connection: close\r\n\r\nrefused by the node's address policy: private address\n"),
 ):

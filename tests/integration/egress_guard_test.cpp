@@ -63,7 +63,7 @@ public:
                     if (echo)
                         socket->write(data);
                     else if (received.contains("\r\n\r\n"))
-                        socket->write("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nKeep-Alive: timeout=60\r\nContent-Length: 5\r\n\r\nhello");
+                        socket->write(answer);
                 });
             }
         });
@@ -74,6 +74,7 @@ public:
     QTcpServer server;
     QByteArray received;
     bool echo = false;
+    QByteArray answer = "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nKeep-Alive: timeout=60\r\nContent-Length: 5\r\n\r\nhello";
 };
 
 TEST(EgressGuardTest, RefusesWhatThePolicyRefusesWhereverTheNameLeads)
@@ -355,6 +356,45 @@ TEST(EgressGuardTest, ARequestHeadMustBeCompleteInTimeHoweverItTrickles)
     EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_LE(sent, 35) << "ended at its time, not when the head was all there";
     EXPECT_TRUE(upstream.received.isEmpty());
+}
+
+// A head may be so long with its empty line, and no longer: a request's is answered 431, a server's
+// answer's 502, also when its end comes in the same piece as the bytes beyond the limit.
+TEST(EgressGuardTest, AHeadLongerThanTheLimitIsRefusedOnEitherSide)
+{
+    constexpr qsizetype kMost = 1024;
+    // A head that starts with `start` and is `size` bytes long.
+    const auto head = [](const QByteArray& start, qsizetype size) -> QByteArray {
+        const QByteArray padding = "X-Padding: ";
+        return start + padding + QByteArray(size - start.size() - padding.size() - 4, 'a') + "\r\n\r\n";
+    };
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n";
+    struct Case {
+        const char* what;
+        qsizetype requestSize;
+        qsizetype answerSize;
+        QByteArray status;
+    };
+    const Case cases[] = {
+        {"both at the limit", kMost, kMost, "200"},
+        {"a request head a byte longer", kMost + 1, 100, "431"},
+        {"a request head far longer", 16 * kMost, 100, "431"},
+        {"an answer head a byte longer", 100, kMost + 1, "502"},
+        {"an answer head far longer", 100, 16 * kMost, "502"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Upstream upstream;
+        upstream.answer = head(answer, c.answerSize) + "hello";
+        EgressGuard::Limits limits;
+        limits.mostHeadBytes = kMost;
+        EgressGuard guard(AddressPolicy(QStringList{upstream.hostPort()}), {}, limits);
+        const QByteArray request = head("GET http://" + upstream.hostPort().toLatin1() + "/ HTTP/1.1\r\n", c.requestSize);
+        const QByteArray got = exchange(guard.port(), request);
+        EXPECT_TRUE(got.startsWith(QByteArray("HTTP/1.1 " + c.status + ' '))) << got.left(200).toStdString();
+        EXPECT_EQ(got.endsWith("\r\n\r\nhello"), c.status == "200");
+        EXPECT_EQ(upstream.received.isEmpty(), c.status == "431") << "a refused request never reaches the server";
+    }
 }
 
 TEST(EgressGuardTest, OnlySoManyConnectionsAreServedAndTheNextOneWhenOneEnds)

@@ -130,5 +130,35 @@ TEST(GuardRequestTest, AnswerHeads)
     }
 }
 
+// Where a head ends in what came so far, within the limit (here 32 bytes with the empty line).
+TEST(GuardRequestTest, HeadEndsWithinTheLimit)
+{
+    using State = HeadEnd::State;
+    constexpr qsizetype kMost = 32;
+    struct Case {
+        QByteArray data;
+        State state;
+        qsizetype size = 0;
+    };
+    const Case cases[] = {
+        {"", State::incomplete},
+        {"GET http://ab.exam/ HTTP/1.1\r\n", State::incomplete},
+        {"GET http://ab.exam/ HTTP/1.1\r\n\r", State::incomplete},              // its end may come with the next byte
+        {"GET http://ab.exam/ HTTP/1.1\r\n\r\n", State::complete, 32},          // exactly the limit
+        {"GET http://ab.exam/ HTTP/1.1\r\n\r\nbody and more", State::complete, 32},
+        {"GET http://abc.exam/ HTTP/1.1\r\n\r\n", State::tooLarge},           // a byte beyond it, in one piece
+        {"GET http://ab.exam/ HTTP/1.1\r\nXY", State::tooLarge},               // its end can no longer come in time
+        {QByteArray(31, 'a'), State::incomplete},
+        {QByteArray(32, 'a'), State::tooLarge},
+        {"\r\n\r\n\r\n\r\n", State::complete, 4},                                // the first end counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        const HeadEnd end = HeadEnd::in(c.data, kMost);
+        EXPECT_EQ(static_cast<int>(end.state), static_cast<int>(c.state));
+        EXPECT_EQ(end.size, c.size);
+    }
+}
+
 } // namespace
 } // namespace qn

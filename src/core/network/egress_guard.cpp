@@ -291,19 +291,14 @@ void GuardConnection::onClientData()
     if (m_phase != Phase::head)
         return; // read once the server is connected: until then it waits in the system's buffers
     m_head += m_client->readAll();
-    const qsizetype end = m_head.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (m_head.size() > m_server->limits().mostHeadBytes)
-            refuse(431, "Request Header Fields Too Large");
-        return;
-    }
-    if (end + 4 > m_server->limits().mostHeadBytes) {
+    const HeadEnd end = HeadEnd::in(m_head, m_server->limits().mostHeadBytes);
+    if (end.state == HeadEnd::State::tooLarge)
         refuse(431, "Request Header Fields Too Large");
+    if (end.state != HeadEnd::State::complete)
         return;
-    }
     m_phase = Phase::connecting;
     m_connectDeadline = m_server->now() + m_server->limits().connectLimit.count();
-    startRequest(m_head.left(end + 4), m_head.mid(end + 4));
+    startRequest(m_head.left(end.size), m_head.mid(end.size));
     m_head.clear();
 }
 
@@ -495,11 +490,15 @@ void GuardConnection::forwardAnswer(QByteArray data)
         m_answerHead += data;
         data.clear();
         while (!m_answerHeadDone) {
+            const HeadEnd end = HeadEnd::in(m_answerHead, m_server->limits().mostHeadBytes);
+            if (end.state == HeadEnd::State::tooLarge)
+                refuse(502, "Bad Gateway");
+            if (end.state != HeadEnd::State::complete)
+                return;
             qsizetype consumed = 0;
-            const auto head = GuardResponse::parse(m_answerHead, m_method, &consumed);
-            if (!head) {
-                if (m_answerHead.size() > m_server->limits().mostHeadBytes)
-                    refuse(502, "Bad Gateway");
+            const auto head = GuardResponse::parse(QByteArrayView(m_answerHead).first(end.size), m_method, &consumed);
+            if (!head) { // cannot be: the head is complete
+                refuse(502, "Bad Gateway");
                 return;
             }
             if (!*head) {

@@ -116,6 +116,15 @@ std::optional<QUrl> authority(QByteArrayView target)
 
 } // namespace
 
+HeadEnd HeadEnd::in(QByteArrayView data, qsizetype mostBytes)
+{
+    const qsizetype end = data.first(std::clamp<qsizetype>(mostBytes, 0, data.size())).indexOf(kEndOfHead);
+    if (end >= 0)
+        return {State::complete, end + kEndOfHead.size()};
+    // An end still to come would lie beyond the limit.
+    return {data.size() >= mostBytes ? State::tooLarge : State::incomplete, 0};
+}
+
 std::expected<GuardRequest, GuardAnswer> GuardRequest::parse(QByteArrayView head)
 {
     const std::optional<QList<QByteArrayView>> lines = headLines(head);

@@ -15,6 +15,18 @@ struct GuardAnswer {
     QByteArray reason;
 };
 
+// Where the first head ends in what one side of a connection sent so far. A head may be no longer
+// than a fixed size with its empty line: one whose end is not within that size is refused, however
+// it came in (byte by byte, or with its end and more in one piece).
+struct HeadEnd {
+    enum class State { incomplete, complete, tooLarge };
+    State state = State::incomplete;
+    // A complete head's size, with the empty line that ends it.
+    qsizetype size = 0;
+
+    [[nodiscard]] static HeadEnd in(QByteArrayView data, qsizetype mostBytes);
+};
+
 // A request head as the egress guard reads it: the engine's proxy requests, which a page shapes
 // (its addresses, its header values). Strict: lines end in CRLF and hold no other CR or LF, the
 // request line is "METHOD TARGET HTTP/1.x" with single spaces, header names are tokens and header
