@@ -143,14 +143,14 @@ TEST(GuardRequestTest, HeadEndsWithinTheLimit)
     const Case cases[] = {
         {"", State::incomplete},
         {"GET http://ab.exam/ HTTP/1.1\r\n", State::incomplete},
-        {"GET http://ab.exam/ HTTP/1.1\r\n\r", State::incomplete},              // its end may come with the next byte
-        {"GET http://ab.exam/ HTTP/1.1\r\n\r\n", State::complete, 32},          // exactly the limit
+        {"GET http://ab.exam/ HTTP/1.1\r\n\r", State::incomplete},     // its end may come with the next byte
+        {"GET http://ab.exam/ HTTP/1.1\r\n\r\n", State::complete, 32}, // exactly the limit
         {"GET http://ab.exam/ HTTP/1.1\r\n\r\nbody and more", State::complete, 32},
-        {"GET http://abc.exam/ HTTP/1.1\r\n\r\n", State::tooLarge},           // a byte beyond it, in one piece
-        {"GET http://ab.exam/ HTTP/1.1\r\nXY", State::tooLarge},               // its end can no longer come in time
+        {"GET http://abc.exam/ HTTP/1.1\r\n\r\n", State::tooLarge},    // a byte beyond it, in one piece
+        {"GET http://ab.exam/ HTTP/1.1\r\nXY", State::tooLarge},       // its end can no longer come in time
         {QByteArray(31, 'a'), State::incomplete},
         {QByteArray(32, 'a'), State::tooLarge},
-        {"\r\n\r\n\r\n\r\n", State::complete, 4},                                // the first end counts
+        {"\r\n\r\n\r\n\r\n", State::complete, 4},                      // the first end counts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
