@@ -616,10 +616,6 @@ Gesamt</translation>
         <translation>der Auftrag lief über seine Frist hinaus</translation>
     </message>
     <message>
-        <source>the browser profile is being erased</source>
-        <translation>das Browserprofil wird gelöscht</translation>
-    </message>
-    <message>
         <source>scheme not allowed</source>
         <translation>Schema nicht erlaubt</translation>
     </message>
@@ -1020,6 +1016,10 @@ Gesamt</translation>
     <message>
         <source>The sign-in page cannot be shown: the web engine is missing. Reinstalling the app may help.</source>
         <translation>Die Anmeldeseite kann nicht angezeigt werden: Die Web-Engine fehlt. Eine Neuinstallation der App kann helfen.</translation>
+    </message>
+    <message>
+        <source>The sign-in page cannot be shown yet: the last account&apos;s browser data is still being erased. Try again in a moment.</source>
+        <translation>Die Anmeldeseite kann noch nicht angezeigt werden: Die Browserdaten des letzten Kontos werden noch gelöscht. Versuchen Sie es gleich noch einmal.</translation>
     </message>
 </context>
 <context>

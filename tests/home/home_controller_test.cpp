@@ -539,6 +539,25 @@ TEST_F(HomeControllerTest, AJobIdThatRunsAlreadyIsDeclinedAndTheJobRunsOnce)
     EXPECT_EQ(receivedOf("TWITTER_SCRAPE_RESULT")[1]["job_id"], "twice");
 }
 
+// A frame read before Off whose job had not begun yet (its start waits for the cache to be
+// cleared) starts nothing after Off: no window, no activity row left "running".
+TEST_F(HomeControllerTest, AJobWhoseFrameCameBeforeOffDoesNotStartAfterIt)
+{
+    auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));
+    controller->setActivityLog(activity);
+    switchOn();
+    webView->clearing.close();
+    sendRawJob(localnet, {{"type", "TWITTER_PROFILE"}, {"url", "http://x/a"}, {"job_id", "late"}});
+    waitFor([this] { return webView->clearing.waiting() == 1; });
+    await(controller->setActive(false));
+    webView->clearing.open();
+    waitFor([this] { return webView->clearing.waiting() == 0; });
+    processEvents();
+    EXPECT_TRUE(scraper.jobs.empty()) << "no job ran after Off";
+    EXPECT_TRUE(controller->jobs().isEmpty());
+    EXPECT_TRUE(await(activity->page(1, 30)).rows.isEmpty()) << "nothing recorded as running";
+}
+
 TEST_F(HomeControllerTest, JobsBeyondTheMostAtOnceAreDeclinedAndRecorded)
 {
     auto activity = std::make_shared<ActivityLog>(QDir(supportDir()).filePath(QStringLiteral("activity.sqlite")));

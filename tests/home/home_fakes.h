@@ -116,9 +116,10 @@ public:
     QCoro::Task<> clearCache() override
     {
         ++cacheClears;
-        co_return;
+        co_await clearing.pass();
     }
     int cacheClears = 0;
+    test::Gate clearing; // closed: a clearing waits until it opens
 };
 
 // The machine as a test sets it: network, power and metering, and wake-ups.

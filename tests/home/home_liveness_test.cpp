@@ -226,6 +226,27 @@ TEST_F(HomeLivenessTest, ALimitThatHoldsPausesTheNodeWhichDeclinesJobsAndStaysCo
     EXPECT_EQ(scraper.jobs[0].jobId, QStringLiteral("taken"));
 }
 
+// A measurement of the network's quality downloads: none while the node is on and paused by the
+// user's limit, and the measurements go on once it no longer holds, and while the node is Off.
+TEST_F(HomeLivenessTest, TheSpeedTestIsIdleWhileTheNodeIsPausedAndMeasuresWhileOff)
+{
+    system.setMetered(true);
+    controller->setLimits({.pauseOnMetered = true});
+    switchOn();
+    ASSERT_EQ(state().node, NodeStatus::paused(QStringLiteral("on a metered connection")));
+    const int before = repository.pingCalls;
+    pass(11min);
+    EXPECT_EQ(repository.pingCalls, before) << "nothing measured while paused";
+    system.setMetered(false);
+    pass(5min);
+    const int unpaused = repository.pingCalls;
+    EXPECT_GT(unpaused, before) << "measured once the limit no longer holds";
+    system.setMetered(true);
+    await(controller->setActive(false));
+    pass(5min);
+    EXPECT_GT(repository.pingCalls, unpaused) << "while Off the measurements go on";
+}
+
 TEST_F(HomeLivenessTest, TheWindowCapGoesToTheScraper)
 {
     controller->setLimits({.maxJobWindows = 3});

@@ -1,6 +1,7 @@
 // The page scraper's runners and polling loop, with scripted windows on the virtual clock.
 #include "app_fixture.h"
 #include "await.h"
+#include "gate.h"
 #include "run_job.h"
 
 #include "core/async/spawn.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 
 namespace qn {
 namespace {
@@ -125,6 +127,7 @@ class ScriptedWindows final : public WebViewWindowService {
 public:
     QCoro::Task<std::shared_ptr<WebViewWindow>> create(WebViewWindowOptions o) override
     {
+        co_await creating.pass();
         options.push_back(o);
         auto window = next ? next : std::make_shared<ScriptedWindow>();
         next.reset();
@@ -150,6 +153,7 @@ public:
     qint64 rendererKiB = 0; // what the renderer of each new window holds, each its own process (0: not measured)
     std::vector<WebViewWindowOptions> options;
     std::vector<std::shared_ptr<ScriptedWindow>> created;
+    test::Gate creating; // closed: a window is made only once it opens
 };
 
 class ScrapServiceTest : public test::AppFixture {
@@ -859,6 +863,79 @@ TEST_F(ScrapServiceTest, StoppingEndsTheWaitingJobsAsStoppedAndOpensNoWindowForT
     pass(30s);
     EXPECT_EQ(windows->created.size(), 1u) << "no window opens for a job stopped while it waited";
     EXPECT_TRUE(windows->created[0]->isClosed());
+}
+
+// The node switched while a job waited for its address's lookup, the keychain or its window: the
+// job ends as stopped, and no window of it stays open (a late window of the X session would take
+// an erased profile back into use).
+TEST_F(ScrapServiceTest, AJobSwitchedOffWhileItWaitedOpensNoWindow)
+{
+    test::Gate lookups;
+    const auto lookup = [&lookups](QString) -> QCoro::Task<QList<QHostAddress>> {
+        co_await lookups.pass();
+        QList<QHostAddress> found;
+        found << QHostAddress(QStringLiteral("93.184.216.34"));
+        co_return found;
+    };
+    enum class Wait { lookup, keychain, window };
+    for (const Wait wait : {Wait::lookup, Wait::keychain, Wait::window}) {
+        SCOPED_TRACE(static_cast<int>(wait));
+        failures.clear();
+        windows = std::make_shared<ScriptedWindows>();
+        service = std::make_unique<DesktopScrapService>(store, windows, AddressPolicy::forJobs().withLookup(lookup));
+        service->setMachineReadings([this] { return machine; });
+        test::Gate& held = wait == Wait::lookup ? lookups : wait == Wait::keychain ? store->readsOfHeldKeys : windows->creating;
+        if (wait == Wait::keychain)
+            store->heldKeys << StorageKeys::isBrowserViewEnabled;
+        held.close();
+        ScrapJob html = job(QStringLiteral("HTML"));
+        html.url = QStringLiteral("https://news.example/today");
+        launch(html);
+        pass(1s);
+        ASSERT_EQ(held.waiting(), 1) << "the job waits there";
+        service->stopAll();
+        held.open();
+        pass(10s);
+        store->heldKeys.clear();
+        EXPECT_TRUE(std::ranges::all_of(windows->created, [](const auto& w) { return w->isClosed(); })) << "no window of the job is open";
+        if (wait != Wait::window) {
+            EXPECT_TRUE(windows->created.empty());
+        }
+        EXPECT_TRUE(windows->created.empty() || windows->created[0]->loaded.isEmpty()) << "nothing was loaded";
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, JobFailure::stopped);
+        EXPECT_EQ(service->runningJobs(), 0);
+    }
+}
+
+// A job's whole time is bounded: a polling budget of decades (as a server may ask) ends with the
+// job's deadline, its window closed and its slot free; a job that waits for a window past its
+// deadline leaves the queue.
+TEST_F(ScrapServiceTest, AJobEndsAtItsDeadlineWhetherItRunsOrWaitsForAWindow)
+{
+    service->setWindowLimit(1);
+    ScrapJob endless = job(QStringLiteral("TWITTER_PROFILE"));
+    endless.jobId = QStringLiteral("endless");
+    endless.baseWaitSeconds = std::numeric_limits<int>::max();
+    endless.receivedAt = clock->now();
+    launch(endless);
+    ScrapJob late = job(QStringLiteral("TWITTER_PROFILE"));
+    late.jobId = QStringLiteral("late");
+    late.receivedAt = clock->now().addSecs(-14 * 60); // it waited in the node before
+    launch(late);
+    pass(1s);
+    EXPECT_EQ(service->waitingJobs(), 1);
+    pass(61s);
+    ASSERT_EQ(failures.size(), 1u) << "the waiting job left the queue at its deadline";
+    EXPECT_EQ(failures[0], std::make_pair(JobFailure::failed, QString::fromLatin1(DesktopScrapService::kWaitedPastDeadlineReason)));
+    EXPECT_EQ(service->waitingJobs(), 0);
+    EXPECT_EQ(windows->created.size(), 1u);
+    pass(std::chrono::seconds(std::chrono::minutes(14)));
+    ASSERT_EQ(failures.size(), 2u) << "the endless job ended at its deadline";
+    EXPECT_EQ(failures[1], std::make_pair(JobFailure::failed, QString::fromLatin1(DesktopScrapService::kPastDeadlineReason)));
+    EXPECT_TRUE(windows->created[0]->closedAt.has_value());
+    EXPECT_EQ(service->runningJobs(), 0);
+    EXPECT_LE(windows->created[0]->polls, 15 * 60) << "no poll beyond the job's time";
 }
 
 } // namespace

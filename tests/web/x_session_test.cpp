@@ -184,6 +184,9 @@ TEST_F(XSessionTest, TheSheetsSignInIsTheJobWindowsSessionUntilSignOutErasesIt)
     }(folder, erased, finished));
     waitUntil([] { return false; }, 300, clock.get(), 100ms);
     EXPECT_FALSE(finished) << "the open window still holds the profile";
+    // Meanwhile nothing (a late job window, a sign-in sheet) takes the profile back into use: the
+    // erase goes on, and no mark is left for the next account's session.
+    EXPECT_THROW((void)BrowserProfiles::instance().kept(folder), BrowserDataErasing);
     open->close();
     open.reset();
     ASSERT_TRUE(waitUntil([&] { return finished; }, 15000, clock.get(), 100ms));

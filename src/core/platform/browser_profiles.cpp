@@ -54,8 +54,10 @@ BrowserProfiles::BrowserProfiles()
 std::shared_ptr<QWebEngineProfile> BrowserProfiles::kept(const QString& folder)
 {
     if (std::shared_ptr<QWebEngineProfile> existing = m_profiles.value(folder).lock()) {
-        // Asked for again while being erased (its cookies and cache are gone already): it stays.
-        m_erasing.remove(folder);
+        // Being erased (a sign-out), it is never taken back into use: the erase would wait in vain
+        // for it to end, and the folder's mark would then take the next account's session with it.
+        if (m_erasing.contains(folder))
+            throw BrowserDataErasing("the browser data of the last signed-in account is still being erased");
         return existing;
     }
     if (m_closing.contains(folder) && filesOpen(folder))

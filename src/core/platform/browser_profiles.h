@@ -28,7 +28,8 @@ public:
     static BrowserProfiles& instance();
 
     // The profile keeping its data in `folder`, made at the first call (after finishing an erase
-    // of the folder that an earlier run left undone).
+    // of the folder that an earlier run left undone). Throws BrowserDataErasing while the folder's
+    // live profile is being erased.
     [[nodiscard]] std::shared_ptr<QWebEngineProfile> kept(const QString& folder);
 
     // Erases what the profile of `folder` kept: its cookies and cache in the engine at once, and

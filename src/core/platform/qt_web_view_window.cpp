@@ -427,9 +427,10 @@ std::shared_ptr<QWebEngineProfile> QtWebViewWindowService::profileFor(const QStr
         }
         return m_offTheRecord;
     }
-    std::shared_ptr<QWebEngineProfile>& kept = m_kept[dataFolder];
-    if (!kept)
-        kept = BrowserProfiles::instance().kept(dataFolder);
+    if (const std::shared_ptr<QWebEngineProfile> held = m_kept.value(dataFolder))
+        return held;
+    std::shared_ptr<QWebEngineProfile> kept = BrowserProfiles::instance().kept(dataFolder); // may refuse: nothing held then
+    m_kept.insert(dataFolder, kept);
     return kept;
 }
 
@@ -437,8 +438,8 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> QtWebViewWindowService::create(WebVi
 {
     if (!options.userDataFolder.isEmpty())
         co_await BrowserProfiles::instance().closed(options.userDataFolder);
-    auto* view = new QWebEngineView();
     const std::shared_ptr<QWebEngineProfile> profile = profileFor(options.userDataFolder);
+    auto* view = new QWebEngineView();
     SandboxedPage* page = m_pool.reuses() ? m_pool.take(profile.get()) : nullptr;
     if (!page) {
         page = new SandboxedPage(profile.get(), m_policy, nullptr);

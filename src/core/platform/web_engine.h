@@ -67,6 +67,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A profile whose browser data is being erased (after a sign-out) is not handed out until it has
+// ended and its folder is gone.
+class BrowserDataErasing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The engine is not started: its renderers' sandbox cannot run here (see RendererSandbox).
 class RendererSandboxUnavailable : public WebEngineUnavailable {
 public:

@@ -41,6 +41,12 @@ QCoro::Task<> EarningsRefresher::checkSpeedTest()
 QCoro::Task<> EarningsRefresher::_startSpeedTestCycle()
 {
     const quint64 session = m_session;
+    // A measurement downloads: while the node is switched on and paused by one of the user's limits
+    // (a metered connection, the battery), it waits for the next period (while Off it goes on).
+    if (m_channel.status().isSwitchedOn() && m_channel.pausedReason()) {
+        Log::info(QStringLiteral("The network's quality is not measured while the node is paused: ") + *m_channel.pausedReason());
+        co_return;
+    }
     try {
         const Result<qint64> ping = co_await m_repository.getSpeedTestPing();
         if (session != m_session)

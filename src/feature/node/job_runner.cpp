@@ -230,6 +230,7 @@ ScrapJob JobRunner::jobFromMessage(const Json& message, const QDateTime& receive
 
 void JobRunner::restart(const QString& why, std::shared_ptr<EmbeddedWebView> webView)
 {
+    ++m_turn; // a frame read before now starts no job
     m_scraper.stopAll();
     dropWaitingResults(why);
     m_webView = std::move(webView);
@@ -250,6 +251,7 @@ QCoro::Task<> JobRunner::handleJobMessage(Json message)
 {
     // Counts are checked before anything is logged; type, url and job id after.
     checkCounts(message);
+    const quint64 turn = m_turn;
     // A job holds its place among those at once from the moment its frame is read, before any wait:
     // a flood of frames read in one turn meets the bound, and the same id twice is seen as such.
     const auto idIt = message.find("job_id");
@@ -276,6 +278,11 @@ QCoro::Task<> JobRunner::handleJobMessage(Json message)
         emit jobDeclined(job, ActivityOutcome::declined, reason);
         co_return;
     }
+    if (turn != m_turn) {
+        // Switched (or signed out) while the frame was logged: its job belongs to a node that is off.
+        co_await FileLogger::logScrap(QStringLiteral("Job %1 not started: the node was switched since its frame came").arg(job.jobId), QStringLiteral("WARNING"));
+        co_return;
+    }
     if (const std::optional<QString> paused = m_channel.pausedReason()) {
         // Declined the way a failed job ends: nothing is sent, and the job is not kept.
         co_await FileLogger::logScrap(QStringLiteral("Job %1 declined: the node is paused (%2)").arg(job.jobId, *paused), QStringLiteral("WARNING"));
@@ -284,19 +291,24 @@ QCoro::Task<> JobRunner::handleJobMessage(Json message)
         emit jobDeclined(job, ActivityOutcome::paused, *paused);
         co_return;
     }
-    co_await startScraping(job);
+    co_await startScraping(job, turn);
 }
 
-QCoro::Task<> JobRunner::startScraping(ScrapJob job)
+QCoro::Task<> JobRunner::startScraping(ScrapJob job, quint64 turn)
 {
     if (m_webView)
         co_await m_webView->clearCache();
+    if (turn != m_turn)
+        co_return; // switched while the cache was cleared: the job never began
     updateJob(job.jobId, [&](JobTable& jobs) { return jobs.insert(job); });
     if (m_activity)
         m_activity->jobStarted(job);
     emit jobStarted(job);
     co_await FileLogger::logScrap(QStringLiteral("Start Scrapping: ID: %1, Type: %2, URL: %3, Limit: %4").arg(job.jobId, job.type, job.url).arg(job.limit));
-    const JobOutcome outcome = co_await m_scraper.run(job);
+    // Switched while its start was logged: the job ends as stopped, without a window.
+    JobOutcome outcome = stoppedOutcome();
+    if (turn == m_turn)
+        outcome = co_await m_scraper.run(job);
     if (outcome)
         co_await sendScrapResult(outcome->text, job.jobId);
     else

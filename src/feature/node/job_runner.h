@@ -67,8 +67,10 @@ public:
     // to its end. Throws (before anything is logged for a wrong count) on wrong types.
     QCoro::Task<> handleJobMessage(Json message);
     // One job: the cache cleared, the job in the table, its window run, its result sent or its
-    // failure recorded; completes when all that is done.
-    QCoro::Task<> startScraping(ScrapJob job);
+    // failure recorded; completes when all that is done. A job of an earlier switch than `turn`
+    // (one that Off or a sign-out ended meanwhile) does not begin.
+    QCoro::Task<> startScraping(ScrapJob job) { return startScraping(std::move(job), m_turn); }
+    QCoro::Task<> startScraping(ScrapJob job, quint64 turn);
     // A "JobComplete" message: logged, the user data refreshed, and the job confirmed. Throws on
     // a reward that is not a floating-point number or a job id that is not a text.
     QCoro::Task<> handleJobComplete(Json message);
@@ -151,6 +153,7 @@ private:
     bool m_xSessionLapsed = false;
     int m_running = 0;
     QSet<QString> m_idsRunning; // the ids of the jobs that hold a place
+    quint64 m_turn = 0;         // the switch: every restart (Off, sign-out) turns it
     TimerHandle m_confirmationSweep;
 };
 

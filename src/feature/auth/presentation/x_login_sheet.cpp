@@ -42,6 +42,10 @@ QPointer<BottomSheet> openXLoginSheet(QWidget* context, const QString& url, std:
                     onSignedIn();
             },
             nullptr);
+    } catch (const BrowserDataErasing& e) {
+        Log::error(QString::fromStdString(e.what()));
+        showSnackBar(context, QCoreApplication::translate("SignIn", "The sign-in page cannot be shown yet: the last account's browser data is still being erased. Try again in a moment."), true);
+        return nullptr;
     } catch (const RendererSandboxUnavailable& e) {
         Log::error(QString::fromStdString(e.what()));
         showSnackBar(context, QCoreApplication::translate("SignIn", "The sign-in page cannot be shown: this computer cannot run the browser's sandbox."), true);

@@ -75,38 +75,99 @@ QString DesktopScrapService::buildInjection(const QString& jobId, const QString&
         + QStringLiteral("\n") + call + QStringLiteral("\n}, 0);");
 }
 
+namespace {
+
+// Thrown where a job finds that the node was switched (or its user signed out) since it began: it
+// ends as stopped, and no window of it opens. Not a std::exception: no handler of a page's failures
+// takes it for one.
+struct JobStopped {};
+
+} // namespace
+
+QDateTime DesktopScrapService::deadlineOf(const ScrapJob& job)
+{
+    const QDateTime received = job.receivedAt.isValid() ? job.receivedAt : Clock::current().now();
+    return received.addSecs(std::chrono::duration_cast<std::chrono::seconds>(kJobDeadline).count());
+}
+
 QCoro::Task<JobOutcome> DesktopScrapService::run(ScrapJob job)
 {
-    if (!co_await takeWindow(job.jobId))
+    // The switch the job belongs to: after every wait, a job of an earlier one ends (stopAll).
+    const quint64 generation = m_generation;
+    const QDateTime deadline = deadlineOf(job);
+    const qint64 leftMs = Clock::current().now().msecsTo(deadline);
+    if (leftMs <= 0)
+        co_return failedOutcome(JobFailure::failed, QString::fromLatin1(kPastDeadlineReason));
+    // The polls end in time: the polling budget (up to 2^31 - 1 s as the server may ask) is cut to
+    // what is left of the job's time.
+    job.baseWaitSeconds = static_cast<int>(std::clamp<qint64>(job.baseWaitSeconds, 1, std::max<qint64>(1, leftMs / 1000)));
+    const Admission admission = co_await takeWindow(job.jobId, deadline);
+    if (admission == Admission::expired)
+        co_return failedOutcome(JobFailure::failed, QString::fromLatin1(kWaitedPastDeadlineReason));
+    if (admission == Admission::stopped)
         co_return stoppedOutcome(); // the node was switched while the job waited: no window of its own opened
     Visit visit;
+    visit.generation = generation;
+    if (generation != m_generation) {
+        jobEnded();
+        co_return stoppedOutcome();
+    }
+    // At the deadline the job's window closes, whatever the job is waiting for: its slot is free.
+    bool overran = false;
+    TimerHandle overrun = Clock::current().periodic(std::chrono::milliseconds(std::max<qint64>(1, Clock::current().now().msecsTo(deadline))), [&visit, &overran] {
+        overran = true;
+        if (visit.window)
+            visit.window->close();
+    });
     std::optional<JobOutcome> outcome;
     try {
         outcome = co_await runJob(std::move(job), visit);
+    } catch (const JobStopped&) {
+        outcome = stoppedOutcome();
     } catch (...) {
         jobEnded();
         throw;
     }
+    overrun.cancel();
+    if (overran) {
+        Log::warning(QStringLiteral("A job ran past its deadline of %1 minutes: its window was closed").arg(kJobDeadline.count()));
+        outcome = failedOutcome(JobFailure::failed, QString::fromLatin1(kPastDeadlineReason));
+    }
     // The job has its outcome: a window that lingers lets go of its page now and closes later.
-    if (visit.lingers && visit.window)
+    if (visit.lingers && visit.window && !overran)
         closeAfterResult(visit.window);
     jobEnded();
     co_return *outcome;
 }
 
-QCoro::Task<bool> DesktopScrapService::takeWindow(const QString& jobId)
+QCoro::Task<DesktopScrapService::Admission> DesktopScrapService::takeWindow(const QString& jobId, QDateTime deadline)
 {
     const auto waiter = std::make_shared<Waiter>();
     m_waiting.push_back(waiter);
     startWaiting(); // a window that fits now is the job's at once
-    if (!waiter->granted)
-        Log::info(QStringLiteral("Job %1 waits for a window: %2 run, whose renderers hold about %3 MiB each as measured; the job windows may hold %4 MiB here")
-                      .arg(jobId)
-                      .arg(m_running)
-                      .arg(m_budget.estimateKiB() / 1024)
-                      .arg(JobWindowBudget::budgetKiB(m_readMachine()) / 1024));
+    if (waiter->granted)
+        co_return Admission::granted;
+    Log::info(QStringLiteral("Job %1 waits for a window: %2 run, whose renderers hold about %3 MiB each as measured; the job windows may hold %4 MiB here")
+                  .arg(jobId)
+                  .arg(m_running)
+                  .arg(m_budget.estimateKiB() / 1024)
+                  .arg(JobWindowBudget::budgetKiB(m_readMachine()) / 1024));
+    // A job that waits past its deadline leaves the queue: it would only hold up the ones after it.
+    TimerHandle expiry = Clock::current().periodic(std::chrono::milliseconds(std::max<qint64>(1, Clock::current().now().msecsTo(deadline))),
+                                                   [this, weak = std::weak_ptr<Waiter>(waiter)] {
+                                                       const std::shared_ptr<Waiter> expired = weak.lock();
+                                                       if (!expired || expired->granted)
+                                                           return;
+                                                       expired->expired = true;
+                                                       std::erase(m_waiting, expired);
+                                                       expired->wakeup.notify();
+                                                   });
     co_await waiter->wakeup.wait();
-    co_return waiter->granted;
+    if (waiter->granted)
+        co_return Admission::granted;
+    if (waiter->expired)
+        co_return Admission::expired;
+    co_return Admission::stopped;
 }
 
 void DesktopScrapService::setWindowLimit(int windows)
@@ -199,6 +260,8 @@ QCoro::Task<> DesktopScrapService::renewProfiles()
 
 void DesktopScrapService::stopAll()
 {
+    // Every job of the switch that ends: whatever it waits for now, it ends as stopped when it wakes.
+    ++m_generation;
     // The jobs that wait end first: no window of theirs is to open.
     for (const std::shared_ptr<Waiter>& waiting : std::exchange(m_waiting, {}))
         waiting->wakeup.notify();
@@ -221,6 +284,8 @@ QCoro::Task<JobOutcome> DesktopScrapService::runJob(ScrapJob job, Visit& visit)
         refusal = QString::fromLatin1(XWeb::kNotX);
     else
         refusal = co_await m_policy.checkJobAddress(address);
+    if (visit.generation != m_generation)
+        co_return stoppedOutcome(); // switched while the address was looked up: no window opens
     if (refusal) {
         Log::error(QStringLiteral("Job %1 refused: %2 (%3)").arg(job.jobId, AddressPolicy::forLog(address), *refusal));
         co_return failedOutcome(JobFailure::refused, *refusal);
@@ -230,9 +295,12 @@ QCoro::Task<JobOutcome> DesktopScrapService::runJob(ScrapJob job, Visit& visit)
     co_return co_await runDesktopScrap(std::move(job), kind, visit);
 }
 
-QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job)
+QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(ScrapJob job, quint64 generation)
 {
     const bool visible = co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserViewEnabled);
+    // Switched (or signed out, which erases the X profile) while the keychain answered: no window.
+    if (generation != m_generation)
+        throw JobStopped{};
     // X's pages are read with the user's X session, in a window whose documents stay on X (no page
     // of another site writes into the profile that holds that session); other sites' in a window
     // that keeps nothing.
@@ -243,6 +311,11 @@ QCoro::Task<std::shared_ptr<WebViewWindow>> DesktopScrapService::openJobWindow(S
         options.documentScopeRule = QString::fromLatin1(XWeb::kLeftX);
     }
     std::shared_ptr<WebViewWindow> window = co_await m_windows->create(std::move(options));
+    if (generation != m_generation) {
+        // Switched while the window was made: it goes before it loads anything.
+        window->close();
+        throw JobStopped{};
+    }
     // What the page is refused is logged once per job for each address and rule (a page may try
     // the same thing hundreds of times), at most a few lines per job; the job goes on.
     window->setRefusalHandler([jobId = job.jobId, logged = QSet<QString>()](const QUrl& address, const QString& rule) mutable {
@@ -292,7 +365,7 @@ QCoro::Task<JobOutcome> DesktopScrapService::runDesktopScrap(ScrapJob job, const
     std::optional<JobOutcome> ended;
     bool atLoginWall = false;
     try {
-        visit.window = co_await openJobWindow(job);
+        visit.window = co_await openJobWindow(job, visit.generation);
         WebViewWindow& window = *visit.window;
         if (co_await SecureStorage::readSwitch(*m_store, StorageKeys::isBrowserConsoleEnabled))
             window.openDevTools();
@@ -520,7 +593,7 @@ QCoro::Task<JobOutcome> DesktopScrapService::scrapHtml(ScrapJob job, Visit& visi
     bool atLoginWall = false;
     std::optional<JobOutcome> outcome;
     try {
-        visit.window = co_await openJobWindow(job);
+        visit.window = co_await openJobWindow(job, visit.generation);
         WebViewWindow& window = *visit.window;
         co_await Clock::current().sleep(3s);
         // The fixed wait is the least: a page still loading is taken whole once it has loaded, and

@@ -8,7 +8,9 @@
 #include "feature/node/scraper/job_window_budget.h"
 #include "feature/node/scraper/x_web.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QDateTime>
 
 #include <chrono>
 #include <deque>
@@ -66,7 +68,16 @@ public:
     struct Visit {
         std::shared_ptr<WebViewWindow> window;
         bool lingers = false;
+        quint64 generation = 0; // the switch the job belongs to
     };
+
+    // A job's whole time, from its frame: a job still waiting for a window then leaves the queue,
+    // one still running has its window closed; either fails, and its slot is free.
+    static constexpr std::chrono::minutes kJobDeadline{15};
+    static constexpr const char* kWaitedPastDeadlineReason = QT_TRANSLATE_NOOP("Reasons", "the job waited for a window past its deadline");
+    static constexpr const char* kPastDeadlineReason = QT_TRANSLATE_NOOP("Reasons", "the job ran past its deadline");
+    // When the job's time ends (its receipt, now when it has none, plus kJobDeadline).
+    [[nodiscard]] static QDateTime deadlineOf(const ScrapJob& job);
 
     // How long an HTML job waits at most for its page to finish loading (after the fixed 3 s).
     static constexpr std::chrono::seconds kPageLoadLimit{60};
@@ -118,11 +129,13 @@ private:
     // A job that waits for a window.
     struct Waiter {
         Wakeup wakeup;
-        bool granted = false; // a window is the job's; otherwise it was stopped
+        bool granted = false; // a window is the job's; otherwise it was stopped, or it expired
+        bool expired = false;
     };
-    // Gives the job a place among the windows at once, or once one fits (in order of arrival);
-    // false when the node stopped the job while it waited.
-    QCoro::Task<bool> takeWindow(const QString& jobId);
+    enum class Admission { granted, stopped, expired };
+    // Gives the job a place among the windows at once, or once one fits (in order of arrival):
+    // stopped when the node stopped the job while it waited, expired when `deadline` came first.
+    QCoro::Task<Admission> takeWindow(const QString& jobId, QDateTime deadline);
     // Gives the waiting jobs their windows while the budget admits another.
     void startWaiting();
     // Measures the renderers of the open job windows (their estimate follows), and starts what now fits.
@@ -137,8 +150,9 @@ private:
     // The job's address checked, then the job run as its kind.
     QCoro::Task<JobOutcome> runJob(ScrapJob job, Visit& visit);
     // A window for the job (on screen when "isBrowserViewEnabled" says so), loading the job's
-    // address; what its page is refused is logged once for the job.
-    [[nodiscard]] QCoro::Task<std::shared_ptr<WebViewWindow>> openJobWindow(ScrapJob job);
+    // address; what its page is refused is logged once for the job. Throws JobStopped when the node
+    // was switched since `generation` (no window is left open then).
+    [[nodiscard]] QCoro::Task<std::shared_ptr<WebViewWindow>> openJobWindow(ScrapJob job, quint64 generation);
     // Whether the window shows X's login wall or login flow instead of the job's page (logged).
     [[nodiscard]] QCoro::Task<bool> showsLoginWall(WebViewWindow& window);
 
@@ -157,6 +171,7 @@ private:
     int m_jobsOnProfile = 0; // jobs ended since the profiles were last renewed
     int m_renewals = 0;
     bool m_renewing = false;
+    quint64 m_generation = 0;                                // one more at every stopAll
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for work that outlives a wait
 };
 
