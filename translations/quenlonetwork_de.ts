@@ -249,14 +249,6 @@ Gesamt</translation>
         <translation>Aus</translation>
     </message>
     <message>
-        <source>on battery power</source>
-        <translation>im Akkubetrieb</translation>
-    </message>
-    <message>
-        <source>on a metered connection</source>
-        <translation>bei einer getakteten Verbindung</translation>
-    </message>
-    <message>
         <source>day</source>
         <comment>uptime: 1 day</comment>
         <translation>Tag</translation>
@@ -308,6 +300,10 @@ Gesamt</translation>
         <source>Proxy: </source>
         <translation>Proxy: </translation>
     </message>
+    <message>
+        <source>Paused: %1. New jobs are declined until that changes.</source>
+        <translation>Pausiert: %1. Neue Aufträge werden abgelehnt, bis sich das ändert.</translation>
+    </message>
 </context>
 <context>
     <name>Node</name>
@@ -332,7 +328,7 @@ Gesamt</translation>
     </message>
     <message>
         <source>Your X session has ended</source>
-        <translation>Ihre X-Sitzung ist beendet</translation>
+        <translation>Deine X-Sitzung ist beendet</translation>
     </message>
     <message>
         <source>Sign in to X</source>
@@ -372,11 +368,11 @@ Gesamt</translation>
     </message>
     <message>
         <source>You were signed out</source>
-        <translation>Sie wurden abgemeldet</translation>
+        <translation>Du wurdest abgemeldet</translation>
     </message>
     <message>
         <source>The network no longer accepts this session. Sign in again to keep earning.</source>
-        <translation>Das Netzwerk akzeptiert diese Sitzung nicht mehr. Melden Sie sich erneut an, um weiter zu verdienen.</translation>
+        <translation>Das Netzwerk akzeptiert diese Sitzung nicht mehr. Melde dich erneut an, um weiter zu verdienen.</translation>
     </message>
 </context>
 <context>
@@ -495,7 +491,7 @@ Gesamt</translation>
     </message>
     <message>
         <source>When one of your limits pauses the node, and when it takes jobs again.</source>
-        <translation>Wenn eine Ihrer Grenzen den Node pausiert und wenn er wieder Aufträge annimmt.</translation>
+        <translation>Wenn eine deiner Grenzen den Node pausiert und wenn er wieder Aufträge annimmt.</translation>
     </message>
     <message>
         <source>Offline for a long while</source>
@@ -558,7 +554,7 @@ Gesamt</translation>
     <name>Proxy</name>
     <message>
         <source>Enter the proxy&apos;s host name or address.</source>
-        <translation>Geben Sie den Hostnamen oder die Adresse des Proxys ein.</translation>
+        <translation>Gib den Hostnamen oder die Adresse des Proxys ein.</translation>
     </message>
     <message>
         <source>The proxy&apos;s host name is not valid.</source>
@@ -566,7 +562,7 @@ Gesamt</translation>
     </message>
     <message>
         <source>Enter the proxy&apos;s port, a number from 1 to 65535.</source>
-        <translation>Geben Sie den Port des Proxys ein, eine Zahl von 1 bis 65535.</translation>
+        <translation>Gib den Port des Proxys ein, eine Zahl von 1 bis 65535.</translation>
     </message>
     <message>
         <source>A password needs a user name.</source>
@@ -630,10 +626,6 @@ Gesamt</translation>
     <message>
         <source>the page answered with HTTP status %1</source>
         <translation>die Seite antwortete mit dem HTTP-Status %1</translation>
-    </message>
-    <message>
-        <source>the page could not be loaded: %1</source>
-        <translation>die Seite konnte nicht geladen werden: %1</translation>
     </message>
     <message>
         <source>not an address of X</source>
@@ -705,11 +697,11 @@ Gesamt</translation>
     </message>
     <message>
         <source>the node was switched on anew</source>
-        <translation>der Knoten wurde neu eingeschaltet</translation>
+        <translation>der Node wurde neu eingeschaltet</translation>
     </message>
     <message>
         <source>the node was switched off</source>
-        <translation>der Knoten wurde ausgeschaltet</translation>
+        <translation>der Node wurde ausgeschaltet</translation>
     </message>
     <message>
         <source>on battery power</source>
@@ -774,6 +766,10 @@ Gesamt</translation>
     <message>
         <source>the post was not found on its page</source>
         <translation>der Beitrag war auf seiner Seite nicht zu finden</translation>
+    </message>
+    <message>
+        <source>the page could not be loaded</source>
+        <translation>die Seite konnte nicht geladen werden</translation>
     </message>
 </context>
 <context>

@@ -4,12 +4,14 @@
 
 #include "app/translations.h"
 #include "core/network/address_policy.h"
+#include "core/platform/renderer_sandbox.h"
 #include "core/platform/web_sandbox.h"
 #include "core/injection/service_registry.h"
 #include "feature/activity/activity_texts.h"
 #include "feature/activity/activity_views.h"
 #include "feature/dashboard/presentation/views/desktop_application_status.h"
 #include "feature/dashboard/presentation/views/paused_notice.h"
+#include "feature/node/node_status.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
 #include "feature/profile/node_settings_card.h"
 #include "feature/referral/presentation/referral_tiers_picture.h"
@@ -83,6 +85,11 @@ TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
         EXPECT_EQ(limits.batterySwitch()->accessibleName(), QStringLiteral("Im Akkubetrieb pausieren"));
         EXPECT_EQ(PausedNotice::textFor(QStringLiteral("on battery power")),
                   QStringLiteral("Pausiert im Akkubetrieb. Neue Aufträge werden abgelehnt, bis sich das ändert."));
+        // A pause that is none of the limits: the reason after a colon, in German too.
+        EXPECT_EQ(PausedNotice::textFor(QString::fromLatin1(RendererSandbox::kJobsRefused)),
+                  QStringLiteral("Pausiert: die Sandbox des Browsers kann auf diesem Computer nicht laufen. Neue Aufträge werden abgelehnt, bis sich das ändert."));
+        EXPECT_EQ(PausedNotice::textFor(QString::fromLatin1(nodeReason::stopping)),
+                  QStringLiteral("Pausiert: der Node wird beendet. Neue Aufträge werden abgelehnt, bis sich das ändert."));
         QString status;
         QColor fill;
         DesktopApplicationStatus::statusFor(false, false, status, fill);
@@ -102,6 +109,10 @@ TEST_F(TranslationTest, AGermanLocaleShowsTheScreensInGermanAndEnglishComesBack)
     QColor fill;
     DesktopApplicationStatus::statusFor(false, false, status, fill);
     EXPECT_EQ(status, QStringLiteral("Disconnected"));
+    EXPECT_EQ(PausedNotice::textFor(QString::fromLatin1(RendererSandbox::kJobsRefused)),
+              QStringLiteral("Paused: the browser's sandbox cannot run on this computer. New jobs are declined until that changes."));
+    EXPECT_EQ(PausedNotice::textFor(QString::fromLatin1(nodeReason::metered)),
+              QStringLiteral("Paused on a metered connection. New jobs are declined until that changes."));
 }
 
 TEST_F(TranslationTest, TheNodesReasonsReadInGermanAndThePagesOwnWordsStayAsTheyCame)
@@ -119,6 +130,10 @@ TEST_F(TranslationTest, TheNodesReasonsReadInGermanAndThePagesOwnWordsStayAsThey
         {QStringLiteral("the page did not finish loading within 60 s"), QStringLiteral("die Seite wurde nicht innerhalb von 60 s fertig geladen")},
         {QStringLiteral("on a metered connection"), QStringLiteral("bei einer getakteten Verbindung")},
         {QStringLiteral("the user signed out"), QStringLiteral("der Benutzer hat sich abgemeldet")},
+        {QStringLiteral("the node was switched off"), QStringLiteral("der Node wurde ausgeschaltet")},
+        {QStringLiteral("the page could not be loaded"), QStringLiteral("die Seite konnte nicht geladen werden")},
+        {QStringLiteral("the page could not be loaded: net::ERR_CONNECTION_REFUSED"),
+         QStringLiteral("die Seite konnte nicht geladen werden: net::ERR_CONNECTION_REFUSED")},
         // A rule with the engine's words after it: the rule translated, the words kept.
         {QStringLiteral("certificate error: The certificate has expired"), QStringLiteral("Zertifikatsfehler: The certificate has expired")},
         // A script's own error, numbers and all, and an empty reason.

@@ -261,8 +261,9 @@ public:
                 return {Kind::refused, *refusal};
             if (document.httpStatus >= 400)
                 return {Kind::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page answered with HTTP status %1")).arg(document.httpStatus)};
-            return {Kind::failed, QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page could not be loaded: %1"))
-                                      .arg(document.error.isEmpty() ? QStringLiteral("error page") : document.error)};
+            // The engine's own words for the error, where it gave any, after the rule.
+            const QString rule = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the page could not be loaded"));
+            return {Kind::failed, document.error.isEmpty() ? rule : rule + QStringLiteral(": ") + document.error};
         }
         // Where the page is now, not only where it loaded: a document outside the window's scope is
         // none of its own (the navigation hook refuses such a move; this holds whatever way it came).

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/platform/system_events.h"
 #include "core/storage/app_settings.h"
+#include "feature/node/node_status.h"
 
 #include <QCoreApplication>
 
@@ -93,11 +94,11 @@ void HomeController::refreshPause()
     if (const std::optional<QString> refused = m_scrapService.jobsRefused())
         reason = refused; // no job can run here (the log says why): the screens say so under the switch
     else if (m_draining)
-        reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "the node is stopping"));
+        reason = QString::fromLatin1(nodeReason::stopping);
     else if (m_events && m_limits.pauseOnBattery && m_events->onBattery())
-        reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on battery power"));
+        reason = QString::fromLatin1(nodeReason::onBattery);
     else if (m_events && m_limits.pauseOnMetered && m_events->metered())
-        reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "on a metered connection"));
+        reason = QString::fromLatin1(nodeReason::metered);
     if (reason == m_channel.pausedReason())
         return;
     Log::info(reason ? QStringLiteral("The node is paused: ") + *reason : QStringLiteral("The node takes jobs again"));

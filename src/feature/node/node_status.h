@@ -53,8 +53,13 @@ struct NodeStatus {
     bool operator==(const NodeStatus&) const = default;
 };
 
-// The reasons the job channel gives.
+// The reasons the node gives for what it is doing.
 namespace nodeReason {
+// Paused: by one of the user's limits, or while the node stops.
+inline constexpr const char* onBattery = QT_TRANSLATE_NOOP("Reasons", "on battery power");
+inline constexpr const char* metered = QT_TRANSLATE_NOOP("Reasons", "on a metered connection");
+inline constexpr const char* stopping = QT_TRANSLATE_NOOP("Reasons", "the node is stopping");
+// The job channel's.
 inline constexpr const char* channelFailed = QT_TRANSLATE_NOOP("Reasons", "the job channel could not be opened");
 inline constexpr const char* channelLost = QT_TRANSLATE_NOOP("Reasons", "the job channel was lost");
 inline constexpr const char* noNetwork = QT_TRANSLATE_NOOP("Reasons", "no network");

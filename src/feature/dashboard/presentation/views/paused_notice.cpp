@@ -1,5 +1,6 @@
 #include "feature/dashboard/presentation/views/paused_notice.h"
 
+#include "feature/node/node_status.h"
 #include "feature/widgets/text_view.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -23,21 +24,16 @@ PausedNotice::PausedNotice(QWidget* parent, Kind kind)
     hide();
 }
 
-namespace {
-
-// The reasons the node gives, for the translator; a reason not among them is shown as given.
-[[maybe_unused]] constexpr const char* kReasons[] = {
-    QT_TRANSLATE_NOOP("Dashboard", "on battery power"),
-    QT_TRANSLATE_NOOP("Dashboard", "on a metered connection"),
-};
-
-} // namespace
-
 QString PausedNotice::textFor(const QString& reason)
 {
     const QByteArray key = reason.toUtf8();
-    return QCoreApplication::translate("Dashboard", "Paused %1. New jobs are declined until that changes.")
-        .arg(QCoreApplication::translate("Dashboard", key.constData()));
+    const QString why = QCoreApplication::translate("Reasons", key.constData());
+    // A limit of the user's reads as part of the sentence ("Paused on battery power."), any other
+    // reason after a colon ("Paused: the node is stopping.").
+    const bool limit = reason == QLatin1String(nodeReason::onBattery) || reason == QLatin1String(nodeReason::metered);
+    return (limit ? QCoreApplication::translate("Dashboard", "Paused %1. New jobs are declined until that changes.")
+                  : QCoreApplication::translate("Dashboard", "Paused: %1. New jobs are declined until that changes."))
+        .arg(why);
 }
 
 QString PausedNotice::offlineTextFor(const QString& reason)

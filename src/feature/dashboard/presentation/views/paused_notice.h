@@ -21,7 +21,8 @@ public:
     void setReason(const std::optional<QString>& reason);
     [[nodiscard]] QString text() const;
 
-    // "Paused on battery power. New jobs are declined until that changes."
+    // "Paused on battery power. New jobs are declined until that changes." for a limit, else
+    // "Paused: the node is stopping. New jobs are declined until that changes."
     [[nodiscard]] static QString textFor(const QString& reason);
     // "Offline: proxy unreachable. The node tries again on its own."
     [[nodiscard]] static QString offlineTextFor(const QString& reason);
