@@ -27,6 +27,7 @@
 #include "feature/node/activity/activity_log.h"
 #include "feature/node/home_controller.h"
 #include "feature/node/job_outcome.h"
+#include "feature/node/job_runner.h"
 #include "feature/node/node_status.h"
 #include "feature/node/scraper/desktop_scrap_service.h"
 #include "feature/node/scraper/x_web.h"
@@ -245,6 +246,7 @@ protected:
         }
         for (const char* reason : {nodeReason::onBattery, RendererSandbox::kJobsRefused})
             log.jobDeclined(job(++n), ActivityOutcome::paused, QString::fromLatin1(reason));
+        log.jobDeclined(job(++n), ActivityOutcome::declined, QString::fromLatin1(JobRunner::kTooManyJobsReason));
         log.flush();
         recorded = n;
     }
