@@ -30,7 +30,11 @@
 #include "feature/auth/presentation/pages/referral_register_page.h"
 #include "feature/node/home_controller.h"
 #include "feature/node/node_switch.h"
+#include "core/platform/renderer_sandbox.h"
+#include "feature/dashboard/presentation/views/desktop_application_status.h"
+#include "feature/dashboard/presentation/views/earning_container.h"
 #include "feature/dashboard/presentation/views/reward_bar_chart.h"
+#include "feature/node/node_status.h"
 #include "core/log/log.h"
 #include "feature/shell/home_desktop_view.h"
 #include "feature/profile/profile_page.h"
@@ -204,6 +208,26 @@ void homeScreens(Studio& studio, QSize size, bool tooltip, bool newUser = false)
     (void)Studio::waitFor([] { return !LoadingOverlay::isShown(); });
     Studio::settle(500); // pictures from the image cache
     studio.save(s.window.get(), QString(size.width() >= 750 ? QStringLiteral("dashboard") : QStringLiteral("home-narrow")) + (newUser ? QStringLiteral("-new-user") : QString()));
+    // Paused where the browser's sandbox cannot run, and offline behind a proxy that cannot be
+    // reached: the notices under the switch, as the node's next state would show them.
+    const std::pair<NodeStatus, QString> notices[] = {
+        {NodeStatus::paused(QString::fromLatin1(RendererSandbox::kJobsRefused)), QStringLiteral("paused")},
+        {NodeStatus::offline(QString::fromLatin1(nodeReason::proxyUnreachable)), QStringLiteral("offline")},
+    };
+    const auto showNode = [&](const HomeState& state) {
+        if (auto* status = s.app->findChild<DesktopApplicationStatus*>(); status && status->isVisible())
+            status->setState(state);
+        if (auto* earnings = s.app->findChild<EarningContainer*>(); earnings && earnings->isVisible())
+            earnings->setState(state);
+        Studio::settle(100);
+    };
+    for (const auto& [node, name] : notices) {
+        if (newUser)
+            break;
+        showNode(homeController().state().copyWith({.node = node}));
+        studio.save(s.window.get(), QString(size.width() >= 750 ? QStringLiteral("dashboard-") : QStringLiteral("home-narrow-")) + name);
+    }
+    showNode(homeController().state());
     if (!tooltip)
         return;
     // Narrower and back: the chart still ends at today.
