@@ -20,7 +20,7 @@
 #include "core/platform/qt_services.h"
 #include "core/platform/web_engine.h"
 #include "core/platform/start_at_login.h"
-#include "core/async/shutdown.h"
+#include "core/shutdown.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
 #include "core/storage/app_settings.h"

@@ -1,6 +1,6 @@
 #include "app/app.h"
 
-#include "core/async/shutdown.h"
+#include "core/shutdown.h"
 #include "core/async/spawn.h"
 #include "app/configure_dependencies.h"
 #include "app/event_lines.h"

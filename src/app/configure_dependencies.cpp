@@ -15,6 +15,7 @@
 #include "core/platform/web_engine.h"
 #include "core/storage/app_settings.h"
 #include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/app_data_source.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/auth_repository.h"
@@ -82,7 +83,7 @@ void registerFirstRows(ServiceRegistry& registry, const ServiceAddresses& addres
 std::function<QCoro::Task<std::shared_ptr<Network>>()> networkFactory(ServiceRegistry& registry, const ServiceAddresses& addresses)
 {
     return [&registry, apiBase = addresses.apiBase]() -> QCoro::Task<std::shared_ptr<Network>> {
-        auto network = std::make_shared<Network>(registry.get<SecureStorage>(), apiBase);
+        auto network = std::make_shared<Network>(registry.get<SecureStorage>().reader(StorageKeys::principalId), apiBase);
         // A 401 or an unreadable store signs the user out through the session flow.
         network->setSignOut([&registry]() -> QCoro::Task<> {
             // The backend ended the session: told on the desktop too (the window may be closed).

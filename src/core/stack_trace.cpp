@@ -52,6 +52,8 @@ QString exceptionText(const std::exception& error) { return QString::fromUtf8(er
 
 CaughtError CaughtError::of(const std::exception& error) { return {exceptionText(error), currentStackTrace(2)}; }
 
+CaughtError CaughtError::current() { return {exceptionText(std::current_exception()), currentStackTrace(2)}; }
+
 QString exceptionText(const std::exception_ptr& error)
 {
     if (!error)

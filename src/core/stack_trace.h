@@ -26,6 +26,8 @@ struct CaughtError {
 
     // Called inside the catch block: the trace starts at its caller.
     [[nodiscard]] static CaughtError of(const std::exception& error);
+    // The same for whatever is being caught (inside `catch (...)`): its text as exceptionText gives it.
+    [[nodiscard]] static CaughtError current();
 };
 
 } // namespace qn

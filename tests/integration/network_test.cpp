@@ -33,7 +33,7 @@ protected:
         AppFixture::SetUp();
         storage = std::make_unique<SecureStorage>(store);
         Log::setConsoleWriter([this](const QString& block) { console += block; });
-        network = std::make_unique<Network>(*storage, server.origin() + QStringLiteral("/api"));
+        network = std::make_unique<Network>(storage->reader(StorageKeys::principalId), server.origin() + QStringLiteral("/api"));
         network->setObserver(std::make_shared<OverlayHttpObserver>()); // as the application wires it
         await(network->initialize());
         network->setSignOut([this]() -> QCoro::Task<> {
@@ -86,7 +86,7 @@ TEST_F(NetworkTest, RequestTargetsAreNeverEmpty)
     // A base address without a path, and a call for no further path: the request line still
     // names "/", as strict servers require.
     server.route("/", {200, "application/json", R"({"ok":true})"});
-    Network bare(*storage, server.origin());
+    Network bare(storage->reader(StorageKeys::principalId), server.origin());
     await(bare.initialize());
     (void)await(bare.get(QString()));
     (void)await(bare.get(QString(), nlohmann::ordered_json{{"x", "1"}}));
@@ -157,7 +157,7 @@ TEST_F(NetworkTest, OnlyA401HidesTheOverlayAndSignsOut)
 TEST_F(NetworkTest, RefusedConnectionIsAServerFailureAndIsLogged)
 {
     const quint16 closedPort = test::closedPort();
-    Network offline(*storage, QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort));
+    Network offline(storage->reader(StorageKeys::principalId), QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort));
     await(offline.initialize());
     const auto failure = failureOf(offline.get(QStringLiteral("/node/user/data")));
     ASSERT_TRUE(failure.has_value());
@@ -280,7 +280,7 @@ TEST_F(NetworkTest, TheWayOutAbortsTheCallsStillWaitingAndEachEndsCancelled)
 TEST_F(NetworkTest, TheConnectionPhaseEndsAfterThirtySeconds)
 {
     test::UnansweredPort port;
-    Network stuck(*storage, QStringLiteral("http://127.0.0.1:%1/api").arg(port.port()));
+    Network stuck(storage->reader(StorageKeys::principalId), QStringLiteral("http://127.0.0.1:%1/api").arg(port.port()));
     await(stuck.initialize());
     std::optional<HttpFailure> failure;
     bool finished = false;

@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(localnet.isRunning());
         store->set(StorageKeys::principalId, kUserPrincipal);
         storage = std::make_unique<SecureStorage>(store);
-        network = std::make_unique<Network>(*storage, localnet.apiBase());
+        network = std::make_unique<Network>(storage->reader(StorageKeys::principalId), localnet.apiBase());
         await(network->initialize());
         home = std::make_unique<HomeRemoteDataSource>(*network);
         repository = std::make_unique<HomeRepositoryImpl>(*home);
@@ -153,7 +153,7 @@ TEST_F(RestApiTest, ServerFailuresAndRefusedConnectionsAreServerType)
 
     // A backend that is not there.
     const quint16 closedPort = test::closedPort();
-    Network offline(*storage, QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort));
+    Network offline(storage->reader(StorageKeys::principalId), QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort));
     await(offline.initialize());
     HomeRemoteDataSource offlineSource(offline);
     HomeRepositoryImpl offlineRepository(offlineSource);

@@ -41,7 +41,7 @@ protected:
         localnet.control("POST", QStringLiteral("/_control/ic/time"), {{"ms", clock->now().toMSecsSinceEpoch()}});
         storage = std::make_unique<SecureStorage>(store);
         local = std::make_unique<AuthLocalDataSource>(*storage);
-        network = std::make_unique<Network>(*storage, localnet.apiBase());
+        network = std::make_unique<Network>(storage->reader(StorageKeys::principalId), localnet.apiBase());
         await(network->initialize());
         twitter = std::make_unique<TwitterService>(
             *network, TwitterService::Credentials{appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), localnet.xOrigin()});

@@ -8,6 +8,7 @@
 #include "core/env/app_env.h"
 #include "core/network/network.h"
 #include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/auth_local_data_source.h"
 #include "feature/app/data/twitter_service.h"
 
@@ -30,7 +31,7 @@ protected:
         AppFixture::SetUp();
         ASSERT_TRUE(localnet.isRunning());
         storage = std::make_unique<SecureStorage>(store);
-        network = std::make_unique<Network>(*storage, localnet.apiBase());
+        network = std::make_unique<Network>(storage->reader(StorageKeys::principalId), localnet.apiBase());
         await(network->initialize());
         service = std::make_unique<TwitterService>(
             *network, TwitterService::Credentials{appEnv().twitterConsumerKey(), appEnv().twitterConsumerSecret(), localnet.xOrigin()});

@@ -18,6 +18,7 @@
 #include "core/network/web_socket_service.h"
 #include "core/storage/pg_connection.h"
 #include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/delegation_validation.h"
 #include "integration/canister_actor.h"
 
@@ -143,7 +144,7 @@ TEST_F(ProxyComponentsTest, AProxyThatFailsLeavesTheChannelDownNamesTheProxyAndN
 TEST_F(ProxyComponentsTest, RestAndGatewayCallsGoThroughEachProxyAndAFailingProxyFailsThemWithoutADirectTry)
 {
     SecureStorage storage(store);
-    Network network(storage, localnet->apiBase());
+    Network network(storage.reader(StorageKeys::principalId), localnet->apiBase());
     test::await(network.initialize());
     IcSettings ic{QUrl(localnet->icOrigin()), QByteArray::fromHex(appEnv().icRootKey().toLatin1()), Principal::fromText(appEnv().canisterId())};
     localnet->control("POST", QStringLiteral("/_control/ic/time"), {{"ms", clock->now().toMSecsSinceEpoch()}});

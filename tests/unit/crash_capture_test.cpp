@@ -4,12 +4,15 @@
 #include "core/async/spawn.h"
 #include "core/diagnostics/file_logger.h"
 #include "core/log/log.h"
+#include "core/stack_trace.h"
 #include "app/crash_capture.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace qn {
@@ -117,6 +120,36 @@ TEST(CrashCaptureClassify, WidgetBuildEventsAreThoseOfWidgetsOnly)
     EXPECT_TRUE(CrashCapture::isWidgetBuildEvent(&widget, &layout));
     EXPECT_FALSE(CrashCapture::isWidgetBuildEvent(&widget, &timer));
     EXPECT_FALSE(CrashCapture::isWidgetBuildEvent(&object, &paint));
+}
+
+// What `catch (...)` keeps of any exception for the code after the block: its text, and a stack.
+TEST(CaughtErrorTest, ACatchOfAnythingKeepsTheTextOfWhatWasThrown)
+{
+    const auto caughtFrom = [](const std::function<void()>& thrower) {
+        std::optional<CaughtError> caught;
+        try {
+            thrower();
+        } catch (...) {
+            caught = CaughtError::current();
+        }
+        return caught;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> thrower;
+        QString text;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("the store is locked"); }, QStringLiteral("the store is locked")},
+        {"a text", [] { throw QStringLiteral("a text thrown"); }, QStringLiteral("a text thrown")},
+        {"anything else", [] { throw 42; }, QStringLiteral("Unknown exception")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<CaughtError> caught = caughtFrom(c.thrower);
+        ASSERT_TRUE(caught.has_value());
+        EXPECT_EQ(caught->text, c.text);
+        EXPECT_TRUE(caught->trace.startsWith(QStringLiteral("#0 "))) << caught->trace.toStdString();
+    }
 }
 
 } // namespace

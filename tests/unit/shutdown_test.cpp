@@ -2,8 +2,8 @@
 // that fails nor one that never ends keeps the others from running.
 #include "app_fixture.h"
 
-#include "core/async/shutdown.h"
 #include "core/log/log.h"
+#include "core/shutdown.h"
 
 #include "core/async/wakeup.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/network/network.h"
 #include "core/storage/secure_storage.h"
+#include "core/storage/storage_keys.h"
 #include "feature/app/data/signature.h"
 #include "feature/app/data/twitter_service.h"
 
@@ -127,7 +128,7 @@ class TwitterHeaderTest : public test::AppFixture {};
 TEST_F(TwitterHeaderTest, RequestTokenParametersAndHeader)
 {
     SecureStorage storage(store);
-    Network network(storage, QStringLiteral("http://127.0.0.1:1/api")); // not called by what is tested here
+    Network network(storage.reader(StorageKeys::principalId), QStringLiteral("http://127.0.0.1:1/api")); // not called by what is tested here
     TwitterService service(network, {QStringLiteral("ck"), QStringLiteral("cs"), QStringLiteral("http://127.0.0.1:18082")});
     const OAuthParams params = service.requestHeader({}, {}, QStringLiteral("quenlonetwork://nodeapp"));
     std::vector<QString> keys;

@@ -2,7 +2,7 @@
 // keeps: this process, another program of this user or of another one, or nobody any more.
 #include "await_advancing.h"
 
-#include "core/platform/socket_peer.h"
+#include "core/network/socket_peer.h"
 
 #include <QProcess>
 #include <QTcpServer>

@@ -1,11 +1,11 @@
 #include "core/network/egress_guard.h"
 
-#include "core/async/shutdown.h"
 #include "core/log/log.h"
 #include "core/network/guard_request.h"
 #include "core/network/host_lookup.h"
 #include "core/network/proxy_config.h"
-#include "core/platform/socket_peer.h"
+#include "core/network/socket_peer.h"
+#include "core/shutdown.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

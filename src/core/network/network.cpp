@@ -6,8 +6,6 @@
 #include "core/env/app_env.h"
 #include "core/network/proxy_config.h"
 #include "core/stack_trace.h"
-#include "core/storage/secure_storage.h"
-#include "core/storage/storage_keys.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -35,16 +33,14 @@ public:
     QCoro::Task<> onRequest(HttpRequest& request) override
     {
         std::optional<QString> principal;
-        QString trace;
-        bool failed = false;
+        std::optional<CaughtError> caught;
         try {
-            principal = co_await m_network.m_storage.read(StorageKeys::principalId);
+            principal = co_await m_network.m_readPrincipal();
         } catch (...) {
-            failed = true;
-            trace = currentStackTrace();
+            caught = CaughtError::current();
         }
-        if (failed) {
-            co_await CrashReport::writeCrash(QString::fromLatin1(kStoreFailureMessage), trace);
+        if (caught) {
+            co_await CrashReport::writeCrash(QString::fromLatin1(kStoreFailureMessage), caught->trace);
             if (m_network.m_observer)
                 m_network.m_observer->sessionEnded();
             m_network.runSignOut();
@@ -71,8 +67,8 @@ private:
     Network& m_network;
 };
 
-Network::Network(SecureStorage& storage, QString baseUrl)
-    : m_storage(storage)
+Network::Network(PrincipalReader readPrincipal, QString baseUrl)
+    : m_readPrincipal(std::move(readPrincipal))
     , m_baseUrl(baseUrl.isEmpty() ? appEnv().baseUrl() : std::move(baseUrl))
 {
 }

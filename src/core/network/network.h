@@ -11,14 +11,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace qn {
-
-class SecureStorage;
 
 // What the HTTP client tells the rest of the application about its calls. The composition root
 // wires it to the screens (the loading overlay goes when a call ends the session); the client
@@ -51,9 +50,12 @@ public:
     static constexpr const char* kUnauthorizedMessage = "Your session has ended. Please sign in again.";
 
     using SignOut = std::function<QCoro::Task<>()>;
+    // Reads the signed-in user's principal, none when nobody is signed in; throws when the store
+    // that keeps it cannot be read. Given by whoever makes the client: the store is above it.
+    using PrincipalReader = std::function<QCoro::Task<std::optional<QString>>()>;
 
     // `baseUrl`: the REST API's base (the environment's baseUrl unless given).
-    explicit Network(SecureStorage& storage, QString baseUrl = {});
+    explicit Network(PrincipalReader readPrincipal, QString baseUrl = {});
     ~Network();
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
@@ -106,7 +108,7 @@ private:
     [[nodiscard]] QCoro::Task<HttpResponse> perform(HttpRequest request);
     void runSignOut();
 
-    SecureStorage& m_storage;
+    PrincipalReader m_readPrincipal;
     QString m_baseUrl;
     SignOut m_signOut;
     std::shared_ptr<HttpObserver> m_observer;

@@ -1,6 +1,6 @@
 #include "core/network/own_networks.h"
 
-#include "core/platform/address_changes.h"
+#include "core/network/address_changes.h"
 
 #include <QCoreApplication>
 #include <QNetworkInterface>

@@ -1,8 +1,8 @@
 #include "core/platform/web_engine.h"
 
-#include "core/async/shutdown.h"
 #include "core/log/log.h"
 #include "core/platform/renderer_sandbox.h"
+#include "core/shutdown.h"
 
 #include <QCoreApplication>
 #include <QDir>

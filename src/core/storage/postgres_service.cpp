@@ -1,6 +1,5 @@
 #include "core/storage/postgres_service.h"
 
-#include "core/async/shutdown.h"
 #include "core/async/spawn.h"
 #include "core/async/termination.h"
 #include "core/async/timeout.h"
@@ -9,6 +8,7 @@
 #include "core/network/proxy_config.h"
 #include "core/platform/platform.h"
 #include "core/platform/secure_key_value_store.h"
+#include "core/shutdown.h"
 #include "core/storage/storage_keys.h"
 #include "core/stack_trace.h"
 

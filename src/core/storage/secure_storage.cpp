@@ -14,6 +14,11 @@ QCoro::Task<std::optional<QString>> SecureStorage::read(QString key)
     co_return co_await m_store->read(std::move(key), StoreOptions::session);
 }
 
+std::function<QCoro::Task<std::optional<QString>>()> SecureStorage::reader(QString key)
+{
+    return [this, key = std::move(key)] { return read(key); };
+}
+
 QCoro::Task<> SecureStorage::write(QString key, QString value)
 {
     co_await m_store->write(std::move(key), std::move(value), StoreOptions::session);

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,9 @@ public:
     explicit SecureStorage(std::shared_ptr<SecureKeyValueStore> store);
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key);
+    // What reads one entry, for a floor below this one that must not know the store (the HTTP
+    // client's reader of the signed-in principal). The store outlives it.
+    [[nodiscard]] std::function<QCoro::Task<std::optional<QString>>()> reader(QString key);
     [[nodiscard]] QCoro::Task<> write(QString key, QString value);
     // Removes every session entry. The store cannot list its entries, so this removes each key the
     // application keeps with the session options; the developer switches stay.

@@ -1,4 +1,4 @@
-#include "core/platform/socket_peer.h"
+#include "core/network/socket_peer.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/platform/address_changes.h"
+#include "core/network/address_changes.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "core/async/shutdown.h"
+#include "core/shutdown.h"
 
 #include "core/async/spawn.h"
 #include "core/log/log.h"
