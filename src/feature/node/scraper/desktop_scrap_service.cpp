@@ -450,7 +450,7 @@ QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visi
 {
     WebViewWindow& window = *visit.window;
     std::optional<CaughtError> caught;
-    QString evalError;
+    std::optional<CaughtError> evalCaught; // a poll that could not read the page
     std::optional<JobOutcome> outcome;
     std::optional<ScriptFailure> gaveUp;
     try {
@@ -466,7 +466,6 @@ QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visi
             std::optional<QString> value;
             std::optional<QString> failure;
             bool valueRead = false;
-            QString evalTrace;
             try {
                 value = co_await window.evaluate(QStringLiteral("window.scrapedPosts"));
                 valueRead = true;
@@ -476,15 +475,14 @@ QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visi
                 if (!value || value->isEmpty() || *value == QLatin1String("null"))
                     failure = co_await window.evaluate(QStringLiteral("window.scrapeFailure"));
             } catch (const std::exception& e) {
-                evalError = exceptionText(e);
-                evalTrace = currentStackTrace();
+                evalCaught = CaughtError::of(e);
             }
-            if (!evalError.isEmpty() && window.isClosed()) {
+            if (evalCaught && window.isClosed()) {
                 stoppedMeanwhile = true;
                 break;
             }
-            if (!evalError.isEmpty()) {
-                co_await FileLogger::logCrash(QStringLiteral("Eval JS error: ") + evalError, evalTrace);
+            if (evalCaught) {
+                co_await FileLogger::logCrash(QStringLiteral("Eval JS error: ") + evalCaught->text, evalCaught->trace);
                 if (valueRead)
                     result = value;
                 pollsRanOut = false;
@@ -540,8 +538,8 @@ QCoro::Task<JobOutcome> DesktopScrapService::getScrapData(int count, Visit& visi
         QString reason = QString::fromLatin1(QT_TRANSLATE_NOOP("Reasons", "nothing was collected"));
         if (caught)
             reason = caught->text;
-        else if (!evalError.isEmpty())
-            reason = evalError;
+        else if (evalCaught)
+            reason = evalCaught->text;
         outcome = failedOutcome(JobFailure::failed, reason);
     }
     visit.lingers = true;
