@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -523,17 +524,25 @@ TEST_F(HeadlessTest, AnExportWithoutAReachableKeychainFailsAtOnce)
 
 TEST_F(BackgroundTest, AnOnPressedTheMomentTheDashboardAppearsCounts)
 {
-    // The dashboard's data takes its time (the backend holds the answer): the On control is there,
-    // and a press on it opens the channel at once.
+    // The dashboard's data takes its time (the backend holds the answer). The dashboard appears as
+    // the referral code is taken, whose end hides the loading overlay: the On control is there
+    // while the node's first load is held, and a press on it opens the channel at once.
     localnet->control("POST", QStringLiteral("/_control/faults"), {{"path", "/api/node/user/data"}, {"stall", true}});
     startApp();
     ASSERT_TRUE(ui.click(QStringLiteral("startButton"), 60000)) << console.toStdString();
     linkX();
-    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("skipButton")) || ui.visible(QStringLiteral("onButton")); }));
-    if (ui.visible(QStringLiteral("skipButton"))) {
-        ASSERT_TRUE(ui.click(QStringLiteral("skipButton")));
-    }
-    ASSERT_TRUE(ui.click(QStringLiteral("onButton"), 30000)) << "pressed as soon as it is there";
+    ASSERT_TRUE(AutomationClient::eventually([&] { return ui.visible(QStringLiteral("referralCodeField")); })) << console.toStdString();
+    ASSERT_TRUE(ui.type(QStringLiteral("referralCodeField"), QStringLiteral("QNL-7F3K")));
+    ASSERT_TRUE(ui.click(QStringLiteral("verifyButton")));
+    // The node's first load has reached the backend, which holds it.
+    const auto userDataAsked = [&] {
+        const nlohmann::ordered_json requests = localnet->requests();
+        return std::ranges::any_of(requests, [](const nlohmann::ordered_json& r) { return r.value("path", std::string()) == "/api/node/user/data"; });
+    };
+    ASSERT_TRUE(AutomationClient::eventually(userDataAsked, 30000)) << console.toStdString();
+    ASSERT_TRUE(ui.visible(QStringLiteral("onButton")));
+    ASSERT_FALSE(ui.route().value("overlay", true)) << "the dashboard's first load waits without covering it";
+    ASSERT_TRUE(ui.click(QStringLiteral("onButton"))) << "pressed while the dashboard's data is held";
     EXPECT_TRUE(AutomationClient::eventually([&] { return registered() == 1; }, 15000)) << "the press counted";
     EXPECT_TRUE(AutomationClient::eventually([&] { return ui.text(QStringLiteral("statusPill")) == QStringLiteral("Connected"); }, 15000));
     localnet->control("DELETE", QStringLiteral("/_control/faults"));

@@ -95,6 +95,9 @@ QCoro::Task<> EarningsRefresher::sendSpeedTestMessage()
 
 QCoro::Task<> EarningsRefresher::onStart()
 {
+    // The dashboard waits for its first load from the moment it starts, in the same turn: an
+    // operation that ended as it appeared (a sign-in) hides the overlay after this, never before.
+    emit changed({.busy = true});
     // The identity the dashboard shows before the node is first switched on.
     co_await m_channel.readPrincipal();
     co_await getUserData();
