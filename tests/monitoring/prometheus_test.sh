@@ -60,7 +60,9 @@ done
 # Only the loopback: the endpoint is not on another address of the machine.
 if ip -4 -o addr show scope global 2>/dev/null | grep -q inet; then
   other="$(ip -4 -o addr show scope global | awk '{print $4}' | cut -d/ -f1 | head -1)"
-  if curl -s --max-time 2 "http://$other:${ports[0]}/metrics" >/dev/null; then fail "the metrics answer on $other"; fi
+  # Told by what answers, not by whether anything does: a proxy on the way may answer any address.
+  curl -s --max-time 2 "http://$other:${ports[0]}/metrics" >"$work/other.txt" 2>/dev/null || true
+  if grep -q "^# TYPE " "$work/other.txt"; then fail "the metrics answer on $other"; fi
 fi
 
 cat >"$work/prometheus.yml" <<YAML
