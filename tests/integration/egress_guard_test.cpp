@@ -181,6 +181,20 @@ struct GuardTime {
     void advance(std::chrono::milliseconds by) const { *ms += by.count(); }
 };
 
+// Lets the guard's time pass `step` each turn until `socket` has an answer head or is closed: the
+// answer so far, and how much time passed.
+std::pair<QByteArray, qint64> answerAsTimePasses(const GuardTime& time, QTcpSocket& socket, std::chrono::milliseconds step)
+{
+    QByteArray answer;
+    qint64 waited = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        time.advance(step);
+        waited += step.count();
+        return (answer += socket.readAll()).contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    return {answer, waited};
+}
+
 // Limits looked at every few milliseconds of real time, on the test's clock.
 EgressGuard::Limits checkedOften()
 {
@@ -319,18 +333,65 @@ TEST(EgressGuardTest, AnAddressThatDoesNotAnswerGivesWayToTheNextOneOfTheName)
     ASSERT_TRUE(socket.waitForConnected(5000));
     socket.write("CONNECT dual.example:" + QByteArray::number(upstream.port()) + " HTTP/1.1\r\n\r\n");
     // The guard's time passes half a second each turn: the first address has its few seconds.
-    QByteArray answer;
-    qint64 waited = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        time.advance(std::chrono::milliseconds(500));
-        waited += 500;
-        return (answer += socket.readAll()).contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
-    }));
+    const auto [answer, waited] = answerAsTimePasses(time, socket, std::chrono::milliseconds(500));
     EXPECT_EQ(answer, "HTTP/1.1 200 Connection established\r\n\r\n");
     EXPECT_GE(waited, EgressGuard::Limits().connectAttempt.count()) << "the first address had its time";
     socket.write("through the second address");
     QByteArray echoed;
     ASSERT_TRUE(waitUntil([&] { return (echoed += socket.readAll()) == "through the second address"; })) << echoed.toStdString();
+}
+
+// A name none of whose addresses answers: each address has its few seconds, the whole attempt its
+// limit, then the client is answered 504; what it sends meanwhile is not read (it waits in the
+// system's buffers, and the client is held up), and nothing reaches a server.
+TEST(EgressGuardTest, AServerThatNeverAnswersIsGivenUpInTimeAndTheClientWaitsMeanwhile)
+{
+    Upstream upstream;
+    const BlackHole first("127.0.0.2", upstream.port());
+    const BlackHole second("127.0.0.3", upstream.port());
+    const QString name = QStringLiteral("silent.example");
+    GuardTime time;
+    EgressGuard::Limits limits = checkedOften();
+    limits.connectLimit = std::chrono::seconds(8);
+    EgressGuard guard(AddressPolicy(QStringList{name + QLatin1Char(':') + QString::number(upstream.port())}),
+                      fakeNames({{name, {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.3"))}}}), limits,
+                      time.clock());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, guard.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    constexpr qsizetype kSent = 32 * 1024 * 1024;
+    socket.write("CONNECT silent.example:" + QByteArray::number(upstream.port()) + " HTTP/1.1\r\n\r\n" + pattern(kSent));
+    EXPECT_GT(whenStalled([&] { return socket.bytesToWrite(); }), kSent / 2) << "the guard reads nothing while it connects";
+    const auto [answer, waited] = answerAsTimePasses(time, socket, std::chrono::milliseconds(250));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 504 Gateway Timeout\r\n")) << answer.left(200).toStdString() << " / " << socket.errorString().toStdString();
+    EXPECT_GE(waited, limits.connectLimit.count()) << "the attempt had its time";
+    EXPECT_LE(guard.mostQueuedSoFar(), 1024) << "what it holds for the client is its answer alone";
+    EXPECT_TRUE(upstream.received.isEmpty());
+}
+
+// A tunnel that carries nothing either way for the idle limit ends, at both sides; one that
+// carries something is kept.
+TEST(EgressGuardTest, ATunnelThatCarriesNothingForTheIdleLimitEnds)
+{
+    Upstream upstream;
+    upstream.echo = true;
+    GuardTime time;
+    EgressGuard::Limits limits = checkedOften();
+    limits.idleLimit = std::chrono::seconds(60);
+    EgressGuard guard(AddressPolicy(QStringList{upstream.hostPort()}), {}, limits, time.clock());
+    const std::unique_ptr<QTcpSocket> client = tunnelTo(guard.port(), upstream.hostPort().toLatin1());
+    ASSERT_TRUE(waitUntil([&] { return upstream.server.findChildren<QTcpSocket*>().size() == 1; }));
+    QTcpSocket* server = upstream.server.findChildren<QTcpSocket*>().first();
+    for (int minute = 0; minute < 3; ++minute) {
+        time.advance(std::chrono::seconds(50));
+        waitUntil([] { return false; }, 50); // the guard looks at its clock
+        client->write("still here");
+        QByteArray echoed;
+        ASSERT_TRUE(waitUntil([&] { return (echoed += client->readAll()) == "still here"; })) << "after " << minute << " turns";
+    }
+    time.advance(std::chrono::seconds(61));
+    EXPECT_TRUE(waitUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(waitUntil([&] { return server->state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST(EgressGuardTest, ARequestHeadMustBeCompleteInTimeHoweverItTrickles)

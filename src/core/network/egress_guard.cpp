@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace qn {
 
 namespace {
@@ -72,6 +74,8 @@ private:
     // Ends the connection: what the server sent is handed over (unless not `handOver`), and the
     // client's side closes once it has taken what is queued for it.
     void finish(bool handOver = true);
+    // Once the client has taken what is queued for it, its side is closed for writing.
+    void endWritingWhenTaken();
     void touch();
 
     GuardServer* m_server;
@@ -89,6 +93,7 @@ private:
     qint64 m_bodyLeft = -1; // bytes of the answer's body still to come; -1: until the server closes
     bool m_tunnel = false;
     bool m_answerHeadDone = false;
+    bool m_writingEnded = false;
     qint64 m_headDeadline = 0;
     qint64 m_connectDeadline = 0;
     qint64 m_attemptDeadline = 0;
@@ -238,7 +243,10 @@ GuardConnection::GuardConnection(QTcpSocket* client, GuardServer* server)
     connect(client, &QTcpSocket::readyRead, this, [this] { onClientData(); });
     connect(client, &QTcpSocket::bytesWritten, this, [this] {
         touch();
-        pumpToClient();
+        if (m_phase == Phase::closing)
+            endWritingWhenTaken();
+        else
+            pumpToClient();
     });
     connect(client, &QTcpSocket::disconnected, this, [this] {
         if (m_phase == Phase::closing)
@@ -558,11 +566,22 @@ void GuardConnection::finish(bool handOver)
         deleteLater();
         return;
     }
-    // Gone once the client has taken what is queued for it: while it takes nothing for the idle
-    // limit, or after kLingerLimit, whatever happens.
+    // Gone once the client has taken what is queued for it and closed its end; while it takes
+    // nothing for the idle limit, or after kLingerLimit, whatever happens.
     touch();
     m_lingerDeadline = m_server->now() + std::max(kLingerLimit, m_server->limits().idleLimit).count();
-    m_client->disconnectFromHost();
+    endWritingWhenTaken();
+}
+
+void GuardConnection::endWritingWhenTaken()
+{
+    if (m_writingEnded || m_client->bytesToWrite() > 0)
+        return;
+    // The system sends the end after the bytes it holds. What the client still sends (a body the
+    // server never got) is read and dropped until the client closes its end: a socket closed
+    // with bytes unread resets the connection, and the client would lose the answer it was given.
+    m_writingEnded = true;
+    ::shutdown(static_cast<int>(m_client->socketDescriptor()), SHUT_WR);
 }
 
 } // namespace
