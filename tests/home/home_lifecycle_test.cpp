@@ -17,6 +17,7 @@ using Json = nlohmann::ordered_json;
 class HomeLifecycleTest : public HomeControllerTest {
 protected:
     Json clients() { return localnet.control("GET", QStringLiteral("/_control/ws/clients")); }
+    [[nodiscard]] size_t reports() { return receivedOf("INTERNET_SPEED_TEST").size(); }
     void channelFault(const char* fault, bool on) { localnet.control("PUT", QStringLiteral("/_control/ws/%1").arg(QLatin1String(fault)), {{"on", on}}); }
     // No channel, no retry, no report, and nothing of the node left on localnet's side.
     void expectOff()
@@ -139,6 +140,38 @@ TEST_F(HomeLifecycleTest, AHandshakeThatGetsNoAnswerFailsAfterItsLimitAndIsRetri
     channelFault("silent", false);
     pass(5s);
     expectOneChannel();
+}
+
+// Off while the server has not answered the handshake: its connection is closed at once, not when
+// the server answers or the handshake's limit passes, and nothing is tried again.
+TEST_F(HomeLifecycleTest, OffClosesAHandshakeThatWaitsForItsAnswer)
+{
+    channelFault("silent", true);
+    spawn(controller->setActive(true, webView));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return clients().value("held", 0) == 1; }, 5000));
+    await(controller->setActive(false));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return clients().value("held", 0) == 0; }, 5000)) << "the pending connection is closed";
+    pass(60s);
+    EXPECT_EQ(state().node, NodeStatus::off());
+    EXPECT_FALSE(controller->retryPending());
+    channelFault("silent", false);
+}
+
+// The speed report follows each registration by a minute: after a reconnection, the report timer
+// of the last channel keeps no phase of its own (which sent two reports seconds apart).
+TEST_F(HomeLifecycleTest, TheReportTimerStartsAfreshAtEachRegistration)
+{
+    switchOn();
+    waitFor([this] { return reports() == 1; });
+    pass(50s);
+    localnet.control("POST", QStringLiteral("/_control/ws/close"));
+    waitFor([this] { return controller->retryPending(); });
+    pass(5s); // the reconnection, 55 s after the first registration
+    waitFor([this] { return reports() == 2 && state().node.isConnected(); });
+    pass(30s);
+    EXPECT_EQ(reports(), 2u) << "no report from the last channel's timer";
+    pass(30s);
+    waitFor([this] { return reports() == 3; });
 }
 
 TEST_F(HomeLifecycleTest, OnWithoutASignedInPrincipalIsRefusedWithANotice)

@@ -8,8 +8,11 @@
 #include <QStringList>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocketServer>
+
+#include <algorithm>
 
 class QWebSocket;
 
@@ -51,7 +54,11 @@ public:
     [[nodiscard]] int openConnections() const { return static_cast<int>(m_clients.size()); }
     [[nodiscard]] int registeredConnections() const { return static_cast<int>(m_registered.size()); }
     // Connections whose handshake is held unanswered (silent).
-    [[nodiscard]] int heldConnections() const { return static_cast<int>(m_held.size()); }
+    // The connections held unanswered that their clients have not closed.
+    [[nodiscard]] int heldConnections() const
+    {
+        return static_cast<int>(std::ranges::count_if(m_held, [](const QTcpSocket* s) { return s->state() == QAbstractSocket::ConnectedState; }));
+    }
 
 private:
     void onTcpConnection(QTcpSocket* socket);

@@ -125,6 +125,13 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
         finished = true;
         handshake.notify();
     });
+    // An end asked for meanwhile (disconnect) does not wait for the server's answer or the limit.
+    bool endedMeanwhile = false;
+    m_endHandshake = [&] {
+        endedMeanwhile = true;
+        finished = true;
+        handshake.notify();
+    };
     while (!finished)
         co_await handshake.wait();
     limit.cancel();
@@ -133,6 +140,11 @@ QCoro::Task<> WebSocketService::connect(QUrl url)
     QObject::disconnect(c3);
     if (!self)
         co_return;
+    m_endHandshake = nullptr;
+    if (endedMeanwhile) {
+        opened = false;
+        failure = QStringLiteral("the channel was closed during the handshake");
+    }
     if (!opened) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         socket->abort();
@@ -239,6 +251,8 @@ void WebSocketService::disconnect()
 {
     m_manuallyClosed = true;
     m_heartbeat.cancel();
+    if (const std::function<void()> end = std::exchange(m_endHandshake, nullptr))
+        end(); // its socket is aborted as the handshake ends
     if (m_channel) {
         QObject::disconnect(m_channel, nullptr, this, nullptr);
         m_channel->close();

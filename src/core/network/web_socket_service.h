@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 class QWebSocket;
@@ -112,6 +113,7 @@ private:
     void ping();
 
     QWebSocket* m_channel = nullptr;
+    std::function<void()> m_endHandshake; // while a handshake waits: ends it at once
     QPointer<WebSocketStream> m_messages;
     bool m_manuallyClosed = false;
     TimerHandle m_heartbeat;

@@ -177,6 +177,8 @@ QCoro::Task<> EarningsRefresher::onChannelOpened()
     if (m_channel.service() != channel)
         co_return; // switched, or lost, meanwhile
     co_await sendSpeedTestMessage();
+    // The next report a minute after this one: a timer of an earlier channel keeps no phase of its own.
+    startReports();
 }
 
 void EarningsRefresher::startReports()

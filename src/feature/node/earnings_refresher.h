@@ -37,7 +37,8 @@ public:
     QCoro::Task<> checkSpeedTest();
     QCoro::Task<> _startSpeedTestCycle();
     QCoro::Task<> sendSpeedTestMessage();
-    // A new channel is up: measured (when the last measurement is old) and reported on.
+    // A new channel is up: measured (when the last measurement is old), reported on, and the
+    // reports started afresh from there.
     QCoro::Task<> onChannelOpened();
     // The report every 60 seconds, while the node is on.
     void startReports();

@@ -48,8 +48,7 @@ QCoro::Task<> HomeController::setActive(bool active, std::shared_ptr<EmbeddedWeb
     emitState(state().setOff());
     if (!co_await m_channel.setActive(active))
         co_return; // off, or switched again meanwhile: that switch takes it from here
-    m_earnings._startUserDataAutoRefresh();
-    m_earnings.startReports();
+    m_earnings._startUserDataAutoRefresh(); // the reports started with the registration
 }
 
 QCoro::Task<> HomeController::onWebsocketMessage(Json message)
