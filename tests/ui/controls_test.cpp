@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QToolTip>
@@ -358,7 +359,17 @@ TEST_F(ControlsTest, ATableCellCutShortShowsItsWholeTextAsAToolTip)
 
     QHelpEvent help(QEvent::ToolTip, QPoint(static_cast<int>(edges[1]) + 10, middle), table.mapToGlobal(QPoint(static_cast<int>(edges[1]) + 10, middle)));
     QApplication::sendEvent(&table, &help);
-    EXPECT_EQ(QToolTip::text(), whole);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), whole);
+
+    // A text that looks like markup (a page's error reaches the activity's reasons) shows as
+    // written, never rendered, and a tip holds a bounded part of a long one.
+    const QString markup = QStringLiteral("Failed: <img src=\"file:///etc/passwd\"><b>bold</b> &amp; <a href=\"x\">link</a>");
+    shown.setHtml(TextTableBody::toolTipFor(markup));
+    EXPECT_EQ(shown.toPlainText(), markup);
+    shown.setHtml(TextTableBody::toolTipFor(QString(100000, QLatin1Char('x'))));
+    EXPECT_LE(shown.toPlainText().size(), TextTableBody::kMostToolTip + 1);
 
     table.resize(2000, TextTableBody::kRowHeight); // wide enough: nothing is cut
     EXPECT_EQ(table.cutText(QPoint(static_cast<int>(table.columnEdges(2000)[1]) + 10, middle)), QString());

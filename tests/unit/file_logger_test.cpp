@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace qn {
 namespace {
@@ -107,15 +108,16 @@ TEST_F(FileLoggerMidnightTest, FirstRecordAfterLocalMidnightGoesToTheNewDaysFile
     EXPECT_FALSE(readLog(QStringLiteral("2025-12-31_websocket.log")).contains(QStringLiteral("after")));
 }
 
-TEST_F(FileLoggerTest, ErrorLogIsCreatedAsCompactArrayWithKeysInOrder)
+TEST_F(FileLoggerTest, ErrorLogEntriesAreAppendedAsCompactLinesWithKeysInOrder)
 {
     EXPECT_FALSE(logExists(QStringLiteral("error_logs.json")));
     test::await(FileLogger::logError(QStringLiteral("getUserData error \"x\""), QStringLiteral("null")));
-    EXPECT_EQ(readLog(QStringLiteral("error_logs.json")),
-              QStringLiteral(R"([{"message":"getUserData error \"x\"","timestamp":"2025-03-07T14:05:09.123","trace":"null"}])"));
+    const QString first = QStringLiteral(R"({"message":"getUserData error \"x\"","timestamp":"2025-03-07T14:05:09.123","trace":"null"})") + QLatin1Char('\n');
+    EXPECT_EQ(readLog(QStringLiteral("error_logs.json")), first);
 
     clock->advance(2ms);
     test::await(FileLogger::logError(QStringLiteral("second"), QStringLiteral("#0 f\n#1 g")));
+    EXPECT_TRUE(readLog(QStringLiteral("error_logs.json")).startsWith(first)) << "appended, the first line as it was";
     const auto entries = test::await(FileLogger::readLogs());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0]["message"], "getUserData error \"x\"");
@@ -124,24 +126,79 @@ TEST_F(FileLoggerTest, ErrorLogIsCreatedAsCompactArrayWithKeysInOrder)
     EXPECT_EQ(entries[1]["trace"], "#0 f\n#1 g");
 }
 
-TEST_F(FileLoggerTest, UnreadableErrorLogReadsAsEmptyAndIsReplacedByTheNextEntry)
+TEST_F(FileLoggerTest, AnErrorLogOfAnEarlierVersionIsReadAndContinuedAsLines)
 {
-    const QByteArray cases[] = {
-        "{not json",
-        R"({"message":"an object, not a list"})",
-        R"([{"message":"ok"}, 42])",
-        R"([1,2,3])",
-        "",
+    writeFile(QDir(logDir()).filePath(QStringLiteral("error_logs.json")), R"([{"message":"old","timestamp":"t","trace":"null"}])");
+    ASSERT_EQ(test::await(FileLogger::readLogs()).size(), 1u);
+    test::await(FileLogger::logError(QStringLiteral("new"), QStringLiteral("null")));
+    const auto entries = test::await(FileLogger::readLogs());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["message"], "old");
+    EXPECT_EQ(entries[1]["message"], "new");
+    EXPECT_TRUE(readLog(QStringLiteral("error_logs.json")).startsWith(QStringLiteral(R"({"message":"old")"))) << "lines from now on";
+}
+
+TEST_F(FileLoggerTest, UnreadableErrorLogLinesAreSkippedAndTheNextEntryStillLands)
+{
+    const struct {
+        QByteArray content;
+        size_t readable;
+    } cases[] = {
+        {"{not json", 0},                                // a line cut short by a crash
+        {"{\"message\":\"one\"}\n{\"message\":\"tw", 1}, // the last one cut short
+        {"42\n\"text\"\n", 0},                           // lines that are no entries
+        {R"([{"message":"ok"}, 42])", 0},                // an earlier version's list, broken
+        {R"([1,2,3])", 0},
+        {"", 0},
     };
-    for (const QByteArray& content : cases) {
-        SCOPED_TRACE(content.toStdString());
-        writeFile(QDir(logDir()).filePath(QStringLiteral("error_logs.json")), content);
-        EXPECT_TRUE(test::await(FileLogger::readLogs()).empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        test::await(FileLogger::clearLogs());
+        writeFile(QDir(logDir()).filePath(QStringLiteral("error_logs.json")), c.content);
+        EXPECT_EQ(test::await(FileLogger::readLogs()).size(), c.readable);
         test::await(FileLogger::logError(QStringLiteral("fresh"), QStringLiteral("null")));
         const auto entries = test::await(FileLogger::readLogs());
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0]["message"], "fresh");
+        ASSERT_EQ(entries.size(), c.readable + 1);
+        EXPECT_EQ(entries.back()["message"], "fresh");
     }
+}
+
+// The list stays bounded however many errors come, and no entry holds more than its share: a page's
+// error of megabytes is cut.
+TEST_F(FileLoggerTest, TheErrorLogIsBoundedAndSoIsEachEntry)
+{
+    const QString huge = QStringLiteral("<b>boom</b>\n").repeated(400000); // some 5 MB
+    const QString path = QDir(logDir()).filePath(QStringLiteral("error_logs.json"));
+    for (int i = 0; i < 40; ++i) // some 80 KiB an entry: the list is set aside three times
+        test::await(FileLogger::logError(QStringLiteral("%1 ").arg(i) + huge, huge));
+    EXPECT_LE(QFileInfo(path).size(), FileLogger::kMostErrorListBytes + 128 * 1024);
+    EXPECT_LE(QFileInfo(path + QStringLiteral(".1")).size(), FileLogger::kMostErrorListBytes + 128 * 1024);
+    const auto entries = test::await(FileLogger::readLogs());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back()["message"].get<std::string>().substr(0, 3), "39 ");
+    for (const auto& entry : entries) {
+        EXPECT_LE(entry["message"].get<std::string>().size(), static_cast<size_t>(Log::kMostMessage + 64));
+        EXPECT_LE(entry["trace"].get<std::string>().size(), static_cast<size_t>(Log::kMostTrace + 64));
+    }
+    test::await(FileLogger::clearLogs());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".1")));
+    EXPECT_TRUE(test::await(FileLogger::readLogs()).empty());
+}
+
+// The daily logs of the last 14 days are kept; older ones go as the first record of a day is
+// written; other files of the folder stay.
+TEST_F(FileLoggerTest, DailyLogsOlderThanFourteenDaysArePruned)
+{
+    const QStringList old{QStringLiteral("2025-02-20_crash.log"), QStringLiteral("2025-02-21_scrap.log"), QStringLiteral("2024-12-31_websocket.log")};
+    const QStringList kept{QStringLiteral("2025-02-21_crash.log.bak"), QStringLiteral("2025-02-22_scrap.log"), QStringLiteral("2025-03-06_websocket.log"),
+                           QStringLiteral("notes.txt")};
+    for (const QString& name : old + kept)
+        writeFile(QDir(logDir()).filePath(name), "x\n");
+    test::await(FileLogger::logScrap(QStringLiteral("today")));
+    for (const QString& name : old)
+        EXPECT_FALSE(logExists(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(logExists(name)) << name.toStdString();
 }
 
 TEST_F(FileLoggerTest, OverlappingErrorLogWritesLoseNothing)

@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QCoroFuture>
 #include <QPromise>
 #include <QSaveFile>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -90,23 +93,47 @@ bool appendTo(const QString& path, const QString& record)
     return files.append(path, record.toUtf8());
 }
 
-std::vector<FileLogger::Entry> readErrorLogList(const QString& path)
+// The entries of one file of the error-log list: one JSON object a line (a line that is not one, as
+// a write cut short by a crash leaves it, is skipped), or the whole file one JSON array, as earlier
+// versions wrote it.
+void readErrorLogFile(const QString& path, std::vector<FileLogger::Entry>& entries)
 {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return {};
+        return;
     const QByteArray data = file.readAll();
-    auto parsed = nlohmann::ordered_json::parse(data.constBegin(), data.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return {};
-    std::vector<FileLogger::Entry> entries;
-    entries.reserve(parsed.size());
-    for (auto& element : parsed) {
-        if (!element.is_object())
-            return {};
-        entries.push_back(std::move(element));
+    if (data.trimmed().startsWith('[')) {
+        auto parsed = nlohmann::ordered_json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_array() || !std::ranges::all_of(parsed, [](const auto& e) { return e.is_object(); }))
+            return;
+        for (auto& element : parsed)
+            entries.push_back(std::move(element));
+        return;
     }
+    for (const QByteArray& line : data.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        auto parsed = nlohmann::ordered_json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object())
+            entries.push_back(std::move(parsed));
+    }
+}
+
+// The list, oldest first: the file given up last (when the current one grew past its bound), then
+// the current one.
+std::vector<FileLogger::Entry> readErrorLogList(const QString& path)
+{
+    std::vector<FileLogger::Entry> entries;
+    readErrorLogFile(path + QStringLiteral(".1"), entries);
+    readErrorLogFile(path, entries);
     return entries;
+}
+
+// One entry as its line of the list.
+QByteArray errorLogLine(const FileLogger::Entry& entry)
+{
+    const std::string text = entry.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size())) + '\n';
 }
 
 } // namespace
@@ -138,9 +165,39 @@ QString FileLogger::getLogFile(const QString& name)
     return QDir(dir).filePath(name);
 }
 
+void FileLogger::pruneDailyLogs(const QDate& today)
+{
+    static const QRegularExpression daily(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})_(crash|scrap|websocket)\\.log$"));
+    const QDate lastGone = today.addDays(-kDailyLogDays); // today and the 13 days before it stay
+    const QDir dir(QFileInfo(getLogFile(kErrorLogFile)).absolutePath());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        const QRegularExpressionMatch match = daily.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QDate day = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid() && day <= lastGone)
+            QFile::remove(dir.filePath(name)); // a link is removed itself, never what it names
+    }
+}
+
+namespace {
+
+// The first record of a day prunes the daily logs.
+void pruneOnceADay(const QDate& today)
+{
+    static QDate pruned; // written from the event loop's thread only
+    if (pruned == today)
+        return;
+    pruned = today;
+    FileLogger::pruneDailyLogs(today);
+}
+
+} // namespace
+
 QCoro::Task<> FileLogger::appendDaily(QString suffix, QString record)
 {
     try {
+        pruneOnceADay(localNow().date());
         const QString path = getLogFile(datePart(localNow()) + suffix);
         appendTo(path, record);
     } catch (...) {
@@ -154,6 +211,9 @@ QCoro::Task<> FileLogger::logCrash(QString message, QString stackTrace)
     // The file is chosen by the date when writing starts; the timestamp is read afresh.
     const QDateTime day = localNow();
     try {
+        pruneOnceADay(day.date());
+        message = Log::capped(message, Log::kMostMessage);
+        stackTrace = Log::capped(stackTrace, Log::kMostTrace);
         const QString path = getLogFile(datePart(day) + QStringLiteral("_crash.log"));
         const QString record = QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ERROR: ") + message + QLatin1Char('\n')
             + QStringLiteral("StackTrace: ") + stackTrace + QLatin1Char('\n') + separatorLine();
@@ -166,37 +226,55 @@ QCoro::Task<> FileLogger::logCrash(QString message, QString stackTrace)
 QCoro::Task<> FileLogger::logScrap(QString message, QString level)
 {
     co_await appendDaily(QStringLiteral("_scrap.log"),
-                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + message
+                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + Log::capped(message, Log::kMostMessage)
                              + QLatin1Char('\n') + separatorLine());
 }
 
 QCoro::Task<> FileLogger::logWebsocket(QString message, QString level)
 {
     co_await appendDaily(QStringLiteral("_websocket.log"),
-                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + message
+                         QLatin1Char('[') + timestamp(localNow()) + QStringLiteral("] ") + level + QStringLiteral(": ") + Log::capped(message, Log::kMostMessage)
                              + QLatin1Char('\n') + separatorLine());
 }
 
 QCoro::Task<> FileLogger::logError(QString message, QString stackTrace)
 {
-    // Read, append and rewrite happen in one turn of the event loop, so overlapping calls cannot
-    // read the same old list. The new list replaces the file atomically: a failed write leaves the
-    // previous list in place.
+    // Each entry is one line appended: nothing of the list is read to add to it. A list past its
+    // bound is set aside whole (replacing the one set aside before) and a new one begins, so the
+    // list never holds much more than twice the bound.
     try {
-        std::vector<Entry> entries = readErrorLogList(getLogFile(kErrorLogFile));
-        Entry entry = Entry::object();
-        entry["message"] = message.toStdString();
-        entry["timestamp"] = timestamp(localNow()).toStdString();
-        entry["trace"] = stackTrace.toStdString();
-        entries.push_back(std::move(entry));
-
-        const Entry list(entries);
-        const std::string text = list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        QSaveFile file(getLogFile(kErrorLogFile));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(text.data(), static_cast<qint64>(text.size()));
-            file.commit();
+        const QString path = getLogFile(kErrorLogFile);
+        QFile current(path);
+        bool lineOpen = false; // the file ends inside a line (a write cut short): the entry starts a new one
+        if (current.exists() && current.open(QIODevice::ReadOnly)) {
+            const bool legacy = current.peek(1) == "[";
+            const qint64 size = current.size();
+            lineOpen = size > 0 && current.seek(size - 1) && current.read(1) != "\n";
+            current.close();
+            if (legacy) {
+                // A list as earlier versions wrote it (one JSON array) becomes lines, once.
+                std::vector<Entry> entries;
+                readErrorLogFile(path, entries);
+                QByteArray lines;
+                for (const Entry& entry : entries)
+                    lines += errorLogLine(entry);
+                QSaveFile file(path);
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.write(lines);
+                    file.commit();
+                }
+                lineOpen = false;
+            } else if (size >= kMostErrorListBytes) {
+                QFile::remove(path + QStringLiteral(".1"));
+                QFile::rename(path, path + QStringLiteral(".1"));
+                lineOpen = false;
+            }
         }
+        Entry entry = Entry::object();
+        entry["message"] = Log::capped(message, Log::kMostMessage).toStdString();
+        entry["timestamp"] = timestamp(localNow()).toStdString();
+        entry["trace"] = Log::capped(stackTrace, Log::kMostTrace).toStdString();
+        appendTo(path, QString::fromUtf8((lineOpen ? QByteArray("\n") : QByteArray()) + errorLogLine(entry)));
     } catch (...) {
     }
     co_return;
@@ -228,9 +306,12 @@ QCoro::Task<std::vector<FileLogger::Entry>> FileLogger::readLogs()
 
 QCoro::Task<> FileLogger::clearLogs()
 {
-    QFile file(getLogFile(kErrorLogFile));
-    if (file.exists() && !file.remove())
-        throw std::runtime_error("Cannot delete " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    const QStringList names{kErrorLogFile + QStringLiteral(".1"), kErrorLogFile};
+    for (const QString& name : names) {
+        QFile file(getLogFile(name));
+        if (file.exists() && !file.remove())
+            throw std::runtime_error("Cannot delete " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    }
     co_return;
 }
 

@@ -21,10 +21,19 @@ public:
     static QCoro::Task<> logError(QString message, QString stackTrace);
     static QCoro::Task<> logScrap(QString message, QString level = QStringLiteral("INFO"));
     static QCoro::Task<> logWebsocket(QString message, QString level = QStringLiteral("INFO"));
-    // The error-log list, oldest first; empty when the file is missing, unreadable or not an array of objects.
+    // The error-log list, oldest first (one JSON object a line; a list of earlier versions, one
+    // JSON array, is read too); empty when missing or unreadable.
     static QCoro::Task<std::vector<Entry>> readLogs();
     // Deletes the error-log list; throws std::runtime_error when it exists and cannot be deleted.
     static QCoro::Task<> clearLogs();
+    // The error-log list's bound: a list this long is set aside (as "error_logs.json.1", replacing
+    // the one set aside before) and a new one begins.
+    static constexpr qint64 kMostErrorListBytes = 1024 * 1024;
+    // How many days of daily logs are kept (today's among them): older ones go as the first record
+    // of a day is written.
+    static constexpr int kDailyLogDays = 14;
+    // Removes the daily logs (crash, scrape, job channel) of `today` - kDailyLogDays and before.
+    static void pruneDailyLogs(const QDate& today);
 
     // Path of `name` in the log directory, which is created (with its parents) when missing.
     [[nodiscard]] static QString getLogFile(const QString& name);

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qn {
@@ -101,8 +102,47 @@ void Log::error(const QString& message, std::optional<QString> trace)
     spawn(errorAsync(message, std::move(trace)));
 }
 
+QString Log::capped(const QString& text, qsizetype most)
+{
+    if (text.size() <= most)
+        return text;
+    qsizetype cut = std::max<qsizetype>(0, most);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return text.left(cut) + QStringLiteral("\u2026 (%1 characters more)").arg(text.size() - cut);
+}
+
+QString Log::bounded(const QString& text, qsizetype most)
+{
+    QString line;
+    line.reserve(std::min(text.size(), most) + 16);
+    qsizetype taken = 0;
+    for (; taken < text.size() && line.size() < most; ++taken) {
+        const QChar c = text.at(taken);
+        if (c == QLatin1Char('\n'))
+            line += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            line += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            line += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar(0x2028) || c == QChar(0x2029))
+            line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else if (c.isHighSurrogate() && line.size() + 1 >= most)
+            break; // never half a character
+        else
+            line += c;
+    }
+    if (taken < text.size())
+        line += QStringLiteral("\u2026 (%1 characters more)").arg(text.size() - taken);
+    return line;
+}
+
 QCoro::Task<> Log::errorAsync(QString message, std::optional<QString> trace)
 {
+    // No entry holds more than its share, whatever was handed in (a page's error can be megabytes).
+    message = capped(message, kMostMessage);
+    if (trace)
+        trace = capped(*trace, kMostTrace);
     console(LogLevel::error, message, trace ? excerpt(*trace, 8) : excerpt(currentStackTrace(2), 8));
     if (const ErrorListWriter writer = errorListWriter()) {
         const QString stackTrace = trace.value_or(QStringLiteral("null"));

@@ -46,6 +46,17 @@ public:
     // The toolkit's error dump for an exception while building a view (console only).
     static void printToolkitError(const QString& error, const QString& stackTrace);
 
+    // A text from outside (a page's error, a server's message) as it may be logged or recorded:
+    // one line (line breaks and other control characters escaped as \n, \r, \u001b ...) of at
+    // most `most` characters, a longer one cut with how much was left out.
+    static constexpr qsizetype kMostRecorded = 4096;
+    [[nodiscard]] static QString bounded(const QString& text, qsizetype most = kMostRecorded);
+    // The most of a message (and of a stack trace) an entry keeps, whatever its source: a longer
+    // one is cut, with how much was left out.
+    static constexpr qsizetype kMostMessage = 16 * 1024;
+    static constexpr qsizetype kMostTrace = 64 * 1024;
+    [[nodiscard]] static QString capped(const QString& text, qsizetype most);
+
 private:
     static void console(LogLevel level, const QString& message, const QString& details = {});
 };

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/async/spawn.h"
 #include "core/async/wakeup.h"
+#include "core/log/log.h"
 #include "core/network/egress_guard.h"
 #include "core/platform/browser_profiles.h"
 #include "core/platform/process_readings.h"
@@ -222,8 +223,9 @@ public:
             throw ScriptError(QT_TRANSLATE_NOOP("Reasons", "the page returned an unexpected value"));
         const QString tag = tagged[0].toString();
         const QString text = tagged[1].toString();
+        // A page's error is the page's own words, of any length: one bounded line from here on.
         if (tag == QLatin1String("e"))
-            throw ScriptError(text.toStdString());
+            throw ScriptError(Log::bounded(text).toStdString());
         co_return text;
     }
 

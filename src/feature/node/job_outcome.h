@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/log/log.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -37,8 +39,9 @@ struct JobError {
 // How a job ended: its records, or why there are none.
 using JobOutcome = std::expected<JobRecords, JobError>;
 
-// A job that ended without records, as `kind` for `reason`.
-[[nodiscard]] inline JobOutcome failedOutcome(JobFailure kind, QString reason) { return std::unexpected(JobError{kind, std::move(reason)}); }
+// A job that ended without records, as `kind` for `reason` (one bounded line: a reason can come
+// from a page, and goes on to the logs, the activity and its tool tip).
+[[nodiscard]] inline JobOutcome failedOutcome(JobFailure kind, const QString& reason) { return std::unexpected(JobError{kind, Log::bounded(reason)}); }
 // A job the node stopped (switched, or signed out) while it ran or waited.
 [[nodiscard]] inline JobOutcome stoppedOutcome() { return failedOutcome(JobFailure::stopped, QStringLiteral("stopped")); }
 

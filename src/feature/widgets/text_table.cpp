@@ -75,6 +75,20 @@ QString TextTableBody::cutText(QPoint pos) const
     return {};
 }
 
+QString TextTableBody::toolTipFor(const QString& text, qsizetype most)
+{
+    QString shown = text;
+    if (shown.size() > most) {
+        qsizetype cut = most;
+        if (cut > 0 && shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    // Qt takes a tip that looks like markup for rich text: escaped inside a paragraph of its own,
+    // the text shows as written.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 bool TextTableBody::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -83,7 +97,7 @@ bool TextTableBody::event(QEvent* event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, this);
+            QToolTip::showText(help->globalPos(), toolTipFor(text), this);
         return true;
     }
     return QWidget::event(event);

@@ -41,6 +41,10 @@ public:
     [[nodiscard]] QList<qreal> columnEdges(qreal width) const;
     // The whole text of the cell at `pos` when the table shows it cut short, else nothing.
     [[nodiscard]] QString cutText(QPoint pos) const;
+    // A cell's text as its tool tip shows it: as plain text (a text that looks like markup is
+    // shown as written, never rendered), at most `most` characters of it.
+    static constexpr qsizetype kMostToolTip = 1000;
+    [[nodiscard]] static QString toolTipFor(const QString& text, qsizetype most = kMostToolTip);
 
 protected:
     // A cell cut short shows its whole text as a tool tip.
