@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 
 #include <cerrno>
 #include <cstring>
@@ -63,6 +64,18 @@ QString DataFolderLock::refusal() const
     return QStringLiteral("another node (%1) runs on the data folder %2: stop it first, or give this one a data folder of its own "
                           "(XDG_DATA_HOME)")
         .arg(holder, m_folder);
+}
+
+DataFolderRefusal DataFolderLock::refusalDetails() const
+{
+    return DataFolderRefusal{.folder = m_folder, .held = m_busy, .holder = m_holder, .error = m_error};
+}
+
+int refuseDesktopLaunch(const DataFolderLock& lock, bool windowsReachSomeone)
+{
+    if (windowsReachSomeone)
+        dataFolderNotice(lock.refusalDetails())->exec();
+    return DataFolderLock::kExitTaken;
 }
 
 } // namespace qn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/data_folder_notice.h"
+
 #include <QString>
 
 namespace qn {
@@ -20,6 +22,12 @@ public:
     [[nodiscard]] bool claim();
     // Why claim failed, in words for the person who started the second node.
     [[nodiscard]] QString refusal() const;
+    // The same, as facts for the desktop app's message window.
+    [[nodiscard]] DataFolderRefusal refusalDetails() const;
+
+    // The exit code of a node that another node of its data folder keeps from running (a service
+    // manager tries again later: the other one may have gone by then).
+    static constexpr int kExitTaken = 1;
 
 private:
     QString m_folder;
@@ -29,5 +37,9 @@ private:
     qint64 m_holder = 0; // its process id, when it wrote one
     QString m_error;
 };
+
+// The end of a desktop launch that `lock` refused: where windows reach a person, the message
+// window (this returns once the user has closed it); then the exit code.
+[[nodiscard]] int refuseDesktopLaunch(const DataFolderLock& lock, bool windowsReachSomeone);
 
 } // namespace qn

@@ -88,9 +88,6 @@ std::expected<std::optional<int>, QString> takeNumber(QStringList& arguments, co
     return value;
 }
 
-// The exit code of a node that another node of its data folder keeps from running (a service
-// manager tries again later: the other one may have gone by then).
-constexpr int kExitFolderTaken = 1;
 
 // Whether this process may run the node on the user's data folder; says why not on standard error.
 bool claimDataFolder(qn::DataFolderLock& lock)
@@ -107,7 +104,7 @@ int runHeadless(qn::Application& app, QStringList arguments, qn::ServiceNotifier
 {
     qn::DataFolderLock dataFolder(qn::QtPathProvider().applicationSupportDirectory());
     if (!claimDataFolder(dataFolder))
-        return kExitFolderTaken;
+        return qn::DataFolderLock::kExitTaken;
     const std::optional<QString> sessionFile = takeOption(arguments, QStringLiteral("--session-file"));
     const std::optional<QString> passphraseFile = takeOption(arguments, QStringLiteral("--passphrase-file"));
     const auto metricsPort = takeNumber(arguments, QStringLiteral("--metrics-port"), 1, 65535);
@@ -232,10 +229,14 @@ int main(int argc, char** argv)
             std::fputs("quenlonetwork: another instance holds the lock but does not answer\n", stderr);
         return 0;
     }
-    // One node per data folder: a headless node of this user may hold it.
+    // One node per data folder: a headless node of this user may hold it (a second desktop app of
+    // this user has handed its links to the first above). Started from a menu, the app has no
+    // terminal to say so on: a message window says who holds the folder before the app exits.
     qn::DataFolderLock dataFolder(qn::QtPathProvider().applicationSupportDirectory());
-    if (!claimDataFolder(dataFolder))
-        return kExitFolderTaken;
+    if (!claimDataFolder(dataFolder)) {
+        qn::installTranslations(QLocale::system());
+        return qn::refuseDesktopLaunch(dataFolder, qn::platformShowsWindows(QGuiApplication::platformName()));
+    }
 
     qn::MainWindow window;
     if (reportShown) {

@@ -306,6 +306,37 @@ Gesamt</translation>
     </message>
 </context>
 <context>
+    <name>DataFolder</name>
+    <message>
+        <source>The data folder is in use</source>
+        <translation>Der Datenordner wird schon verwendet</translation>
+    </message>
+    <message>
+        <source>Another node (process %1) is running on the data folder %2.</source>
+        <translation>Ein anderer Node (Prozess %1) läuft mit dem Datenordner %2.</translation>
+    </message>
+    <message>
+        <source>Another node is running on the data folder %1.</source>
+        <translation>Ein anderer Node läuft mit dem Datenordner %1.</translation>
+    </message>
+    <message>
+        <source>Only one node can use a data folder. Stop the other node first (a headless node stops with &quot;quenlonetwork drain&quot;), or start this app with a data folder of its own (XDG_DATA_HOME).</source>
+        <translation>Einen Datenordner kann nur ein Node verwenden. Beende zuerst den anderen Node (ein Headless-Node endet mit „quenlonetwork drain“) oder starte diese App mit einem eigenen Datenordner (XDG_DATA_HOME).</translation>
+    </message>
+    <message>
+        <source>The data folder cannot be used</source>
+        <translation>Der Datenordner kann nicht verwendet werden</translation>
+    </message>
+    <message>
+        <source>The data folder %1 cannot be locked: %2.</source>
+        <translation>Der Datenordner %1 kann nicht gesperrt werden: %2.</translation>
+    </message>
+    <message>
+        <source>Check that the folder can be written, or start this app with a data folder of its own (XDG_DATA_HOME).</source>
+        <translation>Prüfe, ob in den Ordner geschrieben werden kann, oder starte diese App mit einem eigenen Datenordner (XDG_DATA_HOME).</translation>
+    </message>
+</context>
+<context>
     <name>Node</name>
     <message>
         <source>Sign in again to switch the node on: no signed-in account was found.</source>

@@ -312,7 +312,11 @@ TEST_F(HeadlessTest, RunsJobsWithoutADisplayFromASessionFileAndStopsCleanly)
         runLauncher({QStringLiteral("--headless"), QStringLiteral("--session-file"), sessionFile}, elsewhere, 20000);
     EXPECT_EQ(second, 1) << secondOutput.toStdString();
     EXPECT_TRUE(secondOutput.contains(holder)) << secondOutput.toStdString();
-    const auto [desktop, desktopOutput] = runLauncher({}, elsewhere, 20000);
+    // The desktop app without a display (offscreen): no message window waits for a click, the
+    // standard error line says why.
+    QProcessEnvironment noDisplay = elsewhere;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto [desktop, desktopOutput] = runLauncher({}, noDisplay, 20000);
     EXPECT_EQ(desktop, 1) << desktopOutput.toStdString();
     EXPECT_TRUE(desktopOutput.contains(holder)) << desktopOutput.toStdString();
     EXPECT_EQ(node.state(), QProcess::Running);

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/application.h"
 #include "app/configure_dependencies.h"
+#include "app/data_folder_notice.h"
 #include "core/async/spawn.h"
 #include "core/env/app_env.h"
 #include "core/network/address_policy.h"
@@ -60,6 +61,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -432,6 +434,20 @@ int run(const QString& output, const QStringList& only)
              homeScreens(studio, {1920, 1080}, false);
              homeScreens(studio, {600, 900}, false);
              homeScreens(studio, {1440, 900}, false, true);
+         }},
+        // The message window of a desktop app whose data folder a headless node holds, in both languages.
+        {QStringLiteral("data-folder"), [&] {
+             const DataFolderRefusal refusal{.folder = QDir::homePath() + QStringLiteral("/.local/share/quenlonetwork"), .held = true, .holder = 4242, .error = {}};
+             const QLocale previous;
+             for (const bool german : {false, true}) {
+                 installTranslations(german ? QLocale(QLocale::German, QLocale::Germany) : previous);
+                 studio.setSuffix(german ? QStringLiteral("-de") : QString());
+                 const std::unique_ptr<QMessageBox> notice = dataFolderNotice(refusal);
+                 notice->show();
+                 studio.save(notice.get(), QStringLiteral("data-folder"));
+             }
+             studio.setSuffix(QString());
+             installTranslations(previous);
          }},
         // The screens in German ("-de" after the names), for text that does not fit.
         {QStringLiteral("german"), [&] {

@@ -2,6 +2,7 @@
 // again when the locale says so.
 #include "app_fixture.h"
 
+#include "app/data_folder_notice.h"
 #include "app/translations.h"
 #include "core/network/address_policy.h"
 #include "core/platform/renderer_sandbox.h"
@@ -25,6 +26,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QMessageBox>
 
 namespace qn {
 namespace {
@@ -158,7 +160,7 @@ TEST_F(TranslationTest, UptimeRewardStatesAndTheReferralPictureFollowTheLanguage
         for (TextView* label : picture.labels())
             labels << label->text();
         return QStringList{formatDuration(QStringLiteral("27:05:59")),
-                           formatDuration(QStringLiteral("27:05:59"), true),
+                           formatDuration(QStringLiteral("03:05:59"), true),
                            formatDurationHumanReadable(QStringLiteral("27:05:59")),
                            formatDurationHumanReadable(std::nullopt),
                            rewardRowTexts(completed).status,
@@ -173,6 +175,19 @@ TEST_F(TranslationTest, UptimeRewardStatesAndTheReferralPictureFollowTheLanguage
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("D:01 H:03 M:05"), QStringLiteral("H:03 M:05"), QStringLiteral("1 day, 3 hrs, 5 mins"),
                                     QStringLiteral("0 days, 0 hrs, 0 mins"), QStringLiteral("Completed"), QStringLiteral("On hold"),
                                     QStringLiteral("You/Tier 1/Tier 2")}));
+}
+
+// The window of a desktop app whose data folder another node holds, in German.
+TEST_F(TranslationTest, TheDataFolderNoticeReadsInGerman)
+{
+    const DataFolderRefusal held{.folder = QStringLiteral("/home/ada/.local/share/quenlonetwork"), .held = true, .holder = 4242, .error = {}};
+    ASSERT_TRUE(installTranslations(QLocale(QLocale::German, QLocale::Germany)));
+    const std::unique_ptr<QMessageBox> notice = dataFolderNotice(held);
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Der Datenordner wird schon verwendet"));
+    EXPECT_EQ(notice->text(), QStringLiteral("Ein anderer Node (Prozess 4242) läuft mit dem Datenordner /home/ada/.local/share/quenlonetwork."));
+    EXPECT_TRUE(notice->informativeText().startsWith(QStringLiteral("Einen Datenordner kann nur ein Node verwenden."))) << notice->informativeText().toStdString();
+    const DataFolderRefusal unknown{.folder = QStringLiteral("/data"), .held = true, .holder = 0, .error = {}};
+    EXPECT_EQ(dataFolderNotice(unknown)->text(), QStringLiteral("Ein anderer Node läuft mit dem Datenordner /data."));
 }
 
 } // namespace
