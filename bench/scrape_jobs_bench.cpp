@@ -1,12 +1,15 @@
 // Wall time and peak memory of jobs run by the page scraper in the real web engine. Memory is the
 // proportional set size of this process and every engine process under it (localnet left out),
-// sampled every 100 ms.
+// sampled every 100 ms. A sample costs tens of milliseconds on the event loop's thread while a
+// renderer holds a big page (and takes that renderer's memory lock meanwhile): the side-by-side
+// bench times runs that take no samples and reads the memory from runs of their own.
 //   bench_scrape_jobs [concurrent=5]
 //       profile jobs on localnet's X pages (signed in to them): one alone, then `concurrent` at
 //       once, with the records each job returned; a round whose jobs returned nothing is an error
-//   bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W]
+//   bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W] [--memory yes|no]
 //       N jobs at once on URL (no localnet), at most W windows at a time (the node's default when
-//       not given), then one line "RESULT {json}" with the figures, for bench/side_by_side.sh
+//       not given), then one line "RESULT {json}" with the figures, for bench/side_by_side.sh;
+//       with --memory no the memory is not sampled (its figures are null): a timed run
 #include "fakes.h"
 #include "memory_store.h"
 #include "bench_localnet.h"
@@ -81,7 +84,7 @@ double median(std::vector<double> values)
 }
 
 // N jobs of one type at once on one address, the figures as one JSON line.
-int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
+int runOnce(int jobs, const QString& type, const QString& url, int windowLimit, bool sampleMemory)
 {
     QTemporaryDir dir;
     qn::Platform::registerPaths(std::make_shared<qn::test::FakePaths>(dir.path()));
@@ -99,6 +102,8 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
     QJsonArray results; // records of a profile job, characters of an HTML job
     qint64 peak = 0;
     qint64 peakApp = 0;
+    qint64 peakAnon = 0;
+    qint64 peakFile = 0;
     int processesAtPeak = 0;
     QElapsedTimer wall;
     wall.start();
@@ -120,14 +125,23 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
         QEventLoop pace;
         QTimer::singleShot(100, &pace, &QEventLoop::quit);
         pace.exec();
-        const std::vector<qint64> tree = processTree(self, -1);
-        qint64 total = 0;
-        for (const qint64 pid : tree)
-            total += pssKiB(pid);
-        if (total > peak) {
-            peak = total;
-            peakApp = pssKiB(self);
-            processesAtPeak = static_cast<int>(tree.size());
+        if (sampleMemory) {
+            const std::vector<qint64> tree = processTree(self, -1);
+            qint64 total = 0;
+            for (const qint64 pid : tree)
+                total += pssKiB(pid);
+            if (total > peak) {
+                peak = total;
+                peakApp = pssKiB(self);
+                processesAtPeak = static_cast<int>(tree.size());
+                // What the peak is made of: the processes' own heaps, and their shares of the files
+                // they map (libraries, which other programs mapping the same files take shares of).
+                peakAnon = peakFile = 0;
+                for (const qint64 pid : tree) {
+                    peakAnon += qn::process::rollupKiB(pid, {"Pss_Anon"});
+                    peakFile += qn::process::rollupKiB(pid, {"Pss_File", "Pss_Shmem"});
+                }
+            }
         }
         mostAtOnce = std::max(mostAtOnce, service.runningJobs());
         if (static_cast<int>(jobSeconds.size()) == jobs && resultMs < 0)
@@ -144,9 +158,12 @@ int runOnce(int jobs, const QString& type, const QString& url, int windowLimit)
                     {QStringLiteral("jobWallMedian"), median(jobSeconds)},
                     {QStringLiteral("allResults"), resultMs / 1000.0},
                     {QStringLiteral("totalWall"), wall.elapsed() / 1000.0},
+                    {QStringLiteral("memorySampled"), sampleMemory},
                     {QStringLiteral("idlePssMiB"), idle / 1024.0},
-                    {QStringLiteral("peakPssMiB"), peak / 1024.0},
-                    {QStringLiteral("appPssAtPeakMiB"), peakApp / 1024.0},
+                    {QStringLiteral("peakPssMiB"), sampleMemory ? QJsonValue(peak / 1024.0) : QJsonValue()},
+                    {QStringLiteral("appPssAtPeakMiB"), sampleMemory ? QJsonValue(peakApp / 1024.0) : QJsonValue()},
+                    {QStringLiteral("anonPssAtPeakMiB"), sampleMemory ? QJsonValue(peakAnon / 1024.0) : QJsonValue()},
+                    {QStringLiteral("filePssAtPeakMiB"), sampleMemory ? QJsonValue(peakFile / 1024.0) : QJsonValue()},
                     {QStringLiteral("processesAtPeak"), processesAtPeak},
                     {QStringLiteral("results"), results}};
     std::printf("RESULT %s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
@@ -176,11 +193,13 @@ int main(int argc, char** argv)
         const int jobs = at + 1 < args.size() ? std::max(1, args[at + 1].toInt()) : 1;
         const QString type = option(QStringLiteral("--type"), QStringLiteral("profile"));
         const QString url = option(QStringLiteral("--url"), QString());
-        if (url.isEmpty() || (type != QStringLiteral("profile") && type != QStringLiteral("html"))) {
-            std::fputs("usage: bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W]\n", stderr);
+        const QString memory = option(QStringLiteral("--memory"), QStringLiteral("yes"));
+        if (url.isEmpty() || (type != QStringLiteral("profile") && type != QStringLiteral("html"))
+            || (memory != QStringLiteral("yes") && memory != QStringLiteral("no"))) {
+            std::fputs("usage: bench_scrape_jobs --jobs N --type profile|html --url URL [--windows W] [--memory yes|no]\n", stderr);
             return 2;
         }
-        return runOnce(jobs, type, url, option(QStringLiteral("--windows"), QStringLiteral("0")).toInt());
+        return runOnce(jobs, type, url, option(QStringLiteral("--windows"), QStringLiteral("0")).toInt(), memory == QStringLiteral("yes"));
     }
     const int concurrent = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 

@@ -2,8 +2,9 @@
 # Our page scraper and the peer (Node + playwright-core + Debian's Chromium, in ../shared/peer-scraper)
 # doing the same jobs on the same pages (the peer's fixture: a 30-post profile timeline and a 5 MB
 # page), interleaved A B A B so that a drift of the machine touches both alike. Ours runs offscreen and
-# under a private Xvfb; the peer is headless either way, so it runs once per repetition (a timed run
-# and a run sampled for memory, as its own measure.sh does). Prints a table with the ratios.
+# under a private Xvfb; the peer is headless either way, so it runs once per repetition. Each side has
+# a timed run and a run sampled for memory (as the peer's own measure.sh does): the time comes from the
+# one, the memory from the other. Prints a table with the ratios.
 #   bench/side_by_side.sh                  # 3 repetitions of profile N=1, N=5 and HTML N=1, N=5, N=10
 #   REPS=1 CONFIGS="profile:1" bench/side_by_side.sh
 #   taskset -c 0,1 bench/side_by_side.sh   # on two cores (everything, the peer too)
@@ -59,7 +60,10 @@ for rep in $(seq "$REPS"); do
     echo "repetition $rep: $type N=$n" >&2
     for on in $OURS_ON; do
       if [ "$on" = xvfb ]; then platform=(env DISPLAY="$QUENLO_TEST_DISPLAY" QT_QPA_PLATFORM=xcb); else platform=(env QT_QPA_PLATFORM=offscreen); fi
-      "${platform[@]}" "$bench" --jobs "$n" --type "$type" --url "$url" "${windowLimit[@]}" > "$OUT/ours-$on-$type-n$n-r$rep.txt" 2>"$OUT/ours-$on-$type-n$n-r$rep.err" || true
+      # A timed run, then a run sampled for memory (sampling a renderer that holds a big page stalls it).
+      "${platform[@]}" "$bench" --jobs "$n" --type "$type" --url "$url" --memory no "${windowLimit[@]}" > "$OUT/ours-$on-$type-n$n-r$rep.txt" 2>"$OUT/ours-$on-$type-n$n-r$rep.err" || true
+      sleep 1
+      "${platform[@]}" "$bench" --jobs "$n" --type "$type" --url "$url" --memory yes "${windowLimit[@]}" > "$OUT/oursmem-$on-$type-n$n-r$rep.txt" 2>"$OUT/oursmem-$on-$type-n$n-r$rep.err" || true
       sleep 1
     done
     node "$PEER/peer.js" --mode "$mode" --page "$page" --n "$n" --port "$PORT" > "$OUT/peer-timed-$type-n$n-r$rep.txt" 2>&1 || true

@@ -58,11 +58,16 @@ def main(folder):
             paths = sorted(glob.glob(os.path.join(folder, f"ours-{display}-{config}-r*.txt")))
             if not paths:
                 continue
-            ours = [result_line(p) for p in paths]
+            # Timed runs (ours-*); the memory from the sampled runs (oursmem-*) where there are any.
+            sampled = sorted(glob.glob(os.path.join(folder, f"oursmem-{display}-{config}-r*.txt")))
+            ours = [result_line(p) for p in paths + sampled]
             ok = [r for r in ours if r]
-            wall = med([r["jobWallMedian"] for r in ok if r["jobWallMedian"] >= 0])
-            pss = med([r["peakPssMiB"] for r in ok])
-            app = med([r["appPssAtPeakMiB"] for r in ok])
+            timed = [r for r in ok if r.get("memorySampled") is not True] if sampled else ok
+            memory = [r for r in ok if r.get("memorySampled") is True] if sampled else ok
+            wall = med([r["jobWallMedian"] for r in timed if r["jobWallMedian"] >= 0])
+            pss = med([r["peakPssMiB"] for r in memory])
+            app = med([r["appPssAtPeakMiB"] for r in memory])
+            anon = med([r.get("anonPssAtPeakMiB") for r in memory])
             windows = max((r.get("mostWindowsAtOnce", 0) for r in ok), default=0)
             results = [v for r in ok for v in r["results"]]
             expected = len(ours) * int(n)
@@ -76,19 +81,20 @@ def main(folder):
                 peer_complete = f"records {min(peer_records) if peer_records else 0}-{max(peer_records) if peer_records else 0}"
             # A run that lost a job, or whose jobs returned nothing, did not do the work: no figure.
             if len(ok) < len(ours) or len(results) < expected or any(v <= 0 for v in results):
-                rows.append([name, n, display, windows, "ERROR", "", "", "", "", "", "", complete + ": a job returned nothing", peer_complete])
+                rows.append([name, n, display, windows, "ERROR", "", "", "", "", "", "", "", complete + ": a job returned nothing", peer_complete])
                 continue
-            rows.append([name, n, display, windows, fmt(wall), fmt(peer_wall), ratio(wall, peer_wall), fmt(pss, 0), fmt(app, 0),
+            rows.append([name, n, display, windows, fmt(wall), fmt(peer_wall), ratio(wall, peer_wall), fmt(pss, 0), fmt(app, 0), fmt(anon, 0),
                          fmt(peer_pss, 0), ratio(pss, peer_pss), complete, peer_complete])
 
-    head = ["work", "N", "ours on", "windows", "job wall s", "peer", "ratio", "peak PSS MiB", "app process", "peer", "ratio",
+    head = ["work", "N", "ours on", "windows", "job wall s", "peer", "ratio", "peak PSS MiB", "app process", "heaps", "peer", "ratio",
             "our results", "peer results"]
     widths = [max(len(str(row[i])) for row in [head] + rows) for i in range(len(head))]
     line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
     print("Medians over the repetitions. Job wall: job start to result (median of the N jobs of a run).")
     print("Peak PSS: the whole process tree (ours: the bench process and its engine processes; peer: node and")
-    print("every Chromium process, from its own sampled runs). Ratio: ours / peer. Windows: the most of our job")
-    print("windows at once in any run.\n")
+    print("every Chromium process, from sampled runs of their own). Heaps: the anonymous part of our peak (the")
+    print("rest is our processes' shares of the libraries they map). Ratio: ours / peer. Windows: the most of")
+    print("our job windows at once in any run.\n")
     print(line(head))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for row in rows:

@@ -758,6 +758,8 @@ TEST(JobWindowBudgetTest, TheBudgetFollowsCoresAndMemoryAndTheEstimateFollowsThe
     const JobWindowBudget::Machine two{2, 16 * 1024 * MiB};
     const JobWindowBudget::Machine fifteen{15, 16 * 1024 * MiB};
     const JobWindowBudget::Machine starved{15, 1024 * MiB};
+    const JobWindowBudget::Machine twoLow{2, 2560 * MiB}; // 1,280 MiB for two renderers: not two of 750
+    const JobWindowBudget::Machine one{1, 16 * 1024 * MiB};
     EXPECT_EQ(JobWindowBudget::budgetKiB(two), 384 * MiB);
     EXPECT_EQ(JobWindowBudget::budgetKiB(fifteen), 2880 * MiB);
     EXPECT_EQ(JobWindowBudget::budgetKiB(starved), 512 * MiB) << "at most half of the memory available";
@@ -779,7 +781,11 @@ TEST(JobWindowBudgetTest, TheBudgetFollowsCoresAndMemoryAndTheEstimateFollowsThe
         {"two unmeasured ones leave room for a third", {}, fifteen, 2, 2, 0, true},
         {"heavy pages: three fit on fifteen cores", {750 * MiB}, fifteen, 3, 0, 2250 * MiB, false},
         {"heavy pages: two leave room for a third", {750 * MiB}, fifteen, 2, 0, 1500 * MiB, true},
-        {"heavy pages on two cores: one at a time", {750 * MiB}, two, 1, 0, 750 * MiB, false},
+        {"heavy pages on two cores: a second beside the first (the floor)", {750 * MiB}, two, 1, 0, 750 * MiB, true},
+        {"heavy pages on two cores: no third beside two", {750 * MiB}, two, 2, 0, 1500 * MiB, false},
+        {"an unmeasured second counts at the first estimate under the floor", {}, two, 1, 1, 0, true},
+        {"heavy pages on two cores, little memory free: one at a time", {750 * MiB}, twoLow, 1, 0, 750 * MiB, false},
+        {"heavy pages on one core: one at a time", {750 * MiB}, one, 1, 0, 750 * MiB, false},
         {"light pages on two cores: a fourth fits", {700 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB}, two, 3, 0, 180 * MiB, true},
         {"light pages on two cores: no fifth, two per core", {60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB, 60 * MiB}, two, 4, 0, 240 * MiB, false},
     };
@@ -789,6 +795,9 @@ TEST(JobWindowBudgetTest, TheBudgetFollowsCoresAndMemoryAndTheEstimateFollowsThe
             budget.measured(kiB);
         EXPECT_EQ(budget.admits(c.open, c.unmeasured, c.heldKiB, 8, c.machine), c.admits) << c.what << " (estimate " << budget.estimateKiB() / MiB << " MiB)";
     }
+    JobWindowBudget heavy;
+    heavy.measured(750 * MiB);
+    EXPECT_FALSE(heavy.admits(1, 0, 750 * MiB, 1, two)) << "the user's limit bounds the floor too";
 
     // Rising at once, falling halfway, never below the least.
     JobWindowBudget budget;
@@ -812,13 +821,15 @@ TEST_F(ScrapServiceTest, TheWindowsAtOnceFollowTheRenderersMeasuredMemoryWithinT
         for (int n = 0; n < count; ++n)
             launch(job(QStringLiteral("HTML")));
     };
-    // Before any renderer is measured, a window is taken to need 768 MiB: one at a time.
+    // Before any renderer is measured, a window is taken to need 768 MiB: two at a time, the floor
+    // of two cores with memory to spare.
     submit(6);
     processEvents();
-    EXPECT_EQ(windows->created.size(), 1u);
-    EXPECT_EQ(service->waitingJobs(), 5);
+    EXPECT_EQ(windows->created.size(), 2u);
+    EXPECT_EQ(service->waitingJobs(), 4);
     // Light pages, once measured: the estimate falls, and more windows open, up to two per core.
     windows->created[0]->renderer = WebViewWindow::RendererReading{100, 60 * MiB};
+    windows->created[1]->renderer = WebViewWindow::RendererReading{101, 60 * MiB};
     windows->rendererKiB = 60 * MiB;
     pass(2s);
     EXPECT_EQ(windows->created.size(), 4u);
@@ -834,7 +845,8 @@ TEST_F(ScrapServiceTest, TheWindowsAtOnceFollowTheRenderersMeasuredMemoryWithinT
     EXPECT_EQ(service->budget().estimateKiB(), 700 * MiB);
     submit(2);
     pass(1s);
-    EXPECT_EQ(windows->created.size(), before + 1) << "a second heavy page beside the first";
+    EXPECT_EQ(windows->created.size(), before + 2) << "a second heavy page beside the first";
+    EXPECT_EQ(service->waitingJobs(), 1) << "and no third";
     pass(60s);
     ASSERT_EQ(results.size(), 9u);
 

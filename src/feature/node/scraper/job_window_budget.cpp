@@ -55,7 +55,11 @@ bool JobWindowBudget::admits(int open, int unmeasured, qint64 measuredKiB, int u
     if (open >= mostWindows(userLimit, machine))
         return false;
     const qint64 held = measuredKiB + qint64{std::max(0, unmeasured)} * m_estimateKiB;
-    return held + m_estimateKiB <= budgetKiB(machine);
+    if (held + m_estimateKiB <= budgetKiB(machine))
+        return true;
+    // The floor: on two cores or more, a second window beside the first wherever both fit in half of
+    // the memory available (the other half stays for the rest of the machine), however heavy a page.
+    return machine.cores >= 2 && open < kFloorWindows && held + m_estimateKiB <= std::max<qint64>(0, machine.availableKiB) / 2;
 }
 
 } // namespace qn

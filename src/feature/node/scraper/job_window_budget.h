@@ -8,6 +8,8 @@ namespace qn {
 // renderers of the windows open, as measured, and one more of the size they have been measured to
 // reach fit in a share of the machine's memory (a share per core, and at most half of what is
 // available), and while fewer than two per core (and fewer than the user's own limit) are open.
+// Beneath that share, a floor: on two cores or more, two windows at once wherever both renderers fit
+// in half of the memory available, so that heavy pages do not run one at a time on a small machine.
 // Light pages (a profile) then run many at once even on two cores, where their jobs mostly wait;
 // heavy ones (a page of megabytes, whose renderer holds most of a GiB) run a few at a time.
 class JobWindowBudget {
@@ -25,6 +27,9 @@ public:
     static constexpr qint64 kFirstEstimateKiB = 768 * 1024;
     static constexpr qint64 kLeastEstimateKiB = 16 * 1024;
     static constexpr int kWindowsPerCore = 2;
+    // The windows at once that the share per core does not bound, where half the memory available
+    // takes them (on two cores or more).
+    static constexpr int kFloorWindows = 2;
 
     // The memory one more window is expected to take.
     [[nodiscard]] qint64 estimateKiB() const { return m_estimateKiB; }
@@ -38,7 +43,7 @@ public:
     [[nodiscard]] static int mostWindows(int userLimit, const Machine& machine);
     // Whether one more window may open beside `open` windows, of which `unmeasured` have no reading
     // yet (each counted at the estimate) and the others hold `measuredKiB` together. With none open,
-    // one always may.
+    // one always may; with one open on two cores or more, a second may wherever the floor holds.
     [[nodiscard]] bool admits(int open, int unmeasured, qint64 measuredKiB, int userLimit, const Machine& machine) const;
 
 private:
