@@ -292,21 +292,20 @@ TEST_F(HomeScreensTest, FiguresBeforeAnyUserDataAndUptimeForms)
     user.todayUptime = QStringLiteral("25:10:00");
     user.balance = 1234.5;
     dashboard->setState(HomeState{}.copyWith({.userDataEntity = user}));
-    EXPECT_EQ(dashboard->todaysEarnings()->uptimeLine()->text(), QStringLiteral("Uptime: D:01 H:01 M:10")) << "a whole day is not dropped";
+    EXPECT_EQ(dashboard->todaysEarnings()->uptimeLine()->text(), QStringLiteral("Uptime: H:01 M:10"));
     EXPECT_EQ(dashboard->totalBalance()->points()->valueText(), QStringLiteral("1,234.50"));
-    // Below a day the days are left out.
     UserDataEntity morning = user;
     morning.todayUptime = QStringLiteral("05:12:00");
     dashboard->setState(HomeState{}.copyWith({.userDataEntity = morning}));
     EXPECT_EQ(dashboard->todaysEarnings()->uptimeLine()->text(), QStringLiteral("Uptime: H:05 M:12"));
 
-    // The narrow home reads as the wide dashboard.
+    // The narrow home shows today's uptime in the day form.
     auto* earnings = show(new EarningContainer, 600);
-    EXPECT_EQ(earnings->uptime()->value(), QStringLiteral("H:00 M:00"));
+    EXPECT_EQ(earnings->uptime()->value(), QStringLiteral("D:00 H:00 M:00"));
     earnings->setState(HomeState{}.copyWith({.userDataEntity = user}));
     EXPECT_EQ(earnings->uptime()->value(), QStringLiteral("D:01 H:01 M:10"));
     earnings->setState(HomeState{}.copyWith({.userDataEntity = morning}));
-    EXPECT_EQ(earnings->uptime()->value(), QStringLiteral("H:05 M:12"));
+    EXPECT_EQ(earnings->uptime()->value(), QStringLiteral("D:00 H:05 M:12"));
 
     auto* balance = show(new DesktopBalanceContainer, 600);
     EXPECT_EQ(balance->totalUptime()->text(), QStringLiteral("Uptime: 0 days, 0 hrs, 0 mins"));

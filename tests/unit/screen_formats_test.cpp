@@ -39,7 +39,6 @@ TEST(QuenloPointsFormatTest, Table)
         EXPECT_EQ(QuenloPoints::format(value), QString::fromLatin1(text)) << value;
 }
 
-// The hourly form is today's uptime on both layouts: its days show once there are any.
 TEST(UptimeFormatTest, Table)
 {
     struct Case {
@@ -50,20 +49,20 @@ TEST(UptimeFormatTest, Table)
     };
     const Case cases[] = {
         {QStringLiteral("00:00:00"), "D:00 H:00 M:00", "H:00 M:00", "0 mins"},
-        {QStringLiteral("27:05:59"), "D:01 H:03 M:05", "D:01 H:03 M:05", "1 day, 3 hrs, 5 mins"},
-        {QStringLiteral("48:00:00"), "D:02 H:00 M:00", "D:02 H:00 M:00", "2 days"},
+        {QStringLiteral("27:05:59"), "D:01 H:03 M:05", "H:03 M:05", "1 day, 3 hrs, 5 mins"},
+        {QStringLiteral("48:00:00"), "D:02 H:00 M:00", "H:00 M:00", "2 days"},
         {QStringLiteral("00:90:00"), "D:00 H:01 M:30", "H:01 M:30", "1 hr, 30 mins"},
         {QStringLiteral("1:1:61"), "D:00 H:01 M:02", "H:01 M:02", "1 hr, 2 mins"},
         {QStringLiteral("a:b:c"), "D:00 H:00 M:00", "H:00 M:00", "0 mins"},
         {std::nullopt, "D:00 H:00 M:00", "H:00 M:00", "0 days, 0 hrs, 0 mins"},
         {QStringLiteral("12:30"), "D:00 H:00 M:00", "H:00 M:00", "0 days, 0 hrs, 0 mins"},
         {QString(), "D:00 H:00 M:00", "H:00 M:00", "0 days, 0 hrs, 0 mins"},
-        {QStringLiteral("25:10:00"), "D:01 H:01 M:10", "D:01 H:01 M:10", "1 day, 1 hr, 10 mins"},
-        {QStringLiteral("2400:00:00"), "D:100 H:00 M:00", "D:100 H:00 M:00", "100 days"},
+        {QStringLiteral("25:10:00"), "D:01 H:01 M:10", "H:01 M:10", "1 day, 1 hr, 10 mins"},
+        {QStringLiteral("2400:00:00"), "D:100 H:00 M:00", "H:00 M:00", "100 days"},
         {QStringLiteral("01:01:00"), "D:00 H:01 M:01", "H:01 M:01", "1 hr, 1 min"},
         {QStringLiteral("05:12:00"), "D:00 H:05 M:12", "H:05 M:12", "5 hrs, 12 mins"},
         {QStringLiteral("23:59:59"), "D:00 H:23 M:59", "H:23 M:59", "23 hrs, 59 mins"}, // the last minute below a day
-        {QStringLiteral("24:00:00"), "D:01 H:00 M:00", "D:01 H:00 M:00", "1 day"}, // a whole day is never shown as nothing
+        {QStringLiteral("24:00:00"), "D:01 H:00 M:00", "H:00 M:00", "1 day"}, // the hourly form counts hours within the day
         {QStringLiteral("-1:00:00"), "D:-1 H:23 M:00", "H:23 M:00", "23 hrs"}, // remainders are never negative
     };
     for (const Case& c : cases) {

@@ -67,7 +67,7 @@ QString formatDuration(const std::optional<QString>& uptime, bool hourly)
 {
     const Span span = parseUptime(uptime).value_or(Span{});
     // The letters are the user's language's (D, H, M in English).
-    if (hourly && span.days <= 0)
+    if (hourly)
         return QCoreApplication::translate("Dashboard", "H:%1 M:%2", "uptime: hours and minutes").arg(twoDigits(span.hours), twoDigits(span.minutes));
     return QCoreApplication::translate("Dashboard", "D:%1 H:%2 M:%3", "uptime: days, hours and minutes")
         .arg(twoDigits(span.days), twoDigits(span.hours), twoDigits(span.minutes));

@@ -11,10 +11,8 @@ namespace qn {
 // ("2025-03-07").
 [[nodiscard]] QString normalizeDate(const QDateTime& dateTime);
 
-// An uptime text "hours:minutes:seconds" (hours without a day limit) as "D:01 H:03 M:05". When
-// `hourly` (today's uptime, on every layout) the days show only when there are any: "H:03 M:05"
-// below a day, "D:01 H:03 M:05" from a day on, never a day dropped. Absent, empty or malformed
-// texts give the zero form.
+// An uptime text "hours:minutes:seconds" (hours without a day limit) as "D:01 H:03 M:05", or
+// "H:03 M:05" when `hourly`. Absent, empty or malformed texts give the zero form.
 [[nodiscard]] QString formatDuration(const std::optional<QString>& uptime, bool hourly = false);
 
 // The same uptime as "1 day, 3 hrs, 5 mins"; "0 days, 0 hrs, 0 mins" when absent or malformed.

@@ -36,7 +36,7 @@ EarningContainer::EarningContainer(QWidget* parent)
                                   card);
     m_earnings->setObjectName(QStringLiteral("todaysEarnings"));
     row->addWidget(m_earnings, 1);
-    m_uptime = new RowText(QCoreApplication::translate("Dashboard", "Uptime: "), formatDuration(std::nullopt, true), Qt::white, card);
+    m_uptime = new RowText(QCoreApplication::translate("Dashboard", "Uptime: "), formatDuration(std::nullopt), Qt::white, card);
     row->addWidget(m_uptime, 0, Qt::AlignVCenter);
     inner->addLayout(row);
     column->addWidget(card);
@@ -56,8 +56,8 @@ void EarningContainer::setState(const HomeState& state)
 {
     const std::optional<UserDataEntity>& user = state.userDataEntity;
     m_earnings->setValue(user ? user->todaysEarnings : 0);
-    // Today's uptime reads as on the wide dashboard.
-    m_uptime->setValue(formatDuration(user ? std::optional<QString>(user->todayUptime) : std::nullopt, true));
+    // The narrow home shows today's uptime in the day form.
+    m_uptime->setValue(formatDuration(user ? std::optional<QString>(user->todayUptime) : std::nullopt));
     m_control->setStatus(state.node.isConnected(), state.node.isConnecting());
     m_paused->setReason(state.node.pausedBy());
     m_offline->setReason(state.node.offlineBy());
