@@ -6,7 +6,6 @@
 #include "job_pages.h"
 #include "run_job.h"
 
-#include <QElapsedTimer>
 
 namespace qn {
 namespace {
@@ -52,8 +51,8 @@ protected:
 
     // Runs `job` through the whole page scraper to its outcome (none when it has not ended in 40 s).
     // The clock runs no faster than real time (it waits while the page loads): the script's waits
-    // are the page's, in real time, so an ending within the budget in real time is one within the
-    // polls the scraper gives it.
+    // are the page's, in real time, and the scraper's waits and polls are the clock's, so an ending
+    // within the budget on the clock is one within the polls the scraper gives it.
     std::optional<JobOutcome> runToEnd(DesktopScrapService& service, const ScrapJob& job)
     {
         std::optional<JobOutcome> ended;
@@ -341,10 +340,11 @@ TEST_F(XMarkupsTest, AnUnreadablePageFailsWithItsOwnOutcomeWithinItsBudget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ScrapJob job = jobAt(c.type, c.path, QStringLiteral("unreadable"));
-        QElapsedTimer real;
-        real.start();
+        // Counted on the test's clock, which the scraper's waits and polls run on: on a loaded
+        // machine real time stretches, the polls do not.
+        const qint64 startedMs = clock->steadyMs();
         const std::optional<JobOutcome> outcome = runToEnd(service, job);
-        const qint64 endedMs = real.elapsed();
+        const qint64 endedMs = clock->steadyMs() - startedMs;
         ASSERT_TRUE(outcome.has_value()) << "the job did not end";
         ASSERT_FALSE(outcome->has_value()) << "nothing is sent";
         EXPECT_EQ(outcome->error().kind, c.kind);
