@@ -182,13 +182,19 @@ void FileLogger::pruneDailyLogs(const QDate& today)
 
 namespace {
 
-// The first record of a day prunes the daily logs.
+// The first record of a day in a log folder prunes that folder's daily logs (the folder is the
+// data folder's: another one, as after a change of the support directory, is pruned on its own).
 void pruneOnceADay(const QDate& today)
 {
-    static QDate pruned; // written from the event loop's thread only
-    if (pruned == today)
+    struct Pruned {
+        QString folder;
+        QDate day;
+    };
+    static Pruned pruned; // written from the event loop's thread only
+    const QString folder = Platform::paths().applicationSupportDirectory();
+    if (pruned.day == today && pruned.folder == folder)
         return;
-    pruned = today;
+    pruned = {folder, today};
     FileLogger::pruneDailyLogs(today);
 }
 
