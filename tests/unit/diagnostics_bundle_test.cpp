@@ -90,6 +90,64 @@ TEST_F(DiagnosticsBundleTest, TheArchiveHoldsLogsSettingsAndVersionsAndNoSecret)
     EXPECT_GE(seen, 3);
 }
 
+// What the log folder holds is taken as it is there: a link is never followed (it could read any
+// file of the user's into the archive), a big log goes in whole a chunk at a time, a long name is
+// cut between characters, and the X web session's cookies of a session-file store are masked.
+TEST_F(DiagnosticsBundleTest, LinksAreLeftOutBigLogsGoInWholeAndTheXCookiesAreMasked)
+{
+    const QString cookie = QStringLiteral("auth_token=0a1b2c3d4e5f6a7b8c9d");
+    store->set(StorageKeys::xWebSession, QStringLiteral(R"(["%1; domain=.x.com; path=/; HttpOnly"])").arg(cookie));
+    QDir().mkpath(logDir());
+    QTemporaryDir elsewhere;
+    QFile secret(elsewhere.filePath(QStringLiteral("id_ed25519")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("PRIVATE KEY OF THE USER\n");
+    secret.close();
+    ASSERT_TRUE(QFile::link(secret.fileName(), logDir() + QStringLiteral("/2026-12-02_scrap.log")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), logDir() + QStringLiteral("/old")));
+    // Some 12 MB of lines (more than a chunk), the cookie in the middle.
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big += QByteArray("[2026-12-03T10:00:00.000] INFO: line ") + QByteArray::number(i) + " of the job channel's log\n";
+    big += "Cookie: " + cookie.toUtf8() + "; other=1\nvalue alone 0a1b2c3d4e5f6a7b8c9d\n";
+    for (int i = 0; i < 100000; ++i)
+        big += QByteArray("[2026-12-03T11:00:00.000] INFO: more ") + QByteArray::number(i) + "\n";
+    QFile log(logDir() + QStringLiteral("/2026-12-03_websocket.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(big);
+    log.close();
+    const QString longName = QString(60, QChar(0x00e9)) + QStringLiteral(".log"); // 124 bytes of UTF-8
+    QFile named(logDir() + QLatin1Char('/') + longName);
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write("kept\n");
+    named.close();
+
+    const DiagnosticsBundle::Contents contents = await(DiagnosticsBundle::collect(*store));
+    QTemporaryDir out;
+    const QString archive = out.filePath(QStringLiteral("bundle.tar.gz"));
+    const std::expected<void, QString> written = DiagnosticsBundle::write(archive, contents);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    const QString unpacked = out.filePath(QStringLiteral("unpacked"));
+    QDir().mkpath(unpacked);
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked});
+    ASSERT_TRUE(tar.waitForFinished(30000));
+    ASSERT_EQ(tar.exitCode(), 0) << tar.readAllStandardError().toStdString();
+    const QString logs = unpacked + QStringLiteral("/quenlo-diagnostics/logs");
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/2026-12-02_scrap.log"))) << "a link is not followed";
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/old")));
+    QFile taken(logs + QStringLiteral("/2026-12-03_websocket.log"));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    const QByteArray text = taken.readAll();
+    EXPECT_TRUE(text.startsWith(big.left(4096)));
+    EXPECT_TRUE(text.endsWith(big.right(4096))) << "the whole log";
+    EXPECT_FALSE(text.contains("0a1b2c3d4e5f6a7b8c9d")) << "the X cookie is masked";
+    EXPECT_TRUE(text.contains("Cookie: ********; other=1\nvalue alone ********\n"));
+    // The long name, cut to the archive's 99 bytes between two characters: after the folder's 24
+    // bytes, 37 characters of two bytes each.
+    EXPECT_EQ(QDir(logs).entryList(QDir::Files).filter(QString(37, QChar(0x00e9))), QStringList{QString(37, QChar(0x00e9))});
+}
+
 TEST_F(DiagnosticsBundleTest, AnUnwritablePlaceIsACleanError)
 {
     const DiagnosticsBundle::Contents contents = await(DiagnosticsBundle::collect(*store));
