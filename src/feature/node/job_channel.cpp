@@ -168,8 +168,9 @@ QCoro::Task<bool> JobChannel::setActive(bool active)
                 emit notice(QCoreApplication::translate("Node", kNoSession));
                 co_return false;
             }
+            const std::weak_ptr<int> alive = m_alive;
             co_await openChannel(turn);
-            co_return current(turn);
+            co_return !alive.expired() && current(turn); // the channel may have ended meanwhile
         }
     } catch (const std::exception& e) {
         caught = CaughtError::of(e);
@@ -190,10 +191,15 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
     auto service = std::make_shared<WebSocketService>();
     m_connecting = service;
     refreshStatus();
+    // The channel may end while a step waits (its end closes a handshake under way, which then
+    // comes back here): nothing of it is touched after that.
+    const std::weak_ptr<int> alive = m_alive;
     std::optional<CaughtError> caught;
     std::optional<QString> proxyFailure;
     try {
         co_await service->connect(channelAddress(m_wsUrl, m_principal));
+        if (alive.expired())
+            co_return;
         if (!current(turn)) {
             service->disconnect(); // the switch was turned meanwhile: an orphan
             co_return;
@@ -201,6 +207,8 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
         // Listening at once: a channel that the server closes right after the upgrade is noticed.
         subscribe(service, turn);
         const std::optional<TwitterEntity> twitter = co_await m_authLocal.getTwitterSession();
+        if (alive.expired())
+            co_return;
         if (!current(turn)) {
             service->disconnect();
             co_return;
@@ -213,6 +221,8 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
             registration["twitter_id"] = twitter->userName.toStdString();
         service->send(QString::fromStdString(registration.dump()));
         co_await FileLogger::logWebsocket(QStringLiteral("WebSocket connected successfully"));
+        if (alive.expired())
+            co_return;
         if (!current(turn)) {
             service->disconnect();
             co_return;
@@ -234,6 +244,8 @@ QCoro::Task<> JobChannel::openChannel(quint64 turn)
     } catch (const std::exception& e) {
         caught = CaughtError::of(e);
     }
+    if (alive.expired())
+        co_return;
     m_proxyFailure = proxyFailure;
     if (caught) {
         if (m_connecting == service)

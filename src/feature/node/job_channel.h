@@ -144,6 +144,7 @@ private:
     QString m_wsUrl;
     QString m_principal;
     quint64 m_turn = 0; // the switch: every setActive and sign-out turns it
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for steps that outlive the channel
     bool m_wantOn = false;
     bool m_offline = false;
     std::shared_ptr<WebSocketService> m_service;    // the open channel
