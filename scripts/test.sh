@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs the whole test suite.
 # Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer build)
+# QUENLO_TEST_LEAVE_OUT: a ctest label expression (e.g. "web|e2e") whose tests this run leaves out.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUENLO_ROOT"
@@ -35,12 +36,18 @@ pass_counts() {
 }
 status=0
 echo "== Pass 1 of 2: the whole suite (UI offscreen; the web engine on a private Xvfb)"
-ctest --preset "$preset" 2>&1 | tee "$(pass_log 1)" || status=1
+leave_out=()
+[ -n "${QUENLO_TEST_LEAVE_OUT:-}" ] && leave_out=(-LE "$QUENLO_TEST_LEAVE_OUT") && echo "== Left out: the tests labelled $QUENLO_TEST_LEAVE_OUT"
+ctest --preset "$preset" "${leave_out[@]}" 2>&1 | tee "$(pass_log 1)" || status=1
 # The web-engine suite once more on a Wayland compositor, where a client cannot place its windows:
 # job windows must stay off the screen there too.
-echo "== Pass 2 of 2: the web-engine tests again, on a private headless Wayland compositor (weston)"
-quenlo_start_test_wayland
-QUENLO_TEST_WAYLAND_PASS=1 ctest --preset "$preset" -L web 2>&1 | tee "$(pass_log 2)" || status=1
+if [[ "|${QUENLO_TEST_LEAVE_OUT:-}|" == *"|web|"* ]]; then
+  echo "== Pass 2 of 2 left out with the web-engine tests" | tee "$(pass_log 2)"
+else
+  echo "== Pass 2 of 2: the web-engine tests again, on a private headless Wayland compositor (weston)"
+  quenlo_start_test_wayland
+  QUENLO_TEST_WAYLAND_PASS=1 ctest --preset "$preset" -L web 2>&1 | tee "$(pass_log 2)" || status=1
+fi
 read -r passed1 failed1 < <(pass_counts 1 || true) || true
 read -r passed2 failed2 < <(pass_counts 2 || true) || true
 passed1="${passed1:-0}" failed1="${failed1:-0}" passed2="${passed2:-0}" failed2="${failed2:-0}"
