@@ -42,17 +42,17 @@ def main() -> int:
                 continue
             name = f"{doc['metadata']['name']}-{run}"
             template = doc["spec"]["template"]
-            spec = dict(template["spec"])
-            spec["restartPolicy"] = "Never"
-            security = spec.get("securityContext", {})
-            for container in spec["containers"]:
+            pod_spec = dict(template["spec"])
+            pod_spec["restartPolicy"] = "Never"
+            security = pod_spec.get("securityContext", {})
+            for container in pod_spec["containers"]:
                 container["image"] = image
                 args = container.get("args", [])
                 if "--metrics-port" in args:
                     at = args.index("--metrics-port") + 1
                     args[at] = str(int(args[at]) + len(pods))
             volumes = []
-            for volume in spec.get("volumes", []):
+            for volume in pod_spec.get("volumes", []):
                 if "secret" in volume:
                     volumes.append({"name": volume["name"],
                                     "hostPath": {"path": f"{work}/secrets/{volume['secret']['secretName']}", "type": "Directory"}})
@@ -63,10 +63,10 @@ def main() -> int:
             for claim in doc["spec"].get("volumeClaimTemplates", []):
                 claimed = claim["metadata"]["name"]
                 volumes.append({"name": claimed, "hostPath": own_folder(f"{work}/volumes/{name}/{claimed}", security)})
-            spec["volumes"] = volumes
+            pod_spec["volumes"] = volumes
             pods.append({"apiVersion": "v1", "kind": "Pod",
                          "metadata": {"name": name, "labels": template["metadata"].get("labels", {})},
-                         "spec": spec})
+                         "spec": pod_spec})
     if not pods:
         print("kube_pods.py: no StatefulSet in the manifest", file=sys.stderr)
         return 1
